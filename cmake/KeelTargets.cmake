@@ -1,0 +1,28 @@
+# Helpers that give every Keel target the same shape: sources globbed from one folder,
+# includes from the repository root, warnings as errors for our own code.
+
+function(keel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# keel_library(NAME DIR [DEPS ...]): a static library of every .cpp/.c in DIR (not recursive).
+function(keel_library name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+  keel_warnings(${name})
+endfunction()
+
+# keel_test(NAME DIR [LABELS label...] [DEPS ...]): one gtest executable of DIR/*_test.cpp.
+function(keel_test name dir)
+  cmake_parse_arguments(T "" "" "LABELS;DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*_fixture.cpp)
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE KEEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                              KEEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  keel_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120)
+endfunction()

@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs the Debian packages the build needs, when any is missing. Safe to run again.
+set -e
+PACKAGES="cmake ninja-build g++ clang pkg-config make
+libgtest-dev libgmock-dev libbenchmark-dev
+libluajit2-5.1-dev luajit2 lua-cjson-dev lua-lpeg-dev lua-socket-dev lua-socket
+libprotobuf-dev libprotoc-dev protobuf-compiler
+libsqlite3-dev libzip-dev libpugixml-dev libstb-dev nlohmann-json3-dev libcli11-dev
+libcurl4-openssl-dev"
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+echo "installing:$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing

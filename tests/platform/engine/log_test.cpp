@@ -1,0 +1,28 @@
+// Engine log: levels, stack traces, and which listeners see which thread's messages.
+#include "platform/engine/log.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace keel::engine;
+
+TEST(Log, ErrorsAndExceptionsCarryStackTraces) {
+    Log::SetMainThread();
+    std::vector<std::pair<LogType, bool>> seen;
+    int id = Log::AddMainThreadListener([&](std::string_view, std::string_view st, LogType t) {
+        seen.emplace_back(t, !st.empty());
+    });
+    Log::Error("e");
+    Log::Warning("w");
+    Log::Info("l");
+    Log::Exception("x");
+    Log::RemoveListener(id);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], std::make_pair(LogType::Error, true));
+    EXPECT_EQ(seen[1], std::make_pair(LogType::Warning, false));
+    EXPECT_EQ(seen[2], std::make_pair(LogType::Log, false));
+    EXPECT_EQ(seen[3], std::make_pair(LogType::Exception, true));
+    EXPECT_EQ(static_cast<int>(LogType::Assert), 1);
+}
