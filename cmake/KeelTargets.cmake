@@ -5,13 +5,20 @@ function(keel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# keel_library(NAME DIR [DEPS ...]): a static library of every .cpp/.c in DIR (not recursive).
+# keel_library(NAME DIR [DEPS ...]): a static library of every .cpp/.c in DIR (not recursive);
+# a folder of headers only becomes an interface library.
 function(keel_library name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARGN})
-  keel_warnings(${name})
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+    keel_warnings(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
 endfunction()
 
 # keel_test(NAME DIR [LABELS label...] [DEPS ...]): one gtest executable of DIR/*_test.cpp.
