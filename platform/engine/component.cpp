@@ -1,0 +1,55 @@
+// Components: enabling, routines and messages.
+#include "platform/engine/component.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
+namespace keel::engine {
+
+Transform* Component::transform() const { return m_gameObject ? m_gameObject->transform() : nullptr; }
+
+bool Behaviour::isActiveAndEnabled() const {
+    return m_enabled && gameObject() && gameObject()->activeInHierarchy();
+}
+
+void Behaviour::setEnabled(bool on) {
+    if (m_enabled == on) return;
+    m_enabled = on;
+    auto* b = dynamic_cast<MonoBehaviour*>(this);
+    if (!b || !gameObject() || !gameObject()->activeInHierarchy() || !b->m_awoken) return;
+    if (on && !b->m_enabledNotified) {
+        b->m_enabledNotified = true;
+        b->OnEnable();
+    } else if (!on && b->m_enabledNotified) {
+        b->m_enabledNotified = false;
+        b->OnDisable();
+    }
+}
+
+MonoBehaviour::~MonoBehaviour() {
+    if (Engine* engine = Engine::Current()) {
+        engine->scheduler().StopAll(this);
+        engine->UnregisterBehaviour(this);
+    }
+}
+
+Coroutine MonoBehaviour::StartCoroutine(Routine routine) {
+    if (!gameObject() || !gameObject()->activeInHierarchy()) {
+        Log::Error("Coroutine couldn't be started because the the game object '" +
+                   (gameObject() ? gameObject()->name() : std::string()) + "' is inactive!");
+        return {};
+    }
+    return Engine::Current()->scheduler().Start(routine.Release(), this);
+}
+
+void MonoBehaviour::StopCoroutine(Coroutine routine) {
+    Engine::Current()->scheduler().Stop(routine);
+}
+
+void MonoBehaviour::StopAllCoroutines() {
+    if (Engine* engine = Engine::Current()) engine->scheduler().StopAll(this);
+}
+
+bool MonoBehaviour::ReceiveMessage(std::string_view, const std::string&) { return false; }
+
+}  // namespace keel::engine

@@ -1,0 +1,101 @@
+#pragma once
+// Components: the behaviour attached to scene objects.
+//
+// A Component belongs to exactly one GameObject, which owns it. A Behaviour adds the enabled flag;
+// a MonoBehaviour receives the frame-loop callbacks, runs routines and takes text messages.
+//
+//   struct Spinner : MonoBehaviour {
+//       void Update() override { transform()->Rotate({0, 90 * Time::deltaTime(), 0}); }
+//   };
+//   go->AddComponent<Spinner>();
+//
+// Callback order: Awake (when added to an active object, or on its first activation), OnEnable,
+// Start (before the first FixedUpdate/Update, at the start of the next frame), Update, LateUpdate,
+// FixedUpdate (fixed step), OnDisable, OnDestroy. Main thread only.
+
+#include <string>
+#include <string_view>
+
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+
+namespace keel::engine {
+
+class Component : public Object {
+public:
+    GameObject* gameObject() const { return m_gameObject; }
+    Transform* transform() const;
+
+    // Another component of the same scene object.
+    template <class T>
+    T* GetComponent() const;
+
+protected:
+    Component() = default;
+
+private:
+    friend class GameObject;
+    GameObject* m_gameObject = nullptr;  // the owner; set before Awake
+};
+
+class Behaviour : public Component {
+public:
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool on);
+    // Enabled, and its scene object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+private:
+    friend class GameObject;
+    bool m_enabled = true;
+};
+
+class MonoBehaviour : public Behaviour {
+public:
+    ~MonoBehaviour() override;
+
+    // Starts a routine on this component and runs it to its first wait. It ends with the component
+    // (destroyed or its scene object deactivated). Returns an empty handle, after logging, when
+    // the scene object is inactive.
+    Coroutine StartCoroutine(Routine routine);
+    void StopCoroutine(Coroutine routine);
+    void StopAllCoroutines();
+
+    // A text message addressed to a method by name (from the native side through the engine).
+    // Return true when the method exists on this component.
+    virtual bool ReceiveMessage(std::string_view method, const std::string& text);
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void FixedUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationFocus(bool /*focused*/) {}
+    virtual void OnApplicationQuit() {}
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    friend class RoutineScheduler;
+    friend class Behaviour;
+    int32_t m_routineCount = 0;  // routines started on this component and not yet ended
+    int32_t m_listIndex = -1;  // place in the engine's behaviour list
+    bool m_awoken = false;
+    bool m_started = false;
+    bool m_enabledNotified = false;  // OnEnable delivered and OnDisable not yet
+};
+
+}  // namespace keel::engine
+
+#include "platform/engine/game_object.h"
+
+namespace keel::engine {
+template <class T>
+T* Component::GetComponent() const {
+    return m_gameObject ? m_gameObject->GetComponent<T>() : nullptr;
+}
+}  // namespace keel::engine

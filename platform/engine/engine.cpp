@@ -1,0 +1,330 @@
+// The frame loop, destruction, scene loads and the main-thread queue.
+#include "platform/engine/engine.h"
+
+#include <map>
+
+#include "platform/engine/application.h"
+#include "platform/engine/component.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+
+namespace keel::engine {
+namespace {
+
+Engine* g_current = nullptr;
+
+struct SceneRegistry {
+    std::map<int, std::pair<std::string, SceneManager::Builder>> scenes;
+    std::vector<std::pair<int, SceneManager::LoadedListener>> listeners;
+    int nextListener = 1;
+};
+
+SceneRegistry& Scenes() {
+    static SceneRegistry registry;
+    return registry;
+}
+
+// Runs one callback of a component; an exception ends that callback only.
+template <class F>
+void Guarded(MonoBehaviour* b, const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::Exception(std::string(what) + " of " + b->name() + ": " + e.what());
+    } catch (...) {
+        Log::Exception(std::string(what) + " of " + b->name() + ": unknown exception");
+    }
+}
+
+}  // namespace
+
+RoutineScheduler& Scheduler() { return g_current->scheduler(); }
+
+Engine::Engine(std::unique_ptr<Clock> clock) : m_clock(std::move(clock)) {
+    g_current = this;
+    Log::SetMainThread();
+    detail::TimeNow() = detail::TimeState{};
+    detail::TimeNow().clock = m_clock.get();
+    Input::Reset();
+    m_activeScene = std::make_unique<Scene>();
+    m_activeScene->m_buildIndex = 0;
+    m_persistentScene.m_name = "DontDestroyOnLoad";
+    m_behaviours.reserve(1024);
+}
+
+Engine::~Engine() {
+    DestroyScene(*m_activeScene);
+    DestroyScene(m_persistentScene);
+    m_scheduler.Clear();
+    detail::TimeNow().clock = nullptr;
+    g_current = nullptr;
+}
+
+Engine* Engine::Current() { return g_current; }
+
+template <class F>
+void Engine::ForEachBehaviour(F&& f) {
+    // Behaviours added during the loop are appended and seen too; their own flags decide.
+    for (size_t i = 0; i < m_behaviours.size(); ++i) {
+        MonoBehaviour* b = m_behaviours[i];
+        if (b) f(b);
+    }
+}
+
+void Engine::RegisterBehaviour(MonoBehaviour* b) {
+    b->m_listIndex = static_cast<int32_t>(m_behaviours.size());
+    m_behaviours.push_back(b);
+    m_pendingStart.emplace_back(b);
+}
+
+void Engine::UnregisterBehaviour(MonoBehaviour* b) {
+    if (b->m_listIndex >= 0 && static_cast<size_t>(b->m_listIndex) < m_behaviours.size() &&
+        m_behaviours[b->m_listIndex] == b) {
+        m_behaviours[b->m_listIndex] = nullptr;
+        m_holes = true;
+    }
+    b->m_listIndex = -1;
+}
+
+void Engine::Tick() {
+    detail::TimeState& t = detail::TimeNow();
+    double raw = m_clock->NextFrameDelta();
+    ++t.frameCount;
+    m_scheduler.frame = static_cast<uint64_t>(t.frameCount);
+    t.unscaledDeltaTime = static_cast<float>(raw);
+    t.deltaTime = static_cast<float>(raw * t.timeScale);
+    t.unscaledTime += raw;
+    t.time += raw * t.timeScale;
+
+    Input::BeginFrame();
+    RunFixedSteps();
+    RunStarts();
+    ForEachBehaviour([](MonoBehaviour* b) {
+        if (b->m_started && b->isActiveAndEnabled()) Guarded(b, "Update", [b] { b->Update(); });
+    });
+    m_scheduler.Run(RoutineScheduler::Pass::Routines);
+    ForEachBehaviour([](MonoBehaviour* b) {
+        if (b->m_started && b->isActiveAndEnabled())
+            Guarded(b, "LateUpdate", [b] { b->LateUpdate(); });
+    });
+    m_scheduler.inEndOfFrame = true;
+    m_scheduler.Run(RoutineScheduler::Pass::EndOfFrame);
+    m_scheduler.inEndOfFrame = false;
+    ProcessDestroys();
+    ProcessSceneLoad();
+    DrainQueue();
+    Compact();
+    m_clock->EndFrame(Application::TargetFrameRate());
+}
+
+void Engine::RunFixedSteps() {
+    detail::TimeState& t = detail::TimeNow();
+    float frameDelta = t.deltaTime;
+    while (t.fixedTime + Time::FIXED_STEP <= t.time + 1e-9) {
+        t.fixedTime += Time::FIXED_STEP;
+        t.deltaTime = Time::FIXED_STEP;  // fixed-step code reads the step as its delta
+        ++m_scheduler.fixedSteps;
+        m_scheduler.inFixedStep = true;
+        ForEachBehaviour([](MonoBehaviour* b) {
+            if (b->m_started && b->isActiveAndEnabled())
+                Guarded(b, "FixedUpdate", [b] { b->FixedUpdate(); });
+        });
+        m_scheduler.Run(RoutineScheduler::Pass::FixedStep);
+        m_scheduler.inFixedStep = false;
+    }
+    t.deltaTime = frameDelta;
+}
+
+void Engine::RunStarts() {
+    // A behaviour starts at the first frame it is awake, enabled and active; one added during
+    // this frame's updates starts on the next frame.
+    m_startNow.swap(m_pendingStart);
+    for (size_t i = 0; i < m_startNow.size(); ++i) {
+        MonoBehaviour* b = m_startNow[i].Get();
+        if (!b || b->m_started) continue;
+        if (!b->m_awoken || !b->isActiveAndEnabled()) {
+            m_pendingStart.push_back(m_startNow[i]);
+            continue;
+        }
+        b->m_started = true;
+        Guarded(b, "Start", [b] { b->Start(); });
+    }
+    m_startNow.clear();
+}
+
+void Engine::Destroy(Object* object) {
+    if (!object || !g_current) return;
+    g_current->m_pendingDestroy.emplace_back(object);
+}
+
+void Engine::ProcessDestroys() {
+    while (!m_pendingDestroy.empty()) {
+        m_destroyNow.swap(m_pendingDestroy);
+        for (Handle<Object>& h : m_destroyNow) DestroyImmediate(h.Get());
+        m_destroyNow.clear();
+    }
+}
+
+void Engine::DestroyImmediate(Object* object) {
+    if (!object) return;
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        if (go->m_destroying) return;
+        Handle<GameObject> alive = go;
+        go->NotifyDestroy();
+        if (!alive) return;  // a callback destroyed it already
+        std::unique_ptr<GameObject> owned = go->DetachFromParent();
+        owned.reset();
+        return;
+    }
+    if (auto* component = dynamic_cast<Component*>(object)) {
+        if (dynamic_cast<Transform*>(component)) {
+            Log::Error("Destroying the transform component is not permitted. Destroy the "
+                       "GameObject instead.");
+            return;
+        }
+        GameObject* go = component->gameObject();
+        if (auto* b = dynamic_cast<MonoBehaviour*>(component)) {
+            if (b->m_enabledNotified) {
+                b->m_enabledNotified = false;
+                Guarded(b, "OnDisable", [b] { b->OnDisable(); });
+            }
+            b->StopAllCoroutines();
+            if (b->m_awoken) {
+                b->m_awoken = false;  // OnDestroy once
+                Guarded(b, "OnDestroy", [b] { b->OnDestroy(); });
+            }
+        }
+        if (go) go->RemoveComponent(component);
+        return;
+    }
+    Log::Warning("DestroyImmediate: " + object->name() + " is not a scene object or component");
+}
+
+void Engine::DontDestroyOnLoad(GameObject* object) {
+    if (!object || !g_current) return;
+    Transform* root = object->transform()->root();
+    GameObject* go = root->gameObject();
+    if (go->m_scene == &g_current->m_persistentScene) return;
+    std::unique_ptr<GameObject> owned = go->DetachFromParent();
+    go->AttachTo(nullptr, std::move(owned), SIZE_MAX, &g_current->m_persistentScene);
+}
+
+void Engine::DestroyScene(Scene& scene) {
+    while (!scene.m_roots.empty()) DestroyImmediate(scene.m_roots.back().get());
+}
+
+void Engine::ProcessSceneLoad() {
+    if (m_pendingScene < 0) return;
+    int index = m_pendingScene;
+    m_pendingScene = -1;
+    DestroyScene(*m_activeScene);
+    m_activeScene->m_buildIndex = index;
+    SceneRegistry& reg = Scenes();
+    auto it = reg.scenes.find(index);
+    m_activeScene->m_name = it == reg.scenes.end() ? std::string() : it->second.first;
+    if (it == reg.scenes.end()) {
+        Log::Error("Scene with build index " + std::to_string(index) +
+                   " couldn't be loaded because it has not been added to the build settings");
+    } else if (it->second.second) {
+        it->second.second(*m_activeScene);
+    }
+    auto listeners = reg.listeners;  // a listener may add or remove listeners
+    for (auto& [id, fn] : listeners) fn(*m_activeScene);
+}
+
+void Engine::Post(std::function<void()> fn) {
+    std::lock_guard lock(m_queueLock);
+    m_queue.push_back(std::move(fn));
+}
+
+void Engine::SendMessage(std::string objectName, std::string method, std::string text) {
+    Post([objectName = std::move(objectName), method = std::move(method),
+          text = std::move(text)] {
+        GameObject* go = GameObject::Find(objectName);
+        if (!go) {
+            Log::Warning("SendMessage: no active object named " + objectName);
+            return;
+        }
+        bool received = false;
+        for (size_t i = 0; i < go->components().size(); ++i) {
+            auto* b = dynamic_cast<MonoBehaviour*>(go->components()[i].get());
+            if (b && b->ReceiveMessage(method, text)) received = true;
+        }
+        if (!received) Log::Warning("SendMessage " + method + " has no receiver!");
+    });
+}
+
+void Engine::DrainQueue() {
+    {
+        std::lock_guard lock(m_queueLock);
+        m_draining.swap(m_queue);
+    }
+    for (auto& fn : m_draining) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            Log::Exception(std::string("Main-thread task: ") + e.what());
+        }
+    }
+    m_draining.clear();
+}
+
+void Engine::Compact() {
+    if (!m_holes) return;
+    m_holes = false;
+    size_t keep = 0;
+    for (MonoBehaviour* b : m_behaviours) {
+        if (!b) continue;
+        b->m_listIndex = static_cast<int32_t>(keep);
+        m_behaviours[keep++] = b;
+    }
+    m_behaviours.resize(keep);
+}
+
+void Engine::SetPaused(bool paused) {
+    ForEachBehaviour([paused](MonoBehaviour* b) {
+        Guarded(b, "OnApplicationPause", [b, paused] { b->OnApplicationPause(paused); });
+    });
+}
+
+void Engine::SetFocused(bool focused) {
+    ForEachBehaviour([focused](MonoBehaviour* b) {
+        Guarded(b, "OnApplicationFocus", [b, focused] { b->OnApplicationFocus(focused); });
+    });
+}
+
+void Engine::Shutdown() {
+    ForEachBehaviour([](MonoBehaviour* b) {
+        Guarded(b, "OnApplicationQuit", [b] { b->OnApplicationQuit(); });
+    });
+    DestroyScene(*m_activeScene);
+    DestroyScene(m_persistentScene);
+    m_scheduler.Clear();
+    Compact();
+}
+
+// --- SceneManager ---
+
+void SceneManager::RegisterScene(int buildIndex, std::string name, Builder builder) {
+    Scenes().scenes[buildIndex] = {std::move(name), std::move(builder)};
+}
+
+void SceneManager::LoadScene(int buildIndex) {
+    if (g_current) g_current->RequestSceneLoad(buildIndex);
+}
+
+Scene& SceneManager::GetActiveScene() { return g_current->activeScene(); }
+
+int SceneManager::AddSceneLoadedListener(LoadedListener listener) {
+    SceneRegistry& reg = Scenes();
+    int id = reg.nextListener++;
+    reg.listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void SceneManager::RemoveSceneLoadedListener(int id) {
+    auto& l = Scenes().listeners;
+    std::erase_if(l, [id](auto& p) { return p.first == id; });
+}
+
+}  // namespace keel::engine

@@ -1,0 +1,95 @@
+#pragma once
+// Engine: the frame loop and the owner of scenes, routines and the main-thread queue.
+//
+//   Engine engine(std::make_unique<ManualClock>(0.02));
+//   GameObject::Create("Boot")->AddComponent<ClientProxy>();
+//   while (!Application::QuitRequested()) engine.Tick();
+//   engine.Shutdown();
+//
+// One engine exists at a time (Engine::Current()). Tick() runs one frame: input, fixed steps,
+// Start, Update, routines, LateUpdate, end of frame, deferred destruction, scene loads, then the
+// main-thread queue. Everything runs on the thread that calls Tick(), except Post and
+// SendMessage, which any thread may call.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/routine_scheduler.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/time.h"
+
+namespace keel::engine {
+
+class Engine {
+public:
+    explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<ManualClock>());
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine* Current();
+
+    void Tick();
+    void RunFrames(int frames) {
+        for (int i = 0; i < frames; ++i) Tick();
+    }
+    // Application quit: OnApplicationQuit on every behaviour, then every object is destroyed.
+    void Shutdown();
+    void SetPaused(bool paused);    // OnApplicationPause
+    void SetFocused(bool focused);  // OnApplicationFocus
+
+    // Runs fn on the main thread during the next frame's queue drain. Any thread.
+    void Post(std::function<void()> fn);
+    // Delivers text to the method of the components of the active object named objectName, on
+    // the main thread. Any thread.
+    void SendMessage(std::string objectName, std::string method, std::string text);
+
+    // Scene object or component: destroyed at the end of the frame / at once.
+    static void Destroy(Object* object);
+    static void DestroyImmediate(Object* object);
+    // Keeps a root object (and its hierarchy) across scene loads.
+    static void DontDestroyOnLoad(GameObject* object);
+
+    Scene& activeScene() { return *m_activeScene; }
+    Scene& persistentScene() { return m_persistentScene; }
+    RoutineScheduler& scheduler() { return m_scheduler; }
+    Clock& clock() { return *m_clock; }
+    size_t behaviourCount() const { return m_behaviours.size(); }
+
+    // Internal to the engine.
+    void RegisterBehaviour(MonoBehaviour* behaviour);
+    void UnregisterBehaviour(MonoBehaviour* behaviour);
+    void RequestSceneLoad(int buildIndex) { m_pendingScene = buildIndex; }
+
+private:
+    template <class F>
+    void ForEachBehaviour(F&& f);
+    void RunStarts();
+    void RunFixedSteps();
+    void ProcessDestroys();
+    void ProcessSceneLoad();
+    void DrainQueue();
+    void Compact();
+    void DestroyScene(Scene& scene);
+
+    std::unique_ptr<Clock> m_clock;
+    RoutineScheduler m_scheduler;
+    std::unique_ptr<Scene> m_activeScene;
+    Scene m_persistentScene;
+    std::vector<MonoBehaviour*> m_behaviours;  // in order of creation; holes until compacted
+    std::vector<Handle<MonoBehaviour>> m_pendingStart;
+    std::vector<Handle<MonoBehaviour>> m_startNow;
+    std::vector<Handle<Object>> m_pendingDestroy;
+    std::vector<Handle<Object>> m_destroyNow;
+    bool m_holes = false;
+    int m_pendingScene = -1;
+    std::mutex m_queueLock;
+    std::vector<std::function<void()>> m_queue;
+    std::vector<std::function<void()>> m_draining;
+};
+
+}  // namespace keel::engine

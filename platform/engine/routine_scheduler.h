@@ -1,0 +1,70 @@
+#pragma once
+// Internal to the engine: the scheduler that keeps started routines and resumes them in the
+// frame phases. Components reach it through MonoBehaviour::StartCoroutine; the frame loop runs
+// its passes. Not for use outside platform/engine.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/routine.h"
+
+namespace keel::engine {
+
+struct RoutineSlot {
+    Routine::Handle handle;
+    MonoBehaviour* owner = nullptr;
+    WaitKind wait = WaitKind::None;
+    bool done = false;
+    bool cancelled = false;
+    uint32_t generation = 1;
+    uint32_t index = 0;  // place in the scheduler's slot pool
+    uint64_t stamp = 0;  // frame or fixed-step count when the wait began
+    double until = 0;    // target time of timed waits
+    std::function<bool()> predicate;
+    std::shared_ptr<AsyncOperation> operation;
+    RoutineSlot* parent = nullptr;  // routine waiting for this one to end
+    RoutineSlot* child = nullptr;   // routine this one waits for
+};
+
+class RoutineScheduler {
+public:
+    enum class Pass { Routines, EndOfFrame, FixedStep };
+
+    ~RoutineScheduler();
+
+    // Takes the coroutine, runs it to its first wait. Returns an empty Coroutine when h is empty.
+    Coroutine Start(Routine::Handle h, MonoBehaviour* owner);
+    // Starts child for parent (which is suspending); false when the child ended at once.
+    bool StartChild(Routine::Handle child, RoutineSlot* parent);
+    void Stop(Coroutine c);
+    void StopAll(const MonoBehaviour* owner);
+    void Run(Pass pass);
+    // Destroys every routine (engine shutdown).
+    void Clear();
+    size_t ActiveCount() const { return m_active.size(); }
+
+    // Phase counters the waits are stamped with; kept by the frame loop.
+    uint64_t frame = 0;
+    uint64_t fixedSteps = 0;
+    bool inEndOfFrame = false;
+    bool inFixedStep = false;
+
+private:
+    RoutineSlot* Acquire();
+    void Cancel(RoutineSlot* slot);
+    bool Ready(const RoutineSlot& slot, Pass pass) const;
+    void Sweep();
+
+    std::vector<std::unique_ptr<RoutineSlot>> m_slots;
+    std::vector<RoutineSlot*> m_free;
+    std::vector<RoutineSlot*> m_active;  // in start order
+    std::vector<Routine::Handle> m_dead;  // swept frames, destroyed after compaction
+    bool m_needsSweep = false;
+};
+
+// The scheduler of the running engine.
+RoutineScheduler& Scheduler();
+
+}  // namespace keel::engine

@@ -1,0 +1,232 @@
+// Component callbacks, activation, destruction and handles.
+#include <gtest/gtest.h>
+
+#include "platform/engine/component.h"
+#include "tests/platform/engine/engine_fixture.h"
+
+using namespace keel::engine;
+using keel::testing::EngineTest;
+
+namespace {
+
+std::vector<std::string>* g_events = nullptr;
+
+struct Recorder : MonoBehaviour {
+    std::string tag;
+    explicit Recorder(std::string t) : tag(std::move(t)) {}
+    void Rec(const char* what) {
+        if (g_events) g_events->push_back(tag + "." + what);
+    }
+    void Awake() override { Rec("Awake"); }
+    void OnEnable() override { Rec("OnEnable"); }
+    void Start() override { Rec("Start"); }
+    void Update() override { Rec("Update"); }
+    void LateUpdate() override { Rec("LateUpdate"); }
+    void FixedUpdate() override { Rec("FixedUpdate"); }
+    void OnDisable() override { Rec("OnDisable"); }
+    void OnDestroy() override { Rec("OnDestroy"); }
+};
+
+// Adds another Recorder to its object during its first Update.
+struct Spawner : Recorder {
+    Spawner() : Recorder("s") {}
+    bool spawned = false;
+    void Update() override {
+        Recorder::Update();
+        if (!spawned) {
+            spawned = true;
+            gameObject()->AddComponent<Recorder>("late");
+        }
+    }
+};
+
+class Lifecycle : public EngineTest {
+protected:
+    Lifecycle() { g_events = &events; }
+    ~Lifecycle() override { g_events = nullptr; }
+    std::vector<std::string> events;
+};
+
+}  // namespace
+
+TEST_F(Lifecycle, OrderWithinFramesAndLateAddedComponentStartsNextFrame) {
+    GameObject* go = GameObject::Create("A");
+    go->AddComponent<Spawner>();
+    EXPECT_EQ(events, (std::vector<std::string>{"s.Awake", "s.OnEnable"}));
+    events.clear();
+    eng().Tick();  // dt 0.02: one fixed step, skipped before Start
+    EXPECT_EQ(events, (std::vector<std::string>{"s.Start", "s.Update", "late.Awake",
+                                                "late.OnEnable", "s.LateUpdate"}));
+    events.clear();
+    eng().Tick();
+    EXPECT_EQ(events, (std::vector<std::string>{"s.FixedUpdate", "late.Start", "s.Update",
+                                                "late.Update", "s.LateUpdate",
+                                                "late.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, InactiveObjectDefersAwakeUntilActivated) {
+    GameObject* parent = GameObject::Create("P");
+    GameObject* child = GameObject::Create("C");
+    child->transform()->SetParent(parent->transform(), false);
+    parent->SetActive(false);
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->activeSelf());
+    child->AddComponent<Recorder>("c");
+    eng().Tick();
+    EXPECT_TRUE(events.empty());
+    parent->SetActive(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+    events.clear();
+    parent->SetActive(false);
+    EXPECT_EQ(events, (std::vector<std::string>{"c.OnDisable"}));
+}
+
+TEST_F(Lifecycle, DisabledBehaviourIsAwakeButNotUpdated) {
+    GameObject* go = GameObject::Create("A");
+    auto* r = go->AddComponent<Recorder>("r");
+    r->setEnabled(false);
+    eng().Tick();
+    EXPECT_EQ(events, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.OnDisable"}));
+    events.clear();
+    r->setEnabled(true);
+    eng().Tick();
+    EXPECT_EQ(events, (std::vector<std::string>{"r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, DestroyIsDeferredToEndOfFrameAndEmptiesHandles) {
+    GameObject* go = GameObject::Create("A");
+    GameObject* child = GameObject::Create("B");
+    child->transform()->SetParent(go->transform());
+    auto* r = go->AddComponent<Recorder>("r");
+    Handle<GameObject> hgo = go, hchild = child;
+    Handle<Recorder> hr = r;
+    eng().Tick();
+    events.clear();
+    Engine::Destroy(go);
+    EXPECT_TRUE(hgo && hchild && hr);  // still there until the frame ends
+    eng().Tick();
+    EXPECT_FALSE(hgo);
+    EXPECT_FALSE(hchild);
+    EXPECT_FALSE(hr);
+    EXPECT_EQ(events.back(), "r.OnDestroy");
+    EXPECT_EQ(GameObject::Find("B"), nullptr);
+}
+
+TEST_F(Lifecycle, DestroyImmediateAtOnceAndComponentDestroy) {
+    GameObject* go = GameObject::Create("A");
+    auto* r = go->AddComponent<Recorder>("r");
+    Handle<Recorder> hr = r;
+    Engine::DestroyImmediate(r);
+    EXPECT_FALSE(hr);
+    EXPECT_EQ(events, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.OnDisable", "r.OnDestroy"}));
+    EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);
+    Handle<GameObject> hgo = go;
+    Engine::DestroyImmediate(go);
+    EXPECT_FALSE(hgo);
+    Engine::DestroyImmediate(nullptr);  // harmless
+}
+
+TEST_F(Lifecycle, DestroyingTransformIsRefused) {
+    GameObject* go = GameObject::Create("A");
+    Engine::DestroyImmediate(go->transform());
+    EXPECT_NE(go->transform(), nullptr);
+    EXPECT_EQ(logs.back().first, LogType::Error);
+}
+
+TEST_F(Lifecycle, InstanceIdsAreUniqueAndResolve) {
+    GameObject* a = GameObject::Create("A");
+    GameObject* b = GameObject::Create("B");
+    EXPECT_NE(a->GetInstanceID(), b->GetInstanceID());
+    EXPECT_EQ(Object::FindObjectFromInstanceID(a->GetInstanceID()), a);
+    int id = a->GetInstanceID();
+    Engine::DestroyImmediate(a);
+    EXPECT_EQ(Object::FindObjectFromInstanceID(id), nullptr);
+    GameObject* c = GameObject::Create("C");  // reuses the slot, not the id or the handle
+    EXPECT_NE(c->GetInstanceID(), id);
+}
+
+TEST_F(Lifecycle, FindSeesOnlyActiveObjects) {
+    GameObject* a = GameObject::Create("Panel");
+    GameObject* b = GameObject::Create("Deep");
+    b->transform()->SetParent(a->transform());
+    EXPECT_EQ(GameObject::Find("Deep"), b);
+    a->SetActive(false);
+    EXPECT_EQ(GameObject::Find("Deep"), nullptr);
+    EXPECT_EQ(GameObject::Find("Panel"), nullptr);
+}
+
+TEST_F(Lifecycle, ExceptionInUpdateIsLoggedAndOthersRun) {
+    struct Thrower : MonoBehaviour {
+        void Update() override { throw std::runtime_error("boom"); }
+    };
+    GameObject* go = GameObject::Create("A");
+    go->AddComponent<Thrower>();
+    go->AddComponent<Recorder>("r");
+    eng().Tick();
+    EXPECT_EQ(events.back(), "r.LateUpdate");
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs[0].first, LogType::Exception);
+}
+
+TEST_F(Lifecycle, ScenesLoadAtEndOfFrameAndKeepSurvivors) {
+    int loaded = -1;
+    SceneManager::RegisterScene(3, "Next", [](Scene&) { GameObject::Create("Built"); });
+    int id = SceneManager::AddSceneLoadedListener([&](Scene& s) { loaded = s.buildIndex(); });
+    GameObject* keep = GameObject::Create("Keep");
+    GameObject* child = GameObject::Create("KeepChild");
+    child->transform()->SetParent(keep->transform());
+    Engine::DontDestroyOnLoad(child);  // applies to its root
+    Handle<GameObject> gone = GameObject::Create("Gone");
+    SceneManager::LoadScene(3);
+    EXPECT_TRUE(gone);
+    eng().Tick();
+    SceneManager::RemoveSceneLoadedListener(id);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(loaded, 3);
+    EXPECT_EQ(SceneManager::GetActiveScene().buildIndex(), 3);
+    EXPECT_NE(GameObject::Find("Built"), nullptr);
+    EXPECT_EQ(GameObject::Find("KeepChild"), child);
+}
+
+TEST_F(Lifecycle, MessagesReachNamedObjectOnMainThread) {
+    struct Receiver : MonoBehaviour {
+        std::string got;
+        bool ReceiveMessage(std::string_view method, const std::string& text) override {
+            if (method != "OnGameMessage") return false;
+            got = text;
+            return true;
+        }
+    };
+    auto* r = GameObject::Create("ExternalInterface")->AddComponent<Receiver>();
+    std::thread worker([&] { eng().SendMessage("ExternalInterface", "OnGameMessage", "{\"a\":1}"); });
+    worker.join();
+    EXPECT_TRUE(r->got.empty());
+    eng().Tick();
+    EXPECT_EQ(r->got, "{\"a\":1}");
+    eng().SendMessage("ExternalInterface", "Nope", "");
+    eng().Tick();
+    EXPECT_TRUE(Logged("SendMessage Nope has no receiver!"));
+}
+
+TEST_F(Lifecycle, PostedWorkRunsOncePerFrameInOrder) {
+    std::vector<int> order;
+    std::thread a([&] {
+        for (int i = 0; i < 100; ++i) eng().Post([&order, i] { order.push_back(i); });
+    });
+    a.join();
+    eng().Tick();
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST_F(Lifecycle, ShutdownSendsQuitThenDestroys) {
+    struct Quitter : Recorder {
+        Quitter() : Recorder("q") {}
+        void OnApplicationQuit() override { Rec("Quit"); }
+    };
+    GameObject::Create("A")->AddComponent<Quitter>();
+    eng().Tick();
+    events.clear();
+    eng().Shutdown();
+    EXPECT_EQ(events, (std::vector<std::string>{"q.Quit", "q.OnDisable", "q.OnDestroy"}));
+}

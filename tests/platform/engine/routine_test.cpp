@@ -1,0 +1,189 @@
+// Routines on the manual clock: waits, nesting, owners and exceptions.
+#include <gtest/gtest.h>
+
+#include "platform/engine/component.h"
+#include "platform/engine/time.h"
+#include "tests/platform/engine/engine_fixture.h"
+
+using namespace keel::engine;
+
+namespace {
+
+struct Host : MonoBehaviour {};
+
+class Routines : public keel::testing::EngineTest {
+protected:
+    Routines() : EngineTest(0.1) { host = GameObject::Create("Host")->AddComponent<Host>(); }
+    Host* host;
+};
+
+Routine Sleeper(float seconds, std::vector<int>* frames) {
+    co_await WaitForSeconds{seconds};
+    frames->push_back(Time::frameCount());
+}
+
+Routine Counter(int* n) {
+    for (;;) {
+        ++*n;
+        co_await NextFrame{};
+    }
+}
+
+}  // namespace
+
+TEST_F(Routines, RunToFirstWaitAtStartThenOncePerFrame) {
+    int n = 0;
+    host->StartCoroutine(Counter(&n));
+    EXPECT_EQ(n, 1);
+    eng().RunFrames(3);
+    EXPECT_EQ(n, 4);
+}
+
+TEST_F(Routines, ScaledSecondsUnderHalfTimeScale) {
+    Time::setTimeScale(0.5f);
+    std::vector<int> frames;
+    eng().Tick();  // frame 1, time 0.05
+    host->StartCoroutine(Sleeper(0.1f, &frames));
+    eng().RunFrames(4);
+    // Scaled time gains 0.05 a frame: 0.15 is reached on frame 3.
+    EXPECT_EQ(frames, std::vector<int>{3});
+}
+
+TEST_F(Routines, RealSecondsIgnoreTimeScale) {
+    Time::setTimeScale(0.0f);
+    bool done = false;
+    auto r = [](bool* d) -> Routine {
+        co_await WaitForSecondsRealtime{0.25f};
+        *d = true;
+    };
+    host->StartCoroutine(r(&done));
+    eng().RunFrames(2);
+    EXPECT_FALSE(done);
+    eng().RunFrames(1);
+    EXPECT_TRUE(done);
+}
+
+TEST_F(Routines, ZeroSecondWaitStillTakesAFrame) {
+    std::vector<int> frames;
+    eng().Tick();
+    host->StartCoroutine(Sleeper(0.0f, &frames));
+    EXPECT_TRUE(frames.empty());
+    eng().Tick();
+    EXPECT_EQ(frames, std::vector<int>{2});
+}
+
+TEST_F(Routines, AwaitingAnotherRoutineResumesWhenItEnds) {
+    std::vector<std::string> log;
+    auto child = [](std::vector<std::string>* l) -> Routine {
+        l->push_back("child start");
+        co_await NextFrame{};
+        co_await NextFrame{};
+        l->push_back("child end " + std::to_string(Time::frameCount()));
+    };
+    auto parent = [child](std::vector<std::string>* l) -> Routine {
+        l->push_back("parent start");
+        co_await child(l);
+        l->push_back("parent after " + std::to_string(Time::frameCount()));
+        co_await child(l);  // a child may also be reused by value
+    };
+    host->StartCoroutine(parent(&log));
+    eng().RunFrames(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"parent start", "child start", "child end 2",
+                                             "parent after 2", "child start"}));
+}
+
+TEST_F(Routines, ChildThatNeverWaitsLetsParentGoOnAtOnce) {
+    int steps = 0;
+    auto child = [](int* s) -> Routine {
+        ++*s;
+        co_return;
+    };
+    auto parent = [child](int* s) -> Routine {
+        co_await child(s);
+        ++*s;
+        co_await NextFrame{};
+        ++*s;
+    };
+    host->StartCoroutine(parent(&steps));
+    EXPECT_EQ(steps, 2);
+}
+
+TEST_F(Routines, DestroyedOwnerNeverResumes) {
+    int n = 0;
+    host->StartCoroutine(Counter(&n));
+    Engine::Destroy(host->gameObject());
+    eng().Tick();  // resumes once this frame; the object goes at the frame's end
+    int afterDestroy = n;
+    eng().RunFrames(3);
+    EXPECT_EQ(n, afterDestroy);
+    EXPECT_EQ(eng().scheduler().ActiveCount(), 0u);
+}
+
+TEST_F(Routines, DeactivatedOwnerStopsRoutinesAndCannotStartNew) {
+    int n = 0;
+    host->StartCoroutine(Counter(&n));
+    host->gameObject()->SetActive(false);
+    eng().RunFrames(2);
+    EXPECT_EQ(n, 1);
+    EXPECT_FALSE(host->StartCoroutine(Counter(&n)));
+}
+
+TEST_F(Routines, StopCoroutineEndsOnlyThatOne) {
+    int a = 0, b = 0;
+    Coroutine ca = host->StartCoroutine(Counter(&a));
+    host->StartCoroutine(Counter(&b));
+    host->StopCoroutine(ca);
+    eng().RunFrames(2);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 3);
+    host->StopCoroutine(ca);  // a stale handle is ignored
+}
+
+TEST_F(Routines, ExceptionIsLoggedAndEndsThatRoutineOnly) {
+    int n = 0;
+    auto bad = []() -> Routine {
+        co_await NextFrame{};
+        throw std::runtime_error("broken step");
+    };
+    host->StartCoroutine(bad());
+    host->StartCoroutine(Counter(&n));
+    eng().RunFrames(3);
+    EXPECT_EQ(n, 4);
+    bool found = false;
+    for (auto& [type, text] : logs)
+        if (type == LogType::Exception && text.find("broken step") != std::string::npos) found = true;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Routines, WaitUntilEndOfFrameFixedStepAndOperation) {
+    std::vector<std::string> order;
+    bool flag = false;
+    auto op = std::make_shared<AsyncOperation>();
+    auto r = [&]() -> Routine {
+        co_await WaitUntil{[&] { return flag; }};
+        order.push_back("until");
+        co_await WaitForEndOfFrame{};
+        order.push_back("eof");
+        co_await WaitForFixedUpdate{};
+        order.push_back("fixed");
+        co_await WaitFor{op};
+        order.push_back("op");
+    };
+    host->StartCoroutine(r());
+    eng().RunFrames(2);
+    EXPECT_TRUE(order.empty());
+    flag = true;
+    eng().Tick();
+    EXPECT_EQ(order, (std::vector<std::string>{"until", "eof"}));
+    eng().Tick();  // 0.1 s: five fixed steps
+    EXPECT_EQ(order.back(), "fixed");
+    op->Complete();
+    eng().Tick();
+    EXPECT_EQ(order.back(), "op");
+}
+
+TEST_F(Routines, UnstartedRoutineIsFreedWithoutRunning) {
+    int n = 0;
+    { Routine r = Counter(&n); }
+    EXPECT_EQ(n, 0);
+}
