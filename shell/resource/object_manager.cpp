@@ -3,6 +3,8 @@
 
 namespace keel::shell {
 
-ClassPoolRegistry& ClassPoolRegistry::Shared() { return ObjectManager::Instance().m_ClassPoolDic; }
+ClassPoolRegistry& ClassPoolRegistry::Shared() {
+    return ObjectManager::Instance().m_ClassPoolDic;
+}
 
 }  // namespace keel::shell

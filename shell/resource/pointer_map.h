@@ -28,19 +28,21 @@ public:
     // The value stored under `key`, or null when absent.
     V* Find(K key) {
         if (key == nullptr || m_Size == 0) return nullptr;
-        for (std::size_t i = Home(key);; i = (i + 1) & m_Mask) {
-            if (m_Slots[i].key == key) return &m_Slots[i].value;
-            if (m_Slots[i].key == nullptr) return nullptr;
-        }
+        Slot& slot = m_Slots[Probe(key)];
+        return slot.key == key ? &slot.value : nullptr;
     }
     const V* Find(K key) const { return const_cast<PointerMap*>(this)->Find(key); }
 
     // Adds `key` with `value`; false (and no change) when `key` is null or already present.
     bool Insert(K key, V value) {
-        if (key == nullptr || Find(key) != nullptr) return false;
-        if ((m_Size + 1) * 4 > static_cast<int>(m_Slots.size()) * 3) Rehash(m_Slots.size() * 2);
-        std::size_t i = Home(key);
-        while (m_Slots[i].key != nullptr) i = (i + 1) & m_Mask;
+        if (key == nullptr) return false;
+        if (m_Slots.empty()) Rehash(MIN_SLOTS);
+        std::size_t i = Probe(key);
+        if (m_Slots[i].key == key) return false;
+        if ((m_Size + 1) * 4 > static_cast<int>(m_Slots.size()) * 3) {
+            Rehash(m_Slots.size() * 2);
+            i = Probe(key);
+        }
         m_Slots[i] = Slot{key, std::move(value)};
         ++m_Size;
         return true;
@@ -49,11 +51,8 @@ public:
     // Removes `key`; false when it was absent.
     bool Erase(K key) {
         if (key == nullptr || m_Size == 0) return false;
-        std::size_t hole = Home(key);
-        while (m_Slots[hole].key != key) {
-            if (m_Slots[hole].key == nullptr) return false;
-            hole = (hole + 1) & m_Mask;
-        }
+        std::size_t hole = Probe(key);
+        if (m_Slots[hole].key != key) return false;
         // Pull later entries of the probe run back into the hole, so that no search has to step
         // over a freed slot.
         for (std::size_t j = (hole + 1) & m_Mask; m_Slots[j].key != nullptr; j = (j + 1) & m_Mask) {
@@ -101,6 +100,13 @@ private:
         return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> m_Shift);
     }
 
+    // The slot holding `key`, or else the empty slot that ends its probe run. Needs slots.
+    std::size_t Probe(K key) const {
+        std::size_t i = Home(key);
+        while (m_Slots[i].key != key && m_Slots[i].key != nullptr) i = (i + 1) & m_Mask;
+        return i;
+    }
+
     void Rehash(std::size_t slots) {
         if (slots < MIN_SLOTS) slots = MIN_SLOTS;
         std::vector<Slot> old = std::exchange(m_Slots, std::vector<Slot>(slots));
@@ -108,10 +114,7 @@ private:
         m_Shift = 64;
         for (std::size_t n = slots; n > 1; n >>= 1) --m_Shift;
         for (Slot& s : old) {
-            if (s.key == nullptr) continue;
-            std::size_t i = Home(s.key);
-            while (m_Slots[i].key != nullptr) i = (i + 1) & m_Mask;
-            m_Slots[i] = std::move(s);
+            if (s.key != nullptr) m_Slots[Probe(s.key)] = std::move(s);
         }
     }
 

@@ -23,7 +23,8 @@ struct Item {
 
 int FreeCells() {
     return ObjectManager::Instance()
-        .GetOrCreatClassPool<DoubleLinkedListNode<Item*>>(DoubleLinedList<Item*>::CELL_POOL_CAPACITY)
+        .GetOrCreatClassPool<DoubleLinkedListNode<Item*>>(
+            DoubleLinedList<Item*>::CELL_POOL_CAPACITY)
         .FreeCount();
 }
 

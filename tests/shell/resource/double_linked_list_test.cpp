@@ -29,7 +29,8 @@ ClassObjectPool<Node>& CellPool() {
 std::string Order(const List& list) {
     std::string forward, backward;
     for (Node* n = list.Head; n != nullptr; n = n->next) forward += n->t->name;
-    for (Node* n = list.Tail; n != nullptr; n = n->prev) backward.insert(backward.begin(), n->t->name);
+    for (Node* n = list.Tail; n != nullptr; n = n->prev)
+        backward.insert(backward.begin(), n->t->name);
     EXPECT_EQ(forward, backward);
     EXPECT_EQ(static_cast<int>(forward.size()), list.Count());
     if (list.Head != nullptr) {

@@ -35,8 +35,12 @@ TEST(PointerMap, MatchesStdMapUnderRandomChurn) {
     for (int step = 0; step < 200000; ++step) {
         char* k = &keys[rng() % keys.size()];
         switch (rng() % 3) {
-            case 0: EXPECT_EQ(m.Insert(k, step), model.emplace(k, step).second); break;
-            case 1: EXPECT_EQ(m.Erase(k), model.erase(k) == 1); break;
+            case 0:
+                EXPECT_EQ(m.Insert(k, step), model.emplace(k, step).second);
+                break;
+            case 1:
+                EXPECT_EQ(m.Erase(k), model.erase(k) == 1);
+                break;
             default: {
                 int* v = m.Find(k);
                 auto it = model.find(k);
