@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,4 +27,20 @@ TEST(Log, ErrorsAndExceptionsCarryStackTraces) {
     EXPECT_EQ(seen[2], std::make_pair(LogType::Log, false));
     EXPECT_EQ(seen[3], std::make_pair(LogType::Exception, true));
     EXPECT_EQ(static_cast<int>(LogType::Assert), 1);
+}
+
+TEST(Log, ThrowingListenerNeitherEscapesWriteNorStopsOthers) {
+    Log::SetMainThread();
+    Log::SetStderr(false);
+    int thrower = Log::AddMainThreadListener(
+        [](std::string_view, std::string_view, LogType) { throw std::runtime_error("disk full"); });
+    std::vector<std::string> seen;
+    int watcher = Log::AddMainThreadListener(
+        [&](std::string_view m, std::string_view, LogType) { seen.emplace_back(m); });
+    EXPECT_NO_THROW(Log::Info("first"));
+    EXPECT_NO_THROW(Log::Error("second"));
+    Log::RemoveListener(thrower);
+    Log::RemoveListener(watcher);
+    Log::SetStderr(true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
 }
