@@ -102,7 +102,7 @@ void RoundDigits(Decimal& d, int count) {
         if (i > 0) {
             ++d.digits[i - 1];
         } else {
-            d.digits = "1";
+            d.digits.assign(1, '1');
             ++d.scale;
         }
     }
@@ -129,7 +129,7 @@ std::string Sign(const Decimal& d) { return d.negative && !d.digits.empty() ? "-
 std::string Fixed(Decimal d, int decimals, bool grouped) {
     RoundDigits(d, d.scale + decimals);
     std::string integer = IntegerPart(d);
-    if (integer.empty()) integer = "0";
+    if (integer.empty()) integer.push_back('0');
     if (grouped) Group(integer);
     std::string out = Sign(d) + integer;
     if (decimals > 0) out += '.';
@@ -162,12 +162,12 @@ std::string General(Decimal d, int maxDigits, char letter) {
     int n = static_cast<int>(d.digits.size());
     if (d.scale > maxDigits || d.scale < -3) {
         out += d.digits[0];
-        if (n > 1) out += "." + d.digits.substr(1);
+        if (n > 1) out.append(1, '.').append(d.digits, 1);
         return out + Exponent(d.scale - 1, 2, letter);
     }
-    if (d.scale <= 0) return out + "0." + std::string(-d.scale, '0') + d.digits;
+    if (d.scale <= 0) return out.append("0.").append(-d.scale, '0').append(d.digits);
     out += IntegerPart(d);
-    if (n > d.scale) out += "." + d.digits.substr(d.scale);
+    if (n > d.scale) out.append(1, '.').append(d.digits, d.scale);
     return out;
 }
 
@@ -250,7 +250,7 @@ std::string Custom(Decimal d, std::string_view spec) {
         } else if (t.type == Token::IntDigit || t.type == Token::Point) {
             if (!integerPlaced) out += integer;
             integerPlaced = true;
-            if (t.type == Token::Point && !fraction.empty()) out += "." + fraction;
+            if (t.type == Token::Point && !fraction.empty()) out.append(1, '.').append(fraction);
         }
     }
     return out;
