@@ -3,7 +3,7 @@
 //
 // Use it to build log lines and paths from numbered placeholders; "{{" and "}}" are literal
 // braces. The alignment pads to a width (positive: right-aligned, negative: left-aligned). Numbers
-// take the standard specifiers D, X, F, N, E, G, P (with an optional precision, e.g. "D3", "F2",
+// take the standard specifiers D, X, F, N, E, G, P, R (with an optional precision, e.g. "D3", "F2",
 // "x8") and simple custom patterns of '0', '#', ',', '.', '%' with literal text around them
 // ("0.00", "#,##0", "0.0 'ms'"). Text, characters and booleans ignore the specifier. Culture is
 // invariant ('.' decimal point, ',' group separator); ties round away from zero.
