@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,6 +47,15 @@ int Add(LogHandler handler, bool mainOnly) {
 }
 
 thread_local int t_depth = 0;  // a listener that logs must not recurse without end
+
+// Straight to stderr, not through Write: the failure of a listener must not feed the listeners.
+void ReportListenerFailure(const char* what) {
+    if (!State().stderrEnabled) return;
+    std::string line = "[error] log listener failed: ";
+    line += what;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 }  // namespace
 
@@ -129,7 +139,14 @@ void Log::Write(LogType type, std::string_view message) {
     } guard;
     for (const Listener& l : *list) {
         if (l.mainThreadOnly && !onMain) continue;
-        l.handler(message, trace, type);  // may throw: the caller sees the listener's failure
+        // A failing listener loses this one message; the caller and the other listeners go on.
+        try {
+            l.handler(message, trace, type);
+        } catch (const std::exception& e) {
+            ReportListenerFailure(e.what());
+        } catch (...) {
+            ReportListenerFailure("unknown exception");
+        }
     }
 }
 

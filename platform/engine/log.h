@@ -10,7 +10,8 @@
 //   Log::Write(LogType::Warning, "disk almost full");
 //   int id = Log::AddMainThreadListener([](std::string_view m, std::string_view st, LogType t) {});
 //
-// Any thread may log; listeners are added and removed from any thread.
+// Any thread may log; listeners are added and removed from any thread. A listener that throws
+// loses that one message (noted on stderr); Write itself never throws because of a listener.
 
 #include <functional>
 #include <string>

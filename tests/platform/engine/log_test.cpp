@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,4 +70,20 @@ TEST(Log, ListenerLoggingItselfDoesNotRecurseForever) {
     Log::RemoveListener(id);
     Log::SetStderr(true);
     EXPECT_LT(calls, 10);
+}
+
+TEST(Log, ThrowingListenerNeitherEscapesWriteNorStopsOthers) {
+    Log::SetMainThread();
+    Log::SetStderr(false);
+    int thrower = Log::AddMainThreadListener(
+        [](std::string_view, std::string_view, LogType) { throw std::runtime_error("disk full"); });
+    std::vector<std::string> seen;
+    int watcher = Log::AddMainThreadListener(
+        [&](std::string_view m, std::string_view, LogType) { seen.emplace_back(m); });
+    EXPECT_NO_THROW(Log::Info("first"));
+    EXPECT_NO_THROW(Log::Error("second"));
+    Log::RemoveListener(thrower);
+    Log::RemoveListener(watcher);
+    Log::SetStderr(true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
 }
