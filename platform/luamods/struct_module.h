@@ -7,13 +7,15 @@
 // module keeps no state of its own.
 //
 // Format: blanks are ignored; `<` little, `>` big endian (native at the start); `!n` sets the
-// maximum alignment to n, a power of 2 (`!` alone: native, 8 on 64-bit targets; 1 at the start);
-// `x` a zero pad byte; `b B h H l L T` signed/unsigned char, short, long and size_t, native sizes;
-// `i[n] I[n]` signed/unsigned integers of n bytes (default sizeof(int), at most 32); `f d` float
-// and double; `s` a zero-terminated string; `c[n]` exactly n bytes (default 1); `c0` takes its
-// length from the string when packing and from the previously unpacked number when unpacking (that
-// number is then not returned). An item of size k is aligned to min(k, maximum alignment); strings
-// are never aligned. Integers are converted modulo 2^(8*size); bytes past the eighth are sign fill.
+// maximum alignment to n, a power of 2 (`!` alone: the alignment C gives a double in a struct, at
+// least sizeof(int); 1 at the start); `x` a zero pad byte; `b B h H l L T` signed/unsigned char,
+// short, long and size_t, native sizes; `i[n] I[n]` signed/unsigned integers of n bytes (default
+// sizeof(int), at most 32); `f d` float and double; `s` a zero-terminated string; `c[n]` exactly n
+// bytes (default 1); `c0` takes its length from the string when packing and from the previously
+// unpacked number when unpacking (that number is then not returned). An item of size k is aligned
+// to min(k, maximum alignment) from the start of the string; strings are never aligned. Packed
+// integers keep the low-order bits of the number's integer part (NaN and infinities give 0), bytes
+// past the eighth being sign fill; unpacking reads the value from the low eight bytes.
 // Malformed formats, short data and impossible sizes raise Lua errors.
 #pragma once
 
