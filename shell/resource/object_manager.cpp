@@ -8,3 +8,12 @@ ClassPoolRegistry& ClassPoolRegistry::Shared() {
 }
 
 }  // namespace keel::shell
+
+namespace keel::shell {
+
+void ObjectManager::Init(engine::Transform* recycleTrs, engine::Transform* sceneTrs) {
+    RecyclePoolTrs = recycleTrs;
+    SceneTrs = sceneTrs;
+}
+
+}  // namespace keel::shell

@@ -9,6 +9,7 @@
 // Main thread only. Created on first use and never destroyed; it owns the registry and its pools,
 // so a pool reference taken from it stays valid for the whole process.
 
+#include "platform/engine/transform.h"
 #include "shell/base/singleton.h"
 #include "shell/resource/class_object_pool.h"
 #include "shell/resource/class_pool_registry.h"
@@ -23,6 +24,12 @@ public:
     ClassObjectPool<T>& GetOrCreatClassPool(int maxcount) {
         return m_ClassPoolDic.GetOrCreatClassPool<T>(maxcount);
     }
+
+    // Remembers the parent of pooled (recycled) objects and the parent of objects in use; either
+    // may be empty.
+    void Init(engine::Transform* recycleTrs, engine::Transform* sceneTrs);
+    engine::Handle<engine::Transform> RecyclePoolTrs;  // parent of parked copies
+    engine::Handle<engine::Transform> SceneTrs;  // parent of copies placed in the scene
 
 private:
     friend class Singleton<ObjectManager>;

@@ -1,0 +1,13 @@
+// keel: the client shell's executable and its developer tools.
+#include <CLI/CLI.hpp>
+
+#include "app/run_command.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"keel: the native client shell of the game"};
+    app.require_subcommand(1);
+    int exitCode = 0;
+    keel::app::AddRunCommand(app, &exitCode);
+    CLI11_PARSE(app, argc, argv);
+    return exitCode;
+}

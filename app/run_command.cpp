@@ -1,0 +1,142 @@
+// `keel run`: command-line options, folders, the boot scene and the frame loop.
+#include "app/run_command.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/preferences.h"
+#include "shell/base/package_settings.h"
+#include "shell/boot/boot_scene.h"
+#include "shell/boot/client_proxy.h"
+#include "shell/boot/game_logger.h"
+
+namespace keel::app {
+namespace {
+
+struct RunOptions {
+    std::string package;
+    std::string data;
+    int frames = 0;
+    double seconds = 0;
+    double fixedDt = 0;
+    bool logFile = false;
+    bool quiet = false;
+    bool acceptAgreement = false;
+};
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+// $XDG_DATA_HOME (or ~/.local/share) + "/keel/" + application id.
+std::string DefaultDataFolder(const std::string& applicationId) {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::string(home) + "/.local/share";
+    } else {
+        base = std::filesystem::temp_directory_path().string();
+    }
+    return base + "/keel/" + (applicationId.empty() ? "default" : applicationId);
+}
+
+// Presses the agreement's accept button once the prompt is on screen.
+void AcceptAgreementIfShown() {
+    engine::GameObject* panel = engine::GameObject::Find("UpdatePanel");
+    auto* view = panel ? panel->GetComponent<shell::UpdateView>() : nullptr;
+    engine::GameObject* prompt = view ? view->xieyiPanel.Get() : nullptr;
+    if (prompt && prompt->activeInHierarchy()) {
+        engine::Log::Info("Agreement accepted (--accept-agreement)");
+        view->OnXieyiOk();
+    }
+}
+
+int Run(RunOptions o) {
+    bool demo = o.package.empty();
+    if (demo) {
+        o.package = KEEL_DEMO_PACKAGE;
+        o.acceptAgreement = true;
+        if (o.frames == 0 && o.seconds == 0) o.seconds = 2;
+    }
+    if (!std::filesystem::is_directory(o.package)) {
+        std::cerr << "keel run: package folder not found: " << o.package << "\n";
+        return 2;
+    }
+    if (o.quiet) engine::Log::SetStderr(false);
+    engine::Application::SetPackageFolder(o.package);
+    shell::PackageSettings::Reload();
+    if (o.data.empty()) o.data = DefaultDataFolder(shell::PackageSettings::Get().applicationId);
+    engine::Application::SetWritableFolder(o.data);
+    if (!std::filesystem::is_directory(o.data)) {
+        std::cerr << "keel run: cannot create the data folder: " << o.data << "\n";
+        return 2;
+    }
+
+    std::string failure;
+    int failureListener = engine::Log::AddMainThreadListener(
+        [&failure](std::string_view text, std::string_view, engine::LogType type) {
+            if (type == engine::LogType::Error && failure.empty() &&
+                text.starts_with("Start-up stopped")) {
+                failure = std::string(text);
+                engine::Application::Quit(1);
+            }
+        });
+
+    std::unique_ptr<engine::Clock> clock;
+    if (o.fixedDt > 0)
+        clock = std::make_unique<engine::ManualClock>(o.fixedDt);
+    else
+        clock = std::make_unique<engine::RealClock>();
+    engine::Engine engine(std::move(clock));
+    engine::Preferences::Open(o.data + "/" + engine::Preferences::FILE_NAME);
+    if (o.logFile) shell::GameLogger::Init();
+
+    engine::SceneManager::RegisterScene(shell::BOOT_SCENE_INDEX, "Boot", shell::BuildBootScene);
+    engine::SceneManager::LoadScene(shell::BOOT_SCENE_INDEX);
+    engine.Tick();  // loads the boot scene at the end of this frame
+
+    std::signal(SIGINT, [](int) { g_interrupted = 1; });
+    std::signal(SIGTERM, [](int) { g_interrupted = 1; });
+    for (int frame = 1;; ++frame) {
+        if (engine::Application::QuitRequested() || g_interrupted) break;
+        if (o.frames > 0 && frame > o.frames) break;
+        if (o.seconds > 0 && engine::Time::realtimeSinceStartup() >= o.seconds) break;
+        engine.Tick();
+        if (o.acceptAgreement) AcceptAgreementIfShown();
+    }
+    engine.Shutdown();
+    engine::Preferences::Close();
+    engine::Log::RemoveListener(failureListener);
+    if (!failure.empty()) {
+        std::cerr << "keel run: " << failure << "\n";
+        return 1;
+    }
+    return engine::Application::ExitCode();
+}
+
+}  // namespace
+
+void AddRunCommand(CLI::App& app, int* exitCode) {
+    auto options = std::make_shared<RunOptions>();
+    CLI::App* run = app.add_subcommand("run", "Boot the client shell and run its frame loop");
+    run->add_option("--package", options->package,
+                    "Package folder (resources/, assets/, settings.json); default: the demo");
+    run->add_option("--data", options->data,
+                    "Writable data folder; default: $XDG_DATA_HOME/keel/<application id>");
+    run->add_option("--frames", options->frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+    run->add_option("--seconds", options->seconds, "Stop after this much time")->check(CLI::NonNegativeNumber);
+    run->add_option("--fixed-dt", options->fixedDt, "Step every frame by exactly this many seconds (manual clock)")
+        ->check(CLI::NonNegativeNumber);
+    run->add_flag("--log-file", options->logFile, "Write the log file (gamelog/) in the data folder");
+    run->add_flag("--quiet", options->quiet, "Do not print the engine log to stderr");
+    run->add_flag("--accept-agreement", options->acceptAgreement,
+                  "Press the agreement's accept button when it is shown");
+    run->callback([options, exitCode] { *exitCode = Run(*options); });
+}
+
+}  // namespace keel::app

@@ -1,0 +1,55 @@
+// PackageSettings: reading settings.json.
+#include "shell/base/package_settings.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/application.h"
+#include "platform/engine/log.h"
+
+namespace keel::shell {
+namespace {
+
+std::optional<PackageSettings> g_settings;
+
+std::string Member(const nlohmann::json& j, const char* name) {
+    auto it = j.find(name);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::optional<PackageSettings> PackageSettings::Load(const std::string& packageFolder) {
+    std::string path = packageFolder + "/settings.json";
+    std::ifstream in(path);
+    if (!in) {
+        engine::Log::Error("Package settings not found: " + path);
+        return std::nullopt;
+    }
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        engine::Log::Error("Package settings are not a JSON object: " + path);
+        return std::nullopt;
+    }
+    PackageSettings s;
+    s.updateUrl = Member(j, "updateUrl");
+    s.storePageTap = Member(j, "storePageTap");
+    s.storePage = Member(j, "storePage");
+    s.analyticsAppId = Member(j, "analyticsAppId");
+    s.crashReportAppId = Member(j, "crashReportAppId");
+    s.scramblerKey = Member(j, "scramblerKey");
+    s.applicationId = Member(j, "applicationId");
+    return s;
+}
+
+const PackageSettings& PackageSettings::Get() {
+    if (!g_settings) {
+        g_settings = Load(engine::Application::PackageFolder());
+        if (!g_settings) g_settings = PackageSettings{};
+    }
+    return *g_settings;
+}
+
+void PackageSettings::Reload() { g_settings.reset(); }
+
+}  // namespace keel::shell

@@ -1,0 +1,18 @@
+#pragma once
+// The boot scene, built by code: the boot object with ClientProxy, the update panel
+// "UpdatePanel" with UpdateView and its agreement prompt, the resource-framework host with
+// "RecyclePoolTrs" and "SceneTrs", and the root UI canvas "Canvas".
+//
+//   SceneManager::RegisterScene(0, "Boot", BuildBootScene);
+//
+// Main thread only; the scene owns what it builds.
+
+#include "platform/engine/scene.h"
+
+namespace keel::shell {
+
+inline constexpr int BOOT_SCENE_INDEX = 0;
+
+void BuildBootScene(engine::Scene& scene);
+
+}  // namespace keel::shell

@@ -1,0 +1,96 @@
+// ClientProxy: the start-up routine.
+#include "shell/boot/client_proxy.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/application.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "shell/assets/asset_manager.h"
+#include "shell/base/package_settings.h"
+#include "shell/boot/boot_stand_ins.h"
+
+namespace keel::shell {
+
+using engine::Log;
+
+void ClientProxy::Start() { StartCoroutine(Init()); }
+
+engine::Routine ClientProxy::Init() {
+    // 1. The update panel and the agreement wait.
+    engine::GameObject* panel = engine::GameObject::Find("UpdatePanel");
+    UpdateView* view = panel ? panel->GetComponent<UpdateView>() : nullptr;
+    if (!view) {
+        Log::Error("Start-up stopped: no active scene object \"UpdatePanel\" with an UpdateView");
+        co_return;
+    }
+    updateView = view;
+    Log::Info("StartLoad updateView: ");
+    co_await view->checkXieyi();
+
+    // 2. SDKs, display, channel configuration, update flow.
+    Log::Info("end updateView: ");
+    InitAnalytics(PackageSettings::Get().analyticsAppId, "", "");
+    gameObject()->AddComponent<BuglySDK>();
+    engine::Application::SetTargetFrameRate(60);
+    engine::Application::SetFullScreen(true);
+    engine::Application::SetSleepTimeout(engine::Application::NEVER_SLEEP);
+
+    std::optional<std::string> text = engine::Application::LoadTextResource("channel");
+    if (!text) {
+        Log::Error("Start-up stopped: the built-in text resource \"channel\" is missing");
+        co_return;
+    }
+    nlohmann::json config = nlohmann::json::parse(*text, nullptr, false);
+    if (config.is_discarded() || !config.is_object()) {
+        Log::Error("Start-up stopped: the built-in resource \"channel\" is not a JSON object");
+        co_return;
+    }
+    AssetManager::instance()->configStr = config;
+    auto member = config.find("channel");
+    if (member == config.end() || !member->is_string()) {
+        Log::Error("Start-up stopped: the resource \"channel\" has no text member \"channel\"");
+        co_return;
+    }
+    const std::string channel = member->get<std::string>();
+    Log::Info("jsonTest: = " + *text);
+    co_await view->StartLoad();
+
+    // 3. The resource framework.
+    Log::Info("StartLoad end: ");
+    co_await AssetManager::instance()->loadAssetBundles();
+
+    // 4. Networking.
+    gameObject()->AddComponent<NetworkManager>();
+    gameObject()->AddComponent<HttpUtil>();
+    co_await engine::WaitForSeconds{0.1f};
+
+    // 5. Channel SDK, unless a new package must be installed.
+    Log::Info("init AssetManager end: ");
+    if (view->needReDownload) {
+        Log::Info("LuaClient end: ");
+        co_await engine::WaitForSeconds{0.1f};
+        finished = true;
+        co_return;
+    }
+    if (channel == "quick") {
+        gameObject()->AddComponent<QuickSdkListen>();
+        Util::quickSDKOper("init", "", "");
+    }
+    co_await engine::WaitForSeconds{0.1f};
+
+    // 6. Advertising SDK and the scripts; the update panel goes.
+    CsjAdManager::instance()->Init();
+    startLua();
+    if (UpdateView* v = updateView.Get()) v->closeView();
+    Log::Info("LuaClient end: ");
+    co_await engine::WaitForSeconds{0.1f};
+    finished = true;
+}
+
+void ClientProxy::startLua() {
+    gameObject()->AddComponent<LuaClient>();
+    gameObject()->AddComponent<ExternalInterface>();
+}
+
+}  // namespace keel::shell
