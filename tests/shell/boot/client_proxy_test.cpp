@@ -1,0 +1,230 @@
+// The start-up routine: log lines and their frames, waits, branches and failures.
+#include "shell/boot/client_proxy.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/engine/preferences.h"
+#include "shell/assets/asset_manager.h"
+#include "shell/base/package_settings.h"
+#include "shell/boot/boot_scene.h"
+#include "shell/boot/boot_stand_ins.h"
+#include "shell/resource/object_manager.h"
+#include "shell/resource/r_framework.h"
+#include "tests/platform/engine/engine_fixture.h"
+
+using namespace keel;
+using namespace keel::shell;
+using engine::GameObject;
+
+namespace {
+
+const std::vector<std::string> BOOT_LINES = {"StartLoad updateView: ", "end updateView: ",
+                                             "StartLoad end: ", "init AssetManager end: ",
+                                             "LuaClient end: "};
+
+class Boot : public keel::testing::EngineTest {
+protected:
+    Boot() : EngineTest(0.02) {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("keel_boot_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir / "resources");
+        std::ofstream(m_dir / "settings.json") << R"({"analyticsAppId": "ABC"})";
+        engine::Application::SetPackageFolder(m_dir.string());
+        PackageSettings::Reload();
+        engine::Preferences::Close();  // values in memory only
+        BootTrace().clear();
+    }
+    ~Boot() override {
+        engine::Preferences::Close();
+        std::filesystem::remove_all(m_dir);
+    }
+    void Channel(const std::string& text) {
+        std::ofstream(m_dir / "resources" / "channel.json") << text;
+    }
+    // Frame numbers of the boot lines logged so far, in order.
+    std::vector<std::string> BootLines() const {
+        std::vector<std::string> out;
+        for (auto& [type, text] : logs)
+            for (auto& line : BOOT_LINES)
+                if (text == line) out.push_back(text);
+        return out;
+    }
+    ClientProxy* proxy() {
+        GameObject* go = GameObject::Find("ClientProxy");
+        return go ? go->GetComponent<ClientProxy>() : nullptr;
+    }
+    bool Traced(const std::string& what) const {
+        auto& t = BootTrace();
+        return std::find(t.begin(), t.end(), what) != t.end();
+    }
+    size_t TraceIndex(const std::string& what) const {
+        auto& t = BootTrace();
+        return std::find(t.begin(), t.end(), what) - t.begin();
+    }
+    std::filesystem::path m_dir;
+};
+
+}  // namespace
+
+TEST_F(Boot, RunsEveryStepInOrderAndClosesThePanel) {
+    Channel(R"({"channel": "tap", "outLog": false, "extra": 7})");
+    engine::Preferences::SetInt("xieyi", 1);
+    BuildBootScene(engine::SceneManager::GetActiveScene());
+    eng().RunFrames(60);
+    EXPECT_EQ(BootLines(), BOOT_LINES);
+    EXPECT_TRUE(Logged("jsonTest: = {\"channel\": \"tap\", \"outLog\": false, \"extra\": 7}"));
+    ASSERT_NE(proxy(), nullptr);
+    EXPECT_TRUE(proxy()->finished);
+    EXPECT_EQ(AssetManager::instance()->configStr["extra"], 7);
+    EXPECT_EQ(GameObject::Find("UpdatePanel"), nullptr);
+    EXPECT_EQ(engine::Application::TargetFrameRate(), 60);
+    EXPECT_TRUE(engine::Application::FullScreen());
+    EXPECT_EQ(engine::Application::SleepTimeout(), engine::Application::NEVER_SLEEP);
+    std::vector<std::string> expected = {"Analytics.Init ABC", "BuglySDK", "BuglySDK.Start",
+                                         "NetworkManager", "HttpUtil", "CsjAdManager.Init",
+                                         "LuaClient", "ExternalInterface"};
+    EXPECT_EQ(BootTrace(), expected);
+    // The resource framework came up on its host with both parents.
+    ASSERT_NE(RFramework::Instance(), nullptr);
+    EXPECT_EQ(ObjectManager::Instance().RecyclePoolTrs.Get(),
+              RFramework::Instance()->transform()->Find("RecyclePoolTrs"));
+    EXPECT_TRUE(ObjectManager::Instance().SceneTrs);
+}
+
+TEST_F(Boot, AcceptedAgreementStillWaitsOnePause) {
+    Channel(R"({"channel": "x"})");
+    engine::Preferences::SetInt("xieyi", 1);
+    BuildBootScene(engine::SceneManager::GetActiveScene());
+    eng().Tick();  // frame 1: the routine starts and logs its first line
+    ASSERT_TRUE(Logged("StartLoad updateView: "));
+    int frames = 0;
+    while (!Logged("end updateView: ") && frames < 100) {
+        eng().Tick();
+        ++frames;
+    }
+    // 0.1 s at 0.02 s a frame: five frames, one pause.
+    EXPECT_EQ(frames, 5);
+}
+
+TEST_F(Boot, PressingAcceptLetsBootGoOnWithinTwoPauses) {
+    Channel(R"({"channel": "x"})");
+    BuildBootScene(engine::SceneManager::GetActiveScene());
+    eng().RunFrames(50);
+    EXPECT_FALSE(Logged("end updateView: "));
+    auto* view = GameObject::Find("UpdatePanel")->GetComponent<UpdateView>();
+    ASSERT_TRUE(view->xieyiPanel);
+    EXPECT_TRUE(view->xieyiPanel->activeSelf());
+    view->OnXieyiOk();
+    EXPECT_FALSE(view->xieyiPanel->activeSelf());
+    EXPECT_EQ(engine::Preferences::GetInt("xieyi"), 1);
+    int frames = 0;
+    while (!Logged("end updateView: ") && frames < 100) {
+        eng().Tick();
+        ++frames;
+    }
+    EXPECT_GE(frames, 5);   // at least 0.1 s
+    EXPECT_LE(frames, 10);  // at most 0.2 s
+}
+
+TEST_F(Boot, ChannelSdkOnlyForExactlyQuick) {
+    struct Case {
+        const char* channel;
+        bool sdk;
+    };
+    for (Case c : {Case{"quick", true}, Case{"Quick", false}, Case{"quick ", false},
+                   Case{"QUICK", false}, Case{"tap", false}}) {
+        SCOPED_TRACE(c.channel);
+        BootTrace().clear();
+        Channel(std::string(R"({"channel": ")") + c.channel + "\"}");
+        engine::Preferences::SetInt("xieyi", 1);
+        BuildBootScene(engine::SceneManager::GetActiveScene());
+        eng().RunFrames(60);
+        EXPECT_EQ(Traced("QuickSdkListen"), c.sdk);
+        EXPECT_EQ(Traced("Util.quickSDKOper init"), c.sdk);
+        if (c.sdk) {
+            EXPECT_LT(TraceIndex("QuickSdkListen"), TraceIndex("Util.quickSDKOper init"));
+        }
+        EXPECT_TRUE(Traced("LuaClient"));
+        eng().Shutdown();  // the next case boots a fresh scene
+    }
+}
+
+TEST_F(Boot, RedownloadStopsBeforeSdksAndScripts) {
+    Channel(R"({"channel": "quick"})");
+    engine::Preferences::SetInt("xieyi", 1);
+    BuildBootScene(engine::SceneManager::GetActiveScene());
+    GameObject::Find("UpdatePanel")->GetComponent<UpdateView>()->needReDownload = true;
+    eng().RunFrames(60);
+    EXPECT_EQ(BootLines(), BOOT_LINES);
+    EXPECT_TRUE(proxy()->finished);
+    EXPECT_TRUE(Traced("NetworkManager"));
+    EXPECT_TRUE(Traced("HttpUtil"));
+    EXPECT_TRUE(Traced("Analytics.Init ABC"));
+    EXPECT_TRUE(Traced("BuglySDK.Start"));
+    for (const char* never : {"CsjAdManager.Init", "QuickSdkListen", "LuaClient", "ExternalInterface"})
+        EXPECT_FALSE(Traced(never)) << never;
+    EXPECT_NE(GameObject::Find("UpdatePanel"), nullptr);
+}
+
+TEST_F(Boot, ScriptsAreAddedBeforeThePanelGoes) {
+    struct DestroyProbe : engine::MonoBehaviour {
+        void OnDestroy() override { BootTrace().push_back("UpdatePanel destroyed"); }
+    };
+    Channel(R"({"channel": "x"})");
+    engine::Preferences::SetInt("xieyi", 1);
+    BuildBootScene(engine::SceneManager::GetActiveScene());
+    GameObject::Find("UpdatePanel")->AddComponent<DestroyProbe>();
+    eng().RunFrames(60);
+    EXPECT_LT(TraceIndex("LuaClient"), TraceIndex("ExternalInterface"));
+    EXPECT_LT(TraceIndex("ExternalInterface"), TraceIndex("UpdatePanel destroyed"));
+    EXPECT_LT(TraceIndex("UpdatePanel destroyed"), BootTrace().size());
+}
+
+TEST_F(Boot, MissingOrMalformedConfigurationStopsTheRoutine) {
+    struct Case {
+        const char* name;
+        const char* channel;  // nullptr: no resource at all
+        const char* error;
+    };
+    for (Case c : {Case{"missing", nullptr, "Start-up stopped: the built-in text resource \"channel\" is missing"},
+                   Case{"not json", "{channel: quick", "Start-up stopped: the built-in resource \"channel\" is not a JSON object"},
+                   Case{"array", "[1,2]", "Start-up stopped: the built-in resource \"channel\" is not a JSON object"},
+                   Case{"no member", R"({"outLog": true})", "Start-up stopped: the resource \"channel\" has no text member \"channel\""},
+                   Case{"number", R"({"channel": 5})", "Start-up stopped: the resource \"channel\" has no text member \"channel\""}}) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        std::filesystem::remove(m_dir / "resources" / "channel.json");
+        if (c.channel) Channel(c.channel);
+        engine::Preferences::SetInt("xieyi", 1);
+        BuildBootScene(engine::SceneManager::GetActiveScene());
+        eng().RunFrames(60);
+        EXPECT_TRUE(Logged(c.error));
+        EXPECT_FALSE(Logged("StartLoad end: "));
+        eng().Shutdown();
+    }
+}
+
+TEST_F(Boot, MissingUpdatePanelStopsTheRoutine) {
+    Channel(R"({"channel": "x"})");
+    BuildBootScene(engine::SceneManager::GetActiveScene());
+    engine::Engine::DestroyImmediate(GameObject::Find("UpdatePanel"));
+    eng().RunFrames(10);
+    EXPECT_TRUE(Logged("Start-up stopped: no active scene object \"UpdatePanel\" with an UpdateView"));
+    EXPECT_FALSE(Logged("StartLoad updateView: "));
+}
+
+TEST_F(Boot, SecondFrameworkHostIsReportedAndStaysUnregistered) {
+    BuildBootScene(engine::SceneManager::GetActiveScene());
+    RFramework* first = RFramework::Instance();
+    ASSERT_NE(first, nullptr);
+    auto* second = GameObject::Create("Other")->AddComponent<RFramework>();
+    EXPECT_TRUE(Logged("Get a second instance of this classRFramework"));
+    EXPECT_EQ(RFramework::Instance(), first);
+    EXPECT_NE(second, nullptr);
+    // The host survives scene changes.
+    EXPECT_EQ(first->gameObject()->scene(), &eng().persistentScene());
+}
