@@ -1,8 +1,11 @@
 # Helpers that give every Keel target the same shape: sources globbed from one folder,
 # includes from the repository root, warnings as errors for our own code.
 
+# g++ 12 at -O3 reports std::string appends as overlapping copies (-Wrestrict, a known false
+# positive of that release), so that one warning stays a warning there.
 function(keel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-error=restrict>)
 endfunction()
 
 # keel_library(NAME DIR [DEPS ...]): a static library of every .cpp/.c in DIR (not recursive);

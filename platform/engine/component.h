@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/engine/object.h"
 #include "platform/engine/routine.h"
@@ -77,13 +78,25 @@ public:
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}
 
+    // Which of Update, LateUpdate and FixedUpdate type T declares (directly or through a base
+    // below MonoBehaviour); the frame loop calls only those.
+    enum Callback : uint8_t { UPDATE = 1, LATE_UPDATE = 2, FIXED_UPDATE = 4, ALL_UPDATES = 7 };
+    template <class T>
+    static constexpr uint8_t CallbacksOf() {
+        using Fn = void (MonoBehaviour::*)();
+        return (std::is_same_v<decltype(&T::Update), Fn> ? 0 : UPDATE) |
+               (std::is_same_v<decltype(&T::LateUpdate), Fn> ? 0 : LATE_UPDATE) |
+               (std::is_same_v<decltype(&T::FixedUpdate), Fn> ? 0 : FIXED_UPDATE);
+    }
+
 private:
     friend class Engine;
     friend class GameObject;
     friend class RoutineScheduler;
     friend class Behaviour;
     int32_t m_routineCount = 0;  // routines started on this component and not yet ended
-    int32_t m_listIndex = -1;  // place in the engine's behaviour list
+    int32_t m_listIndex[4] = {-1, -1, -1, -1};  // places in the engine's behaviour lists
+    uint8_t m_callbacks = ALL_UPDATES;
     bool m_awoken = false;
     bool m_started = false;
     bool m_enabledNotified = false;  // OnEnable delivered and OnDisable not yet

@@ -49,7 +49,7 @@ Engine::Engine(std::unique_ptr<Clock> clock) : m_clock(std::move(clock)) {
     m_activeScene = std::make_unique<Scene>();
     m_activeScene->m_buildIndex = 0;
     m_persistentScene.m_name = "DontDestroyOnLoad";
-    m_behaviours.reserve(1024);
+    for (auto& list : m_behaviours) list.reserve(1024);
 }
 
 Engine::~Engine() {
@@ -63,27 +63,36 @@ Engine::~Engine() {
 Engine* Engine::Current() { return g_current; }
 
 template <class F>
-void Engine::ForEachBehaviour(F&& f) {
+void Engine::ForEachBehaviour(ListKind list, F&& f) {
     // Behaviours added during the loop are appended and seen too; their own flags decide.
-    for (size_t i = 0; i < m_behaviours.size(); ++i) {
-        MonoBehaviour* b = m_behaviours[i];
+    std::vector<MonoBehaviour*>& items = m_behaviours[list];
+    for (size_t i = 0; i < items.size(); ++i) {
+        MonoBehaviour* b = items[i];
         if (b) f(b);
     }
 }
 
 void Engine::RegisterBehaviour(MonoBehaviour* b) {
-    b->m_listIndex = static_cast<int32_t>(m_behaviours.size());
-    m_behaviours.push_back(b);
+    static constexpr uint8_t WANTS[4] = {MonoBehaviour::ALL_UPDATES, MonoBehaviour::UPDATE,
+                                         MonoBehaviour::LATE_UPDATE, MonoBehaviour::FIXED_UPDATE};
+    for (int list = 0; list < 4; ++list) {
+        if (!(b->m_callbacks & WANTS[list])) continue;
+        b->m_listIndex[list] = static_cast<int32_t>(m_behaviours[list].size());
+        m_behaviours[list].push_back(b);
+    }
     m_pendingStart.emplace_back(b);
 }
 
 void Engine::UnregisterBehaviour(MonoBehaviour* b) {
-    if (b->m_listIndex >= 0 && static_cast<size_t>(b->m_listIndex) < m_behaviours.size() &&
-        m_behaviours[b->m_listIndex] == b) {
-        m_behaviours[b->m_listIndex] = nullptr;
-        m_holes = true;
+    for (int list = 0; list < 4; ++list) {
+        int32_t at = b->m_listIndex[list];
+        if (at >= 0 && static_cast<size_t>(at) < m_behaviours[list].size() &&
+            m_behaviours[list][at] == b) {
+            m_behaviours[list][at] = nullptr;
+            m_holes = true;
+        }
+        b->m_listIndex[list] = -1;
     }
-    b->m_listIndex = -1;
 }
 
 void Engine::Tick() {
@@ -99,11 +108,11 @@ void Engine::Tick() {
     Input::BeginFrame();
     RunFixedSteps();
     RunStarts();
-    ForEachBehaviour([](MonoBehaviour* b) {
+    ForEachBehaviour(UPDATE, [](MonoBehaviour* b) {
         if (b->m_started && b->isActiveAndEnabled()) Guarded(b, "Update", [b] { b->Update(); });
     });
     m_scheduler.Run(RoutineScheduler::Pass::Routines);
-    ForEachBehaviour([](MonoBehaviour* b) {
+    ForEachBehaviour(LATE_UPDATE, [](MonoBehaviour* b) {
         if (b->m_started && b->isActiveAndEnabled())
             Guarded(b, "LateUpdate", [b] { b->LateUpdate(); });
     });
@@ -125,7 +134,7 @@ void Engine::RunFixedSteps() {
         t.deltaTime = Time::FIXED_STEP;  // fixed-step code reads the step as its delta
         ++m_scheduler.fixedSteps;
         m_scheduler.inFixedStep = true;
-        ForEachBehaviour([](MonoBehaviour* b) {
+        ForEachBehaviour(FIXED_UPDATE, [](MonoBehaviour* b) {
             if (b->m_started && b->isActiveAndEnabled())
                 Guarded(b, "FixedUpdate", [b] { b->FixedUpdate(); });
         });
@@ -272,29 +281,32 @@ void Engine::DrainQueue() {
 void Engine::Compact() {
     if (!m_holes) return;
     m_holes = false;
-    size_t keep = 0;
-    for (MonoBehaviour* b : m_behaviours) {
-        if (!b) continue;
-        b->m_listIndex = static_cast<int32_t>(keep);
-        m_behaviours[keep++] = b;
+    for (int list = 0; list < 4; ++list) {
+        std::vector<MonoBehaviour*>& items = m_behaviours[list];
+        size_t keep = 0;
+        for (MonoBehaviour* b : items) {
+            if (!b) continue;
+            b->m_listIndex[list] = static_cast<int32_t>(keep);
+            items[keep++] = b;
+        }
+        items.resize(keep);
     }
-    m_behaviours.resize(keep);
 }
 
 void Engine::SetPaused(bool paused) {
-    ForEachBehaviour([paused](MonoBehaviour* b) {
+    ForEachBehaviour(ALL, [paused](MonoBehaviour* b) {
         Guarded(b, "OnApplicationPause", [b, paused] { b->OnApplicationPause(paused); });
     });
 }
 
 void Engine::SetFocused(bool focused) {
-    ForEachBehaviour([focused](MonoBehaviour* b) {
+    ForEachBehaviour(ALL, [focused](MonoBehaviour* b) {
         Guarded(b, "OnApplicationFocus", [b, focused] { b->OnApplicationFocus(focused); });
     });
 }
 
 void Engine::Shutdown() {
-    ForEachBehaviour([](MonoBehaviour* b) {
+    ForEachBehaviour(ALL, [](MonoBehaviour* b) {
         Guarded(b, "OnApplicationQuit", [b] { b->OnApplicationQuit(); });
     });
     DestroyScene(*m_activeScene);

@@ -58,7 +58,7 @@ public:
     Scene& persistentScene() { return m_persistentScene; }
     RoutineScheduler& scheduler() { return m_scheduler; }
     Clock& clock() { return *m_clock; }
-    size_t behaviourCount() const { return m_behaviours.size(); }
+    size_t behaviourCount() const { return m_behaviours[ALL].size(); }
 
     // Internal to the engine.
     void RegisterBehaviour(MonoBehaviour* behaviour);
@@ -66,8 +66,10 @@ public:
     void RequestSceneLoad(int buildIndex) { m_pendingScene = buildIndex; }
 
 private:
+    // The behaviour lists: every behaviour, and those declaring each per-frame callback.
+    enum ListKind { ALL = 0, UPDATE = 1, LATE_UPDATE = 2, FIXED_UPDATE = 3 };
     template <class F>
-    void ForEachBehaviour(F&& f);
+    void ForEachBehaviour(ListKind list, F&& f);
     void RunStarts();
     void RunFixedSteps();
     void ProcessDestroys();
@@ -80,7 +82,7 @@ private:
     RoutineScheduler m_scheduler;
     std::unique_ptr<Scene> m_activeScene;
     Scene m_persistentScene;
-    std::vector<MonoBehaviour*> m_behaviours;  // in order of creation; holes until compacted
+    std::vector<MonoBehaviour*> m_behaviours[4];  // in order of creation; holes until compacted
     std::vector<Handle<MonoBehaviour>> m_pendingStart;
     std::vector<Handle<MonoBehaviour>> m_startNow;
     std::vector<Handle<Object>> m_pendingDestroy;

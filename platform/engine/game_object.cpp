@@ -68,6 +68,10 @@ Scene* GameObject::scene() const {
     return go->m_scene;
 }
 
+void GameObject::SetCallbacks(MonoBehaviour* behaviour, uint8_t callbacks) {
+    behaviour->m_callbacks = callbacks;
+}
+
 void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->m_gameObject = this;

@@ -1,0 +1,136 @@
+// Frame-loop benchmarks: a frame of 10,000 updating components against 10,000 plain virtual calls,
+// 10,000 waiting routines resumed per frame against 10,000 function calls, and heap allocations
+// per steady-state frame (counted with a replaced global operator new; the goal is zero).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+}  // namespace
+
+// The replacements pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace keel::engine;
+constexpr int N = 10000;
+
+struct Counter : MonoBehaviour {
+    int ticks = 0;
+    void Update() override { benchmark::DoNotOptimize(++ticks); }
+};
+
+struct PlainBase {
+    virtual ~PlainBase() = default;
+    virtual void Update() = 0;
+};
+struct Plain : PlainBase {
+    int ticks = 0;
+    void Update() override { benchmark::DoNotOptimize(++ticks); }
+};
+
+struct Host : MonoBehaviour {};
+
+Routine Waiter(int* n) {
+    for (;;) {
+        ++*n;
+        co_await NextFrame{};
+    }
+}
+
+void BM_FrameOf10kUpdates(benchmark::State& state) {
+    Log::SetStderr(false);
+    Engine engine(std::make_unique<ManualClock>(1.0 / 60));
+    GameObject* go = GameObject::Create("Many");
+    for (int i = 0; i < N; ++i) go->AddComponent<Counter>();
+    engine.Tick();  // Start
+    for (auto _ : state) engine.Tick();
+    state.counters["per_component_ns"] = benchmark::Counter(
+        static_cast<double>(N) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameOf10kUpdates)->Unit(benchmark::kMicrosecond);
+
+void BM_Plain10kVirtualCalls(benchmark::State& state) {
+    std::vector<std::unique_ptr<PlainBase>> objects;
+    for (int i = 0; i < N; ++i) objects.push_back(std::make_unique<Plain>());
+    for (auto _ : state)
+        for (auto& o : objects) o->Update();
+}
+BENCHMARK(BM_Plain10kVirtualCalls)->Unit(benchmark::kMicrosecond);
+
+void BM_Resume10kRoutines(benchmark::State& state) {
+    Log::SetStderr(false);
+    Engine engine(std::make_unique<ManualClock>(1.0 / 60));
+    Host* host = GameObject::Create("Host")->AddComponent<Host>();
+    int n = 0;
+    for (int i = 0; i < N; ++i) host->StartCoroutine(Waiter(&n));
+    engine.Tick();
+    for (auto _ : state) engine.Tick();
+    benchmark::DoNotOptimize(n);
+}
+BENCHMARK(BM_Resume10kRoutines)->Unit(benchmark::kMicrosecond);
+
+__attribute__((noinline)) void Step(int* n) { benchmark::DoNotOptimize(++*n); }
+
+void BM_Call10kFunctions(benchmark::State& state) {
+    int n = 0;
+    void (*volatile fn)(int*) = Step;
+    for (auto _ : state)
+        for (int i = 0; i < N; ++i) fn(&n);
+}
+BENCHMARK(BM_Call10kFunctions)->Unit(benchmark::kMicrosecond);
+
+// Steady state: updates, routines with every kind of frame wait, posted work and timed waits.
+void BM_AllocationsPerSteadyFrame(benchmark::State& state) {
+    Log::SetStderr(false);
+    Engine engine(std::make_unique<ManualClock>(1.0 / 60));
+    GameObject* go = GameObject::Create("Steady");
+    for (int i = 0; i < 1000; ++i) go->AddComponent<Counter>();
+    Host* host = go->AddComponent<Host>();
+    int n = 0;
+    for (int i = 0; i < 1000; ++i) host->StartCoroutine(Waiter(&n));
+    auto timed = [](int* k) -> Routine {
+        for (;;) {
+            co_await WaitForSeconds{0.05f};
+            co_await WaitForEndOfFrame{};
+            co_await WaitForFixedUpdate{};
+            ++*k;
+        }
+    };
+    for (int i = 0; i < 100; ++i) host->StartCoroutine(timed(&n));
+    engine.RunFrames(120);  // warm up every buffer
+    long frames = 0;
+    long before = g_allocations.load();
+    for (auto _ : state) {
+        engine.Tick();
+        ++frames;
+    }
+    long allocations = g_allocations.load() - before;
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(frames ? frames : 1);
+}
+BENCHMARK(BM_AllocationsPerSteadyFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
