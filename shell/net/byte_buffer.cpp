@@ -12,6 +12,8 @@ namespace keel::shell {
 
 namespace {
 
+constexpr std::size_t INITIAL_CAPACITY = 256;
+
 const char* const NOT_WRITABLE = "ByteBuffer: the buffer is not writable";
 const char* const NOT_READABLE = "ByteBuffer: the buffer is not readable";
 const char* const PAST_END = "ByteBuffer: read past the end of the data";
@@ -66,6 +68,9 @@ void ByteBuffer::RequireReader() const {
 
 void ByteBuffer::Append(const void* bytes, std::size_t count) {
     RequireWriter();
+    if (count == 0) return;
+    // Most messages fit in the first allocation; larger ones grow by doubling from there.
+    if (m_Stream.capacity() == 0) m_Stream.reserve(INITIAL_CAPACITY);
     const auto* p = static_cast<const uint8_t*>(bytes);
     m_Stream.insert(m_Stream.end(), p, p + count);
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace keel::shell {
 
@@ -49,6 +50,15 @@ std::size_t SequenceLength(std::string_view s, std::size_t i, std::size_t& subpa
 bool IsWellFormedUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
+        // Runs of ASCII, eight bytes at a time.
+        uint64_t word = 0;
+        if (text.size() - i >= sizeof word) {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
         if (static_cast<uint8_t>(text[i]) < 0x80) {
             ++i;
             continue;
