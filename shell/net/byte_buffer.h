@@ -18,14 +18,11 @@
 // Failures throw ByteBufferError, whose what() is the text the script sees (the script binding
 // raises it as a Lua error):
 //
-//   | case                                              | text |
-//   |---------------------------------------------------|---------------------------------------------|
-//   | write, ToBytes or Flush on a read-mode buffer     | "ByteBuffer: the buffer is not writable"
-//   | | read on a write-mode buffer                       | "ByteBuffer: the buffer is not
-//   readable"    | | fixed-width read or text count past the end       | "ByteBuffer: read past the
-//   end of the data" | | WriteString of 65536 or more UTF-8 bytes          | "ByteBuffer: text too
-//   long to write"        | | any operation but GetLength after Close           | "ByteBuffer: the
-//   buffer is closed"          |
+//   write, ToBytes or Flush on a read-mode buffer   "ByteBuffer: the buffer is not writable"
+//   read on a write-mode buffer                     "ByteBuffer: the buffer is not readable"
+//   fixed-width read or text count past the end     "ByteBuffer: read past the end of the data"
+//   WriteString of 65536 or more UTF-8 bytes        "ByteBuffer: text too long to write"
+//   any operation but GetLength after Close         "ByteBuffer: the buffer is closed"
 //
 // Argument checks are the binding's, with its usual "bad argument" messages: the constructor
 // takes no argument or one byte string (nil counts as absent: write mode); WriteString of nil

@@ -9,10 +9,7 @@
 // Any thread. md5file raises the script error below by throwing std::runtime_error, whose
 // what() is the text the script sees:
 //
-//   | case                               | text                                                   |
-//   |------------------------------------|--------------------------------------------------------|
-//   | missing file, unreadable, I/O error | "md5file() fail, error:" + the underlying error's text
-//   |
+//   missing file, unreadable, I/O error   "md5file() fail, error:" + the underlying error's text
 //
 // where the underlying text is "cannot open '<path>': <reason>" or "cannot read '<path>':
 // <reason>", reason being the system's error text (for example "No such file or directory").

@@ -17,12 +17,10 @@
 // Script errors (the binding raises them; the first two when the two arguments are neither both
 // byte strings nor both arrays of numbers; the last is thrown as std::runtime_error):
 //
-//   | case                                         | text |
-//   |----------------------------------------------|------------------------------------------------|
-//   | Encrypt with other arguments                 | "invalid arguments to method: Util.Encrypt" |
-//   | Decrypt with other arguments                 | "invalid arguments to method: Util.Decrypt" |
-//   | EncryptAndDecryptBytes of data, key not set  | "Util.EncryptAndDecryptBytes: no scrambler key
-//   | |                                              |  configured" |
+//   Encrypt with other arguments                  "invalid arguments to method: Util.Encrypt"
+//   Decrypt with other arguments                  "invalid arguments to method: Util.Decrypt"
+//   EncryptAndDecryptBytes of data, key not set   "Util.EncryptAndDecryptBytes: no scrambler
+//                                                  key configured" (one line)
 
 #include <cstdint>
 #include <span>
