@@ -12,9 +12,14 @@ namespace {
 
 std::optional<PackageSettings> g_settings;
 
-std::string Member(const nlohmann::json& j, const char* name) {
+std::string Member(const nlohmann::json& j, const char* name, const std::string& path) {
     auto it = j.find(name);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    if (it == j.end()) return {};
+    if (!it->is_string()) {
+        engine::Log::Error(path + ": \"" + name + "\" is not a text");
+        return {};
+    }
+    return it->get<std::string>();
 }
 
 }  // namespace
@@ -28,17 +33,17 @@ std::optional<PackageSettings> PackageSettings::Load(const std::string& packageF
     }
     nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
-        engine::Log::Error("Package settings are not a JSON object: " + path);
+        engine::Log::Error(path + " is not a JSON object");
         return std::nullopt;
     }
     PackageSettings s;
-    s.updateUrl = Member(j, "updateUrl");
-    s.storePageTap = Member(j, "storePageTap");
-    s.storePage = Member(j, "storePage");
-    s.analyticsAppId = Member(j, "analyticsAppId");
-    s.crashReportAppId = Member(j, "crashReportAppId");
-    s.scramblerKey = Member(j, "scramblerKey");
-    s.applicationId = Member(j, "applicationId");
+    s.updateUrl = Member(j, "updateUrl", path);
+    s.storePageTap = Member(j, "storePageTap", path);
+    s.storePage = Member(j, "storePage", path);
+    s.analyticsAppId = Member(j, "analyticsAppId", path);
+    s.crashReportAppId = Member(j, "crashReportAppId", path);
+    s.scramblerKey = Member(j, "scramblerKey", path);
+    s.applicationId = Member(j, "applicationId", path);
     return s;
 }
 
