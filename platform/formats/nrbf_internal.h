@@ -13,11 +13,7 @@
 
 namespace keel::formats::nrbf {
 
-// Thrown inside the reader, writer and typed decoders; turned into a Status at the API edge.
-class FormatError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using keel::formats::FormatError;
 
 // A primitive type that can carry a value (not Null, String or an unused code).
 bool IsValuePrimitive(PrimitiveType p);

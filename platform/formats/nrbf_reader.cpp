@@ -385,6 +385,13 @@ private:
                 }
             }
         }
+        for (const auto& o : m_Graph.objects) {
+            if (o.kind == ObjectKind::Array && o.element.binaryType == BinaryType::Class &&
+                m_Graph.libraries.count(o.element.libraryId) == 0) {
+                throw FormatError("array " + std::to_string(o.id) + " of " + o.element.className + " names undeclared library " +
+                                  std::to_string(o.element.libraryId));
+            }
+        }
         if (m_Graph.Find(m_Graph.rootId) == nullptr) {
             throw FormatError("root object " + std::to_string(m_Graph.rootId) + " is missing");
         }

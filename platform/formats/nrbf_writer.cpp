@@ -1,6 +1,8 @@
 // NRBF writer: emits a Graph the way the .NET serializer lays a stream out. The root comes
 // first; objects referenced from it follow in breadth-first order; strings are written where
-// first used and referenced afterwards; objects marked inlined are written in place.
+// first used and referenced afterwards; objects marked inlined are written in place. Ids are
+// given out again the way the .NET serializer numbers them, so a graph of the same objects
+// gives the same bytes.
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,7 +20,7 @@ public:
     std::vector<uint8_t> Run() {
         if (m_Graph.Find(m_Graph.rootId) == nullptr) throw FormatError("root object " + std::to_string(m_Graph.rootId) + " is missing");
         m_Out.U8(static_cast<uint8_t>(RecordType::SerializedStreamHeader));
-        m_Out.I32(m_Graph.rootId);
+        m_Out.I32(Encounter(*m_Graph.Find(m_Graph.rootId)));
         m_Out.I32(m_Graph.headerId);
         m_Out.I32(1);
         m_Out.I32(0);
@@ -33,14 +35,42 @@ public:
     }
 
 private:
+    // The serializer's numbering: every reference it meets takes the next count, whether the
+    // object is new or not, unless it is the same object it met just before; a new object is
+    // given that count (negated for value types, which are never remembered).
+    int32_t Encounter(const Object& o) {
+        auto it = m_Ids.find(o.id);
+        if (it != m_Ids.end() && &o == m_Previous) return it->second;
+        int32_t count = ++m_Counter;
+        if (it != m_Ids.end()) {
+            m_Previous = &o;
+            return it->second;
+        }
+        bool valueType = o.kind == ObjectKind::Class && o.inlined;
+        int32_t id = valueType ? -count : count;
+        m_Ids.emplace(o.id, id);
+        if (!valueType) m_Previous = &o;
+        return id;
+    }
+
+    int32_t IdOf(const Object& o) const { return m_Ids.at(o.id); }
+
+    int32_t LibraryIdFor(int32_t id) const {
+        auto it = m_Libraries.find(id);
+        if (it == m_Libraries.end()) throw FormatError("library " + std::to_string(id) + " is not in the graph");
+        return it->second;
+    }
+
     void Library(int32_t id) {
         if (m_Libraries.count(id) != 0) return;
         auto it = m_Graph.libraries.find(id);
         if (it == m_Graph.libraries.end()) throw FormatError("library " + std::to_string(id) + " is not in the graph");
+        int32_t newId = ++m_Counter;
+        m_Previous = nullptr;  // the serializer met the library's name, a new object
         m_Out.U8(static_cast<uint8_t>(RecordType::BinaryLibrary));
-        m_Out.I32(id);
+        m_Out.I32(newId);
         m_Out.String(it->second);
-        m_Libraries.insert(id);
+        m_Libraries.emplace(id, newId);
     }
 
     void TypeLibraries(const TypeInfo& t) {
@@ -54,7 +84,7 @@ private:
             case BinaryType::SystemClass: m_Out.String(t.className); break;
             case BinaryType::Class:
                 m_Out.String(t.className);
-                m_Out.I32(t.libraryId);
+                m_Out.I32(LibraryIdFor(t.libraryId));
                 break;
             default: break;
         }
@@ -92,12 +122,13 @@ private:
         }
         const Object* target = m_Graph.Find(v.object);
         if (target == nullptr) throw FormatError("reference to missing object " + std::to_string(v.object));
+        int32_t id = Encounter(*target);
         if (m_Written.count(v.object) == 0 && (target->kind == ObjectKind::String || target->inlined)) {
             WriteObject(*target);
             return;
         }
         m_Out.U8(static_cast<uint8_t>(RecordType::MemberReference));
-        m_Out.I32(v.object);
+        m_Out.I32(id);
         if (m_Written.count(v.object) == 0) m_Queue.push_back(v.object);
     }
 
@@ -131,7 +162,7 @@ private:
         switch (o.kind) {
             case ObjectKind::String:
                 m_Out.U8(static_cast<uint8_t>(RecordType::BinaryObjectString));
-                m_Out.I32(o.id);
+                m_Out.I32(IdOf(o));
                 m_Out.String(o.text);
                 return;
             case ObjectKind::Class:
@@ -155,7 +186,7 @@ private:
         auto meta = m_Metadata.find(o.classIndex);
         if (meta != m_Metadata.end()) {
             m_Out.U8(static_cast<uint8_t>(RecordType::ClassWithId));
-            m_Out.I32(o.id);
+            m_Out.I32(IdOf(o));
             m_Out.I32(meta->second);
         } else {
             if (!c.system) Library(c.libraryId);
@@ -163,7 +194,7 @@ private:
             RecordType type = c.system ? (c.typed ? RecordType::SystemClassWithMembersAndTypes : RecordType::SystemClassWithMembers)
                                        : (c.typed ? RecordType::ClassWithMembersAndTypes : RecordType::ClassWithMembers);
             m_Out.U8(static_cast<uint8_t>(type));
-            m_Out.I32(o.id);
+            m_Out.I32(IdOf(o));
             m_Out.String(c.name);
             m_Out.I32(static_cast<int32_t>(c.members.size()));
             for (const auto& m : c.members) m_Out.String(m.name);
@@ -171,8 +202,8 @@ private:
                 for (const auto& m : c.members) m_Out.U8(static_cast<uint8_t>(m.type.binaryType));
                 for (const auto& m : c.members) AdditionalInfo(m.type);
             }
-            if (!c.system) m_Out.I32(c.libraryId);
-            m_Metadata.emplace(o.classIndex, o.id);
+            if (!c.system) m_Out.I32(LibraryIdFor(c.libraryId));
+            m_Metadata.emplace(o.classIndex, IdOf(o));
         }
         for (size_t i = 0; i < c.members.size(); ++i) {
             if (c.typed && c.members[i].type.binaryType == BinaryType::Primitive) {
@@ -194,14 +225,14 @@ private:
             case RecordType::ArraySingleObject:
             case RecordType::ArraySingleString:
                 m_Out.U8(static_cast<uint8_t>(o.arrayRecord));
-                m_Out.I32(o.id);
+                m_Out.I32(IdOf(o));
                 m_Out.I32(o.lengths[0]);
                 if (o.arrayRecord == RecordType::ArraySinglePrimitive) m_Out.U8(static_cast<uint8_t>(o.element.primitive));
                 break;
             case RecordType::BinaryArray:
                 TypeLibraries(o.element);
                 m_Out.U8(static_cast<uint8_t>(RecordType::BinaryArray));
-                m_Out.I32(o.id);
+                m_Out.I32(IdOf(o));
                 m_Out.U8(static_cast<uint8_t>(o.arrayType));
                 m_Out.I32(static_cast<int32_t>(o.lengths.size()));
                 for (int32_t n : o.lengths) m_Out.I32(n);
@@ -219,8 +250,11 @@ private:
     ByteWriter m_Out;
     std::deque<int32_t> m_Queue;
     std::unordered_set<int32_t> m_Written;
-    std::unordered_set<int32_t> m_Libraries;
-    std::unordered_map<int32_t, int32_t> m_Metadata;  // class index -> id of the object that defined it
+    std::unordered_map<int32_t, int32_t> m_Ids;        // graph object id -> id in the stream
+    std::unordered_map<int32_t, int32_t> m_Libraries;  // graph library id -> id in the stream
+    int32_t m_Counter = 0;
+    const Object* m_Previous = nullptr;
+    std::unordered_map<int32_t, int32_t> m_Metadata;  // class index -> stream id of the object that defined it
 };
 
 }  // namespace

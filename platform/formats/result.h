@@ -10,6 +10,7 @@
 // Plain values: copy and move freely, any thread.
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -52,6 +53,13 @@ public:
 private:
     std::optional<T> m_Value;
     Status m_Status;
+};
+
+// Thrown inside the format readers, writers and typed decoders, and turned into a Status at
+// their API edge; it never leaves a function that returns Status or Result.
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace keel::formats
