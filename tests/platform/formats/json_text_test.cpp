@@ -36,7 +36,7 @@ TEST(JsonWriter, FloatsUseNineSignificantDigits) {
 
 TEST(JsonWriter, EscapesStringsAndReplacesInvalidUtf8) {
     JsonWriter w(0);
-    w.String(std::string_view("q\"b\\n\n\x01 \xE7\x82\xB9 bad:\xFF\xC3", 20));
+    w.String(std::string_view("q\"b\\n\n\x01 \xE7\x82\xB9 bad:\xFF\xC3"));
     EXPECT_EQ(w.Take(), "\"q\\\"b\\\\n\\n\\u0001 \xE7\x82\xB9 bad:\xEF\xBF\xBD\xEF\xBF\xBD\"");
 }
 
