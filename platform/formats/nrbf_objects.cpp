@@ -23,7 +23,14 @@ bool IsPrime(uint32_t n) {
 
 }  // namespace
 
-std::string BackingField(std::string_view property) { return "<" + std::string(property) + ">k__BackingField"; }
+std::string BackingField(std::string_view property) {
+    std::string name;
+    name.reserve(property.size() + 17);
+    name += '<';
+    name += property;
+    name += ">k__BackingField";
+    return name;
+}
 
 // ---- ObjectReader -----------------------------------------------------------------------------
 
@@ -140,8 +147,9 @@ std::vector<const Value*> ObjectReader::DictionaryPairs(const Object& dic, std::
 // ---- GraphBuilder -----------------------------------------------------------------------------
 
 GraphBuilder::GraphBuilder(std::string library) : m_LibraryName(std::move(library)) {
+    // Objects take ids after the library's, as in a stream (the writer numbers them afresh).
     m_Graph.libraries.emplace(m_LibraryId, m_LibraryName);
-    m_NextId = 3;
+    m_NextId = m_LibraryId + 1;
 }
 
 TypeInfo GraphBuilder::ClassType(const std::string& name) const {
