@@ -10,9 +10,9 @@ Value Value::Single(float v) { return {Kind::Primitive, PrimitiveType::Single, 0
 float Value::AsSingle() const { return std::bit_cast<float>(static_cast<uint32_t>(bits)); }
 double Value::AsDouble() const { return std::bit_cast<double>(bits); }
 
-size_t Graph::AddObject(Object object) {
+std::optional<size_t> Graph::AddObject(Object object) {
     size_t pos = objects.size();
-    m_Index.emplace(object.id, pos);
+    if (!m_Index.emplace(object.id, pos).second) return std::nullopt;
     objects.push_back(std::move(object));
     return pos;
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -167,13 +168,14 @@ struct Graph {
     std::vector<Object> objects;  // in stream order
     std::vector<std::string> decimals;
 
-    // Adds an object; its id must be new. Returns its position in `objects`.
-    size_t AddObject(Object object);
+    // Adds an object and returns its position in `objects`; nullopt (and nothing added) when
+    // the id is taken.
+    std::optional<size_t> AddObject(Object object);
     const Object* Find(int32_t id) const;
     const ClassInfo& ClassOf(const Object& object) const { return classes.at(static_cast<size_t>(object.classIndex)); }
 
 private:
-    std::unordered_map<int32_t, size_t> m_Index;
+    std::unordered_map<int32_t, size_t> m_Index;  // id -> position in `objects`
 };
 
 // Reads one stream (header record to message end). Bytes after the message end are ignored.

@@ -23,15 +23,6 @@ bool IsPrime(uint32_t n) {
 
 }  // namespace
 
-std::string BackingField(std::string_view property) {
-    std::string name;
-    name.reserve(property.size() + 17);
-    name += '<';
-    name += property;
-    name += ">k__BackingField";
-    return name;
-}
-
 // ---- ObjectReader -----------------------------------------------------------------------------
 
 ObjectReader::ObjectReader(const Graph& graph, size_t streamSize)

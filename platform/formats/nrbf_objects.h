@@ -6,7 +6,7 @@
 //
 //   nrbf::ObjectReader r(graph, bytes.size());
 //   const nrbf::Object& root = r.Root("AssetBundleConfig");
-//   auto names = r.List<std::optional<std::string>>(r.Member(root, "<ABList>k__BackingField"), "ABList",
+//   auto names = r.List<std::optional<std::string>>(r.Member(root, "<Names>k__BackingField"), "Names",
 //                                                    [&](const nrbf::Value& v) { return r.String(v, "item"); });
 //
 // ObjectReader methods throw FormatError (result.h); the typed decoders built on it catch it and
@@ -25,9 +25,6 @@ namespace keel::formats::nrbf {
 
 // The core library's name as the .NET Framework records it in assembly-qualified type names.
 inline constexpr const char* MSCORLIB = "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
-
-// The name of the storage field behind an automatic property: "<Id>k__BackingField".
-std::string BackingField(std::string_view property);
 
 class ObjectReader {
 public:

@@ -195,35 +195,29 @@ private:
                     if (depth >= MAX_DEPTH) {
                         throw FormatError("records nest deeper than " + std::to_string(MAX_DEPTH) + " at offset " + std::to_string(at));
                     }
-                    int32_t id = ReadObject(type, at, depth + 1);
-                    m_Graph.objects[Position(id)].inlined = true;
-                    return Value::Ref(id);
+                    size_t pos = ReadObject(type, at, depth + 1);
+                    m_Graph.objects[pos].inlined = true;
+                    return Value::Ref(m_Graph.objects[pos].id);
             }
         }
     }
 
-    size_t Position(int32_t id) const {
-        const Object* o = m_Graph.Find(id);
-        return static_cast<size_t>(o - m_Graph.objects.data());
-    }
-
     size_t Add(Object o, size_t at) {
-        if (m_Graph.Find(o.id) != nullptr) {
-            throw FormatError("object id " + std::to_string(o.id) + " used twice (offset " + std::to_string(at) + ")");
-        }
-        return m_Graph.AddObject(std::move(o));
+        int32_t id = o.id;
+        std::optional<size_t> pos = m_Graph.AddObject(std::move(o));
+        if (!pos) throw FormatError("object id " + std::to_string(id) + " used twice (offset " + std::to_string(at) + ")");
+        return *pos;
     }
 
-    int32_t ReadObject(RecordType type, size_t at, int depth) {
+    // Returns the object's position in the graph.
+    size_t ReadObject(RecordType type, size_t at, int depth) {
         switch (type) {
             case RecordType::BinaryObjectString: {
                 Object o;
                 o.kind = ObjectKind::String;
                 o.id = m_In.I32();
                 o.text = m_In.String();
-                int32_t id = o.id;
-                Add(std::move(o), at);
-                return id;
+                return Add(std::move(o), at);
             }
             case RecordType::ArraySinglePrimitive:
             case RecordType::ArraySingleObject:
@@ -235,7 +229,7 @@ private:
         }
     }
 
-    int32_t ReadClass(RecordType type, size_t at, int depth) {
+    size_t ReadClass(RecordType type, size_t at, int depth) {
         Object o;
         o.kind = ObjectKind::Class;
         o.id = m_In.I32();
@@ -272,7 +266,6 @@ private:
                 throw FormatError("metadata id " + std::to_string(o.id) + " defined twice (offset " + std::to_string(at) + ")");
             }
         }
-        int32_t id = o.id;
         auto ci = static_cast<size_t>(o.classIndex);
         size_t pos = Add(std::move(o), at);
         // By index: reading values may append classes and move the vector.
@@ -289,10 +282,10 @@ private:
             }
         }
         m_Graph.objects[pos].values = std::move(values);
-        return id;
+        return pos;
     }
 
-    int32_t ReadArray(RecordType type, size_t at, int depth) {
+    size_t ReadArray(RecordType type, size_t at, int depth) {
         Object o;
         o.kind = ObjectKind::Array;
         o.arrayRecord = type;
@@ -342,7 +335,6 @@ private:
                               " is larger than a stream of this size can hold");
         }
         m_ElementBudget -= total;
-        int32_t id = o.id;
         size_t pos = Add(std::move(o), at);
         std::vector<Value> values;
         values.reserve(static_cast<size_t>(total));
@@ -366,17 +358,10 @@ private:
             values.resize(values.size() + static_cast<size_t>(run));
         }
         m_Graph.objects[pos].values = std::move(values);
-        return id;
+        return pos;
     }
 
     void Validate() {
-        for (const auto& o : m_Graph.objects) {
-            for (const auto& v : o.values) {
-                if (v.kind == Value::Kind::Object && m_Graph.Find(v.object) == nullptr) {
-                    throw FormatError("object " + std::to_string(o.id) + " refers to missing object " + std::to_string(v.object));
-                }
-            }
-        }
         for (const auto& c : m_Graph.classes) {
             for (const auto& m : c.members) {
                 if (m.type.binaryType == BinaryType::Class && m_Graph.libraries.count(m.type.libraryId) == 0) {
@@ -398,8 +383,8 @@ private:
         CheckAcyclic();
     }
 
-    // Iterative depth-first search over every object; a reference back to an object on the
-    // current path is a cycle.
+    // Iterative depth-first search over every object: a reference to no object is dangling, a
+    // reference back to an object on the current path is a cycle.
     void CheckAcyclic() {
         const auto& objs = m_Graph.objects;
         enum : uint8_t { NEW, ON_PATH, DONE };
@@ -419,7 +404,11 @@ private:
                 }
                 const Value& v = values[next++];
                 if (v.kind != Value::Kind::Object) continue;
-                size_t to = Position(v.object);
+                const Object* target = m_Graph.Find(v.object);
+                if (target == nullptr) {
+                    throw FormatError("object " + std::to_string(objs[pos].id) + " refers to missing object " + std::to_string(v.object));
+                }
+                auto to = static_cast<size_t>(target - objs.data());
                 if (state[to] == ON_PATH) {
                     throw FormatError("reference cycle: object " + std::to_string(objs[pos].id) + " leads back to object " +
                                       std::to_string(v.object));

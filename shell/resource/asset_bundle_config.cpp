@@ -19,11 +19,11 @@ namespace {
 
 ABBase ReadEntry(nrbf::ObjectReader& r, const nrbf::Object& o) {
     ABBase e;
-    e.Path = r.String(r.Member(o, nrbf::BackingField("Path")), "ABBase.Path");
-    e.Crc = r.UInt32(r.Member(o, nrbf::BackingField("Crc")), "ABBase.Crc");
-    e.ABName = r.String(r.Member(o, nrbf::BackingField("ABName")), "ABBase.ABName");
-    e.AssetName = r.String(r.Member(o, nrbf::BackingField("AssetName")), "ABBase.AssetName");
-    e.ABDependce = r.List<std::optional<std::string>>(r.Member(o, nrbf::BackingField("ABDependce")), "ABBase.ABDependce",
+    e.Path = r.String(r.Member(o, "<Path>k__BackingField"), "ABBase.Path");
+    e.Crc = r.UInt32(r.Member(o, "<Crc>k__BackingField"), "ABBase.Crc");
+    e.ABName = r.String(r.Member(o, "<ABName>k__BackingField"), "ABBase.ABName");
+    e.AssetName = r.String(r.Member(o, "<AssetName>k__BackingField"), "ABBase.AssetName");
+    e.ABDependce = r.List<std::optional<std::string>>(r.Member(o, "<ABDependce>k__BackingField"), "ABBase.ABDependce",
                                                       [&](const nrbf::Value& v) { return r.String(v, "ABBase.ABDependce"); });
     return e;
 }
@@ -37,7 +37,7 @@ Result<AssetBundleConfig> AssetBundleConfig::FromNrbf(std::span<const uint8_t> b
         nrbf::ObjectReader r(graph.value(), bytes.size());
         const nrbf::Object& root = r.Root("AssetBundleConfig");
         AssetBundleConfig c;
-        c.ABList = r.List<std::optional<ABBase>>(r.Member(root, nrbf::BackingField("ABList")), "AssetBundleConfig.ABList",
+        c.ABList = r.List<std::optional<ABBase>>(r.Member(root, "<ABList>k__BackingField"), "AssetBundleConfig.ABList",
                                                  [&](const nrbf::Value& v) -> std::optional<ABBase> {
                                                      const nrbf::Object* o = r.ClassObject(v, "ABBase", "AssetBundleConfig.ABList");
                                                      if (o == nullptr) return std::nullopt;
@@ -53,12 +53,12 @@ Result<std::vector<uint8_t>> AssetBundleConfig::ToNrbf() const {
     nrbf::GraphBuilder b(RESOURCE_LIBRARY);
     const nrbf::TypeInfo STRING{nrbf::BinaryType::String, nrbf::PrimitiveType::None, "", 0};
     const nrbf::TypeInfo UINT32{nrbf::BinaryType::Primitive, nrbf::PrimitiveType::UInt32, "", 0};
-    int32_t configClass = b.UserClass("AssetBundleConfig", {{nrbf::BackingField("ABList"), b.ListType("ABBase")}});
-    int32_t entryClass = b.UserClass("ABBase", {{nrbf::BackingField("Path"), STRING},
-                                                {nrbf::BackingField("Crc"), UINT32},
-                                                {nrbf::BackingField("ABName"), STRING},
-                                                {nrbf::BackingField("AssetName"), STRING},
-                                                {nrbf::BackingField("ABDependce"), nrbf::GraphBuilder::StringListType()}});
+    int32_t configClass = b.UserClass("AssetBundleConfig", {{"<ABList>k__BackingField", b.ListType("ABBase")}});
+    int32_t entryClass = b.UserClass("ABBase", {{"<Path>k__BackingField", STRING},
+                                                {"<Crc>k__BackingField", UINT32},
+                                                {"<ABName>k__BackingField", STRING},
+                                                {"<AssetName>k__BackingField", STRING},
+                                                {"<ABDependce>k__BackingField", nrbf::GraphBuilder::StringListType()}});
     std::optional<std::vector<nrbf::Value>> entries;
     if (ABList) {
         entries.emplace();

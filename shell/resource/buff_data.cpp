@@ -30,19 +30,19 @@ std::optional<BuffBase> ReadRow(nrbf::ObjectReader& r, const nrbf::Value& v, std
     const nrbf::Object* o = r.ClassObject(v, "BuffBase", what);
     if (o == nullptr) return std::nullopt;
     BuffBase b;
-    b.Id = r.Int32(r.Member(*o, nrbf::BackingField("Id")), "BuffBase.Id");
-    b.Name = r.String(r.Member(*o, nrbf::BackingField("Name")), "BuffBase.Name");
-    b.OutLook = r.String(r.Member(*o, nrbf::BackingField("OutLook")), "BuffBase.OutLook");
-    b.Time = r.Single(r.Member(*o, nrbf::BackingField("Time")), "BuffBase.Time");
-    b.BuffType = static_cast<BuffEnum>(r.Enum32(r.Member(*o, nrbf::BackingField("BuffType")), "BuffBase.BuffType"));
-    b.AllString = r.List<std::optional<std::string>>(r.Member(*o, nrbf::BackingField("AllString")), "BuffBase.AllString",
+    b.Id = r.Int32(r.Member(*o, "<Id>k__BackingField"), "BuffBase.Id");
+    b.Name = r.String(r.Member(*o, "<Name>k__BackingField"), "BuffBase.Name");
+    b.OutLook = r.String(r.Member(*o, "<OutLook>k__BackingField"), "BuffBase.OutLook");
+    b.Time = r.Single(r.Member(*o, "<Time>k__BackingField"), "BuffBase.Time");
+    b.BuffType = static_cast<BuffEnum>(r.Enum32(r.Member(*o, "<BuffType>k__BackingField"), "BuffBase.BuffType"));
+    b.AllString = r.List<std::optional<std::string>>(r.Member(*o, "<AllString>k__BackingField"), "BuffBase.AllString",
                                                      [&](const nrbf::Value& s) { return r.String(s, "BuffBase.AllString"); });
     b.AllBuffList = r.List<std::optional<BuffTest>>(
-        r.Member(*o, nrbf::BackingField("AllBuffList")), "BuffBase.AllBuffList", [&](const nrbf::Value& t) -> std::optional<BuffTest> {
+        r.Member(*o, "<AllBuffList>k__BackingField"), "BuffBase.AllBuffList", [&](const nrbf::Value& t) -> std::optional<BuffTest> {
             const nrbf::Object* test = r.ClassObject(t, "BuffTest", "BuffBase.AllBuffList");
             if (test == nullptr) return std::nullopt;
-            return BuffTest{r.Int32(r.Member(*test, nrbf::BackingField("Id")), "BuffTest.Id"),
-                            r.String(r.Member(*test, nrbf::BackingField("Name")), "BuffTest.Name")};
+            return BuffTest{r.Int32(r.Member(*test, "<Id>k__BackingField"), "BuffTest.Id"),
+                            r.String(r.Member(*test, "<Name>k__BackingField"), "BuffTest.Name")};
         });
     return b;
 }
@@ -57,14 +57,14 @@ public:
         const nrbf::TypeInfo STRING{nrbf::BinaryType::String, nrbf::PrimitiveType::None, "", 0};
         const nrbf::TypeInfo INT32{nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Int32, "", 0};
         const nrbf::TypeInfo SINGLE{nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Single, "", 0};
-        m_Row = b.UserClass("BuffBase", {{nrbf::BackingField("Id"), INT32},
-                                         {nrbf::BackingField("Name"), STRING},
-                                         {nrbf::BackingField("OutLook"), STRING},
-                                         {nrbf::BackingField("Time"), SINGLE},
-                                         {nrbf::BackingField("BuffType"), b.ClassType("BuffEnum")},
-                                         {nrbf::BackingField("AllString"), nrbf::GraphBuilder::StringListType()},
-                                         {nrbf::BackingField("AllBuffList"), b.ListType("BuffTest")}});
-        m_Test = b.UserClass("BuffTest", {{nrbf::BackingField("Id"), INT32}, {nrbf::BackingField("Name"), STRING}});
+        m_Row = b.UserClass("BuffBase", {{"<Id>k__BackingField", INT32},
+                                         {"<Name>k__BackingField", STRING},
+                                         {"<OutLook>k__BackingField", STRING},
+                                         {"<Time>k__BackingField", SINGLE},
+                                         {"<BuffType>k__BackingField", b.ClassType("BuffEnum")},
+                                         {"<AllString>k__BackingField", nrbf::GraphBuilder::StringListType()},
+                                         {"<AllBuffList>k__BackingField", b.ListType("BuffTest")}});
+        m_Test = b.UserClass("BuffTest", {{"<Id>k__BackingField", INT32}, {"<Name>k__BackingField", STRING}});
     }
 
     nrbf::Value Row(const std::optional<BuffBase>& row) {
@@ -216,8 +216,8 @@ Result<BuffData> BuffData::FromNrbf(std::span<const uint8_t> bytes) {
         nrbf::ObjectReader r(graph.value(), bytes.size());
         const nrbf::Object& root = r.Root("BuffData");
         BuffData d;
-        d.AllBuffList = ReadRows(r, r.Member(root, nrbf::BackingField("AllBuffList")), "BuffData.AllBuffList");
-        d.MonsterBuffList = ReadRows(r, r.Member(root, nrbf::BackingField("MonsterBuffList")), "BuffData.MonsterBuffList");
+        d.AllBuffList = ReadRows(r, r.Member(root, "<AllBuffList>k__BackingField"), "BuffData.AllBuffList");
+        d.MonsterBuffList = ReadRows(r, r.Member(root, "<MonsterBuffList>k__BackingField"), "BuffData.MonsterBuffList");
         BuffDic dic;
         std::unordered_set<int32_t> keys;
         bool present = r.Dictionary(r.Member(root, "AllBuffDic"), "BuffData.AllBuffDic", [&](const nrbf::Value& k, const nrbf::Value& v) {
@@ -236,8 +236,8 @@ Result<BuffData> BuffData::FromNrbf(std::span<const uint8_t> bytes) {
 Result<std::vector<uint8_t>> BuffData::ToNrbf() const {
     nrbf::GraphBuilder b(RESOURCE_LIBRARY);
     int32_t tableClass = b.UserClass("BuffData", {{"AllBuffDic", b.IntDictionaryType("BuffBase")},
-                                                  {nrbf::BackingField("AllBuffList"), b.ListType("BuffBase")},
-                                                  {nrbf::BackingField("MonsterBuffList"), b.ListType("BuffBase")}});
+                                                  {"<AllBuffList>k__BackingField", b.ListType("BuffBase")},
+                                                  {"<MonsterBuffList>k__BackingField", b.ListType("BuffBase")}});
     RowWriter rows(b);
     std::optional<std::vector<std::pair<int32_t, nrbf::Value>>> pairs;
     if (AllBuffDic) {
