@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <vector>
 
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/preferences.h"
 #include "shell/base/package_settings.h"
@@ -28,7 +32,24 @@ struct RunOptions {
     bool logFile = false;
     bool quiet = false;
     bool acceptAgreement = false;
+    std::vector<std::string> taps;  // "X,Y@FRAME"
 };
+
+struct Tap {
+    float x, y;
+    int frame;
+};
+
+// Parses "X,Y@FRAME"; nullopt when malformed.
+std::optional<Tap> ParseTap(const std::string& text) {
+    Tap tap{};
+    char comma = 0, at = 0;
+    std::istringstream in(text);
+    if (!(in >> tap.x >> comma >> tap.y >> at >> tap.frame) || comma != ',' || at != '@' ||
+        tap.frame < 1 || !in.eof())
+        return std::nullopt;
+    return tap;
+}
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -77,6 +98,16 @@ int Run(RunOptions o) {
         return 2;
     }
 
+    std::vector<Tap> taps;
+    for (const std::string& text : o.taps) {
+        std::optional<Tap> tap = ParseTap(text);
+        if (!tap) {
+            std::cerr << "keel run: --tap takes X,Y@FRAME, not " << text << "\n";
+            return 2;
+        }
+        taps.push_back(*tap);
+    }
+
     std::string failure;
     int failureListener = engine::Log::AddMainThreadListener(
         [&failure](std::string_view text, std::string_view, engine::LogType type) {
@@ -106,6 +137,10 @@ int Run(RunOptions o) {
         if (engine::Application::QuitRequested() || g_interrupted) break;
         if (o.frames > 0 && frame > o.frames) break;
         if (o.seconds > 0 && engine::Time::realtimeSinceStartup() >= o.seconds) break;
+        for (const Tap& tap : taps) {  // a tap is pressed on its frame and released on the next
+            if (tap.frame == frame) engine::Input::InjectPointerDown({tap.x, tap.y});
+            if (tap.frame + 1 == frame) engine::Input::InjectPointerUp({tap.x, tap.y});
+        }
         engine.Tick();
         if (o.acceptAgreement) AcceptAgreementIfShown();
     }
@@ -136,6 +171,7 @@ void AddRunCommand(CLI::App& app, int* exitCode) {
     run->add_flag("--quiet", options->quiet, "Do not print the engine log to stderr");
     run->add_flag("--accept-agreement", options->acceptAgreement,
                   "Press the agreement's accept button when it is shown");
+    run->add_option("--tap", options->taps, "Tap the screen at X,Y on frame FRAME (X,Y@FRAME)");
     run->callback([options, exitCode] { *exitCode = Run(*options); });
 }
 

@@ -1,0 +1,38 @@
+// Pointer input: what is injected is seen by the next frame, down/up for that frame only.
+#include "platform/engine/input.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/engine/engine_fixture.h"
+
+using namespace keel::engine;
+
+namespace {
+class InputFrames : public keel::testing::EngineTest {};
+}  // namespace
+
+TEST_F(InputFrames, DownAndUpLastOneFrameAndPositionSticks) {
+    Input::InjectPointerDown({10, 20});
+    EXPECT_FALSE(Input::GetMouseButtonDown(0));  // not before the next frame
+    eng().Tick();
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_EQ(Input::mousePosition(), (Vec3{10, 20, 0}));
+    EXPECT_EQ(Input::touchCount(), 1);
+    eng().Tick();
+    EXPECT_FALSE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    Input::InjectPointerUp({30, 40});
+    eng().Tick();
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_EQ(Input::mousePosition(), (Vec3{30, 40, 0}));
+    EXPECT_FALSE(Input::GetMouseButtonDown(1));  // only the primary button exists
+}
+
+TEST_F(InputFrames, TouchCountCanBeSetForMultiFingerGestures) {
+    Input::InjectTouchCount(4);
+    eng().Tick();
+    EXPECT_EQ(Input::touchCount(), 4);
+}
