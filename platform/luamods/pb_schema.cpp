@@ -111,11 +111,21 @@ void PbSchema::AddFile(const gp::FileDescriptorProto& file) {
 bool PbSchema::Load(std::string_view data, size_t& pos) {
     gp::FileDescriptorSet set;
     if (data.size() > 0x7FFFFFFF || !set.ParseFromArray(data.data(), static_cast<int>(data.size()))) {
-        // Report how far the top-level fields could be read.
+        // Report the start of the first entry that is not a readable file.
         WireReader r(data.data(), data.data() + data.size());
         size_t good = 0;
         uint64_t tag;
-        while (r.ReadVarint(tag) && (tag >> 3) != 0 && r.Skip(static_cast<int>(tag & 7))) good = r.Offset();
+        while (r.ReadVarint(tag) && (tag >> 3) != 0) {
+            const char* value = r.pos;
+            if (!r.Skip(static_cast<int>(tag & 7))) break;
+            gp::FileDescriptorProto file;
+            if (tag == ((1 << 3) | WIRE_BYTES)) {
+                WireReader entry(value, r.pos);
+                std::string_view bytes;
+                if (!entry.ReadBytes(bytes) || !file.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) break;
+            }
+            good = r.Offset();
+        }
         pos = good;
         return false;
     }
