@@ -50,7 +50,6 @@ void Range(lua_State* L, int iArg, int jArg, size_t n, size_t& begin, size_t& en
 }
 
 int Buffer_New(lua_State* L) {
-    if (lua_istable(L, 1)) lua_remove(L, 1);   // buffer.new or buffer:new
     std::string data;
     AppendArgs(L, data, 1);
     PbNewBuffer(L)->data.swap(data);

@@ -70,10 +70,10 @@ void AddMessage(TypeMap& types, Retired& retired, const std::string& scope,
         PbField field;
         field.name = f.name();
         field.number = f.number();
-        field.type = f.type();
+        // Without a type (an unresolved reference), a named type is taken for a message.
+        field.type = f.has_type() ? f.type() : f.has_type_name() ? PB_MESSAGE : PB_DOUBLE;
         field.typeName = f.type_name();
         if (!field.typeName.empty() && field.typeName[0] != '.') field.typeName = "." + field.typeName;
-        if (field.type == 0) field.type = PB_MESSAGE;   // unresolved reference: treat as message
         field.repeated = f.label() == gp::FieldDescriptorProto::LABEL_REPEATED;
         if (field.repeated && PbIsPackable(field.type))
             field.packed = f.options().has_packed() ? f.options().packed() : proto3;

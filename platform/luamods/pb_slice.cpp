@@ -42,7 +42,6 @@ void InitSlice(lua_State* L, PbSlice& s, int arg) {
 }
 
 int Slice_New(lua_State* L) {
-    if (lua_istable(L, 1)) lua_remove(L, 1);   // slice.new or slice:new
     lua_settop(L, 3);
     auto* s = new (lua_newuserdata(L, sizeof(PbSlice))) PbSlice();
     luaL_getmetatable(L, PB_SLICE_META);

@@ -71,6 +71,7 @@ public:
 class BuildErrors : public gp::DescriptorPool::ErrorCollector {
 public:
     std::string first;
+    std::vector<std::string> all;
     std::set<std::string> undefined;   // type names that did not resolve
     void AddError(const std::string& filename, const std::string& element, const gp::Message*, ErrorLocation,
                   const std::string& message) override {
@@ -78,7 +79,8 @@ public:
         if (message.size() > SUFFIX.size() + 1 && message[0] == '"' &&
             message.compare(message.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0)
             undefined.insert(message.substr(1, message.size() - SUFFIX.size() - 1));
-        if (first.empty()) first = filename + ": " + (element.empty() ? "" : element + ": ") + message;
+        all.push_back(filename + ": " + (element.empty() ? "" : element + ": ") + message);
+        if (first.empty()) first = all.back();
     }
 };
 
@@ -258,11 +260,12 @@ private:
         return false;
     }
 
-    // Applies unknown_type to the undefined names; false when one is not accepted.
-    bool ResolveUnknownTypes(const std::set<std::string>& undefined) {
+    // Applies unknown_type to the undefined names; false (with the name) when one is not accepted.
+    bool ResolveUnknownTypes(const std::set<std::string>& undefined, std::string& rejected) {
         Handler h = GetHandler("unknown_type");
         if (h == Handler::None) return false;
         for (const auto& name : undefined) {
+            rejected = name;
             if (h == Handler::Pattern && !MatchesPattern("unknown_type", name)) return false;
             if (h != Handler::Function) continue;
             lua_getfield(m_L, m_self, "unknown_type");
@@ -273,6 +276,7 @@ private:
                 lua_pop(m_L, 2);
                 return false;
             }
+            rejected.clear();
             std::string replacement = lua_tostring(m_L, -2);
             if (replacement.empty() || replacement[0] != '.') replacement = "." + replacement;
             bool isEnum = lua_isstring(m_L, -1) && std::string(lua_tostring(m_L, -1)) == "enum";
@@ -313,12 +317,19 @@ private:
         bool lenient = GetHandler("unknown_import") != Handler::None;
         BuildErrors errors;
         if (TryBuild(lenient, errors)) return;
-        if (!errors.undefined.empty() && ResolveUnknownTypes(errors.undefined)) {
+        std::string rejected;
+        if (!errors.undefined.empty() && ResolveUnknownTypes(errors.undefined, rejected)) {
             BuildErrors again;
             if (TryBuild(true, again)) return;
             luaL_error(m_L, "%s", again.first.c_str());
         }
-        luaL_error(m_L, "%s", errors.first.c_str());
+        std::string message = errors.first;
+        for (const auto& e : errors.all)
+            if (!rejected.empty() && e.find("\"" + rejected + "\" is not defined") != std::string::npos) {
+                message = e;
+                break;
+            }
+        luaL_error(m_L, "%s", message.c_str());
     }
 
     void StoreLoaded() {
