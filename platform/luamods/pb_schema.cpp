@@ -71,7 +71,7 @@ void AddMessage(TypeMap& types, Retired& retired, const std::string& scope,
         field.name = f.name();
         field.number = f.number();
         // Without a type (an unresolved reference), a named type is taken for a message.
-        field.type = f.has_type() ? f.type() : f.has_type_name() ? PB_MESSAGE : PB_DOUBLE;
+        field.type = f.has_type() ? static_cast<int>(f.type()) : f.has_type_name() ? PB_MESSAGE : PB_DOUBLE;
         field.typeName = f.type_name();
         if (!field.typeName.empty() && field.typeName[0] != '.') field.typeName = "." + field.typeName;
         field.repeated = f.label() == gp::FieldDescriptorProto::LABEL_REPEATED;
