@@ -451,11 +451,13 @@ int FetchContainer(Codec& c, const PbField& f, int tableIdx, const char* metaKey
     if (lua_istable(L, -1)) return lua_gettop(L);
     lua_pop(L, 1);
     lua_newtable(L);
-    PbPushEnv(L, c.stateIdx, PB_ENV_USERDEFS);
-    lua_getfield(L, -1, metaKey);
-    if (lua_istable(L, -1)) lua_setmetatable(L, -3);
-    else lua_pop(L, 1);
-    lua_pop(L, 1);
+    if (c.S->hasContainerMetas) {
+        PbPushEnv(L, c.stateIdx, PB_ENV_USERDEFS);
+        lua_getfield(L, -1, metaKey);
+        if (lua_istable(L, -1)) lua_setmetatable(L, -3);
+        else lua_pop(L, 1);
+        lua_pop(L, 1);
+    }
     lua_pushlstring(L, f.name.data(), f.name.size());
     lua_pushvalue(L, -2);
     lua_rawset(L, tableIdx);
@@ -546,23 +548,40 @@ mismatch:
                static_cast<int>(r.Offset()) + 1, WireTypeName(expected), PbFieldTypeName(f.type), WireTypeName(wt));
 }
 
-void ApplyDefaults(Codec& c, const PbType* t, int tableIdx) {
-    lua_State* L = c.L;
+// Fields decoded into a fresh table, by index into PbType::fields (the first 256).
+struct SeenFields {
+    uint64_t bits[4] = {0, 0, 0, 0};
+    void Mark(size_t i) {
+        if (i < 256) bits[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    bool Has(size_t i) const { return i < 256 && (bits[i / 64] >> (i % 64)) & 1; }
+};
+
+PbDefaultMode EffectiveDefaultMode(const Codec& c, const PbType* t) {
     PbDefaultMode mode = c.S->options.defaultMode;
     if (mode == PbDefaultMode::Auto) mode = t->isProto3 ? PbDefaultMode::Use : PbDefaultMode::None;
-    if (mode == PbDefaultMode::None) return;
+    return mode;
+}
+
+void SetDefaultMetatable(Codec& c, const PbType* t, int tableIdx) {
+    lua_State* L = c.L;
     PbPushDefaults(L, c.S, c.stateIdx, t);
     int defs = lua_gettop(L);
-    if (mode == PbDefaultMode::Metatable) {
-        lua_getfield(L, defs, "__index");
-        if (lua_isnil(L, -1)) {
-            lua_pushvalue(L, defs);
-            lua_setfield(L, defs, "__index");
-        }
-        lua_pop(L, 1);
+    lua_getfield(L, defs, "__index");
+    if (lua_isnil(L, -1)) {
         lua_pushvalue(L, defs);
-        lua_setmetatable(L, tableIdx);
-    } else {
+        lua_setfield(L, defs, "__index");
+    }
+    lua_pop(L, 1);
+    lua_setmetatable(L, tableIdx);
+}
+
+// Use mode: gives every absent field of the default table its default value.
+void FillDefaults(Codec& c, const PbType* t, int tableIdx, const SeenFields& seen, bool fresh) {
+    lua_State* L = c.L;
+    if (c.S->hasUserDefaults) {   // the default table may be the script's own: copy from it
+        PbPushDefaults(L, c.S, c.stateIdx, t);
+        int defs = lua_gettop(L);
         lua_pushnil(L);
         while (lua_next(L, defs)) {
             lua_pushvalue(L, -2);
@@ -577,8 +596,26 @@ void ApplyDefaults(Codec& c, const PbType* t, int tableIdx) {
                 lua_pop(L, 1);
             }
         }
+        lua_settop(L, defs - 1);
+        return;
     }
-    lua_settop(L, defs - 1);
+    for (size_t i = 0; i < t->fields.size(); ++i) {
+        const PbField& f = t->fields[i];
+        if (!f.inDefaults || (fresh && seen.Has(i))) continue;
+        lua_pushlstring(L, f.name.data(), f.name.size());
+        if (!fresh || i >= 256) {
+            lua_pushvalue(L, -1);
+            lua_rawget(L, tableIdx);
+            bool absent = lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (!absent) {
+                lua_pop(L, 1);
+                continue;
+            }
+        }
+        PbPushFieldDefault(L, c.S, f, true);
+        lua_rawset(L, tableIdx);
+    }
 }
 
 void FillDefaultContainers(Codec& c, const PbType* t, int tableIdx) {
@@ -618,7 +655,9 @@ void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int g
     else lua_createtable(L, 0, static_cast<int>(t->fields.size()));
     int tidx = lua_gettop(L);
     c.decoding.push_back(t);
-    ApplyDefaults(c, t, tidx);
+    PbDefaultMode defaultMode = EffectiveDefaultMode(c, t);
+    if (defaultMode == PbDefaultMode::Metatable) SetDefaultMetatable(c, t, tidx);
+    SeenFields seen;
     for (;;) {
         if (!r.Left()) {
             if (groupNumber) DecodeError(c, r, "unfinished group");
@@ -639,6 +678,7 @@ void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int g
             continue;
         }
         DecodeField(c, *f, wt, r, tidx);
+        seen.Mark(static_cast<size_t>(f - t->fields.data()));
         // The oneof's name tells which of its fields was set.
         if (f->oneofIndex >= 0 && static_cast<size_t>(f->oneofIndex) < t->oneofs.size()) {
             const std::string& oneof = t->oneofs[static_cast<size_t>(f->oneofIndex)];
@@ -647,6 +687,7 @@ void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int g
             lua_rawset(L, tidx);
         }
     }
+    if (defaultMode == PbDefaultMode::Use) FillDefaults(c, t, tidx, seen, tableIdx == 0);
     FillDefaultContainers(c, t, tidx);
     c.decoding.pop_back();
     if (c.S->options.decodeHooks) RunHook(c, PB_ENV_HOOKS, t->name);
@@ -725,8 +766,7 @@ void PbPushDefaults(lua_State* L, PbState* S, int stateIdx, const PbType* t) {
     lua_pop(L, 1);
     lua_newtable(L);
     for (const PbField& f : t->fields) {
-        if (f.repeated || f.type == PB_MESSAGE || f.type == PB_GROUP || f.oneofIndex >= 0) continue;
-        if (t->isProto3 ? !f.implicitPresence : !f.hasDefault) continue;
+        if (!f.inDefaults) continue;
         lua_pushlstring(L, f.name.data(), f.name.size());
         PbPushFieldDefault(L, S, f, true);
         lua_rawset(L, -3);

@@ -320,6 +320,7 @@ int Pb_Defaults(lua_State* L) {
         lua_pushlstring(L, key.data(), key.size());
         lua_pushvalue(L, 2);
         lua_rawset(L, defs);
+        (special ? c.S->hasContainerMetas : c.S->hasUserDefaults) = true;
     }
     return 1;
 }

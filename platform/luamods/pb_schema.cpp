@@ -84,6 +84,8 @@ void AddMessage(TypeMap& types, Retired& retired, const std::string& scope,
             field.oneofIndex = f.oneof_index();
         field.implicitPresence = !field.repeated && field.oneofIndex < 0 && !synthetic &&
                                  field.type != PB_MESSAGE && field.type != PB_GROUP;
+        field.inDefaults = !field.repeated && field.oneofIndex < 0 && !synthetic && field.type != PB_MESSAGE &&
+                           field.type != PB_GROUP && (proto3 ? field.implicitPresence : field.hasDefault);
         if (t->byNumber.count(field.number) || t->byName.count(field.name)) continue;
         t->byNumber[field.number] = t->fields.size();
         t->byName[field.name] = t->fields.size();

@@ -37,6 +37,8 @@ struct PbState {
     uint64_t defaultsGeneration = 0;     // schema generation the cached default tables match
     uint64_t optionsEpoch = 1;           // bumped when an option changes the default tables
     uint64_t defaultsEpoch = 0;
+    bool hasUserDefaults = false;    // pb.defaults(type, table) was used: consult those tables
+    bool hasContainerMetas = false;  // pb.defaults("*map"/"*array", table) was used
 };
 
 // Names of the environment tables.
