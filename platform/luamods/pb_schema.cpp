@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/stubs/logging.h>
 
 #include "platform/luamods/pb_wire.h"
 
@@ -102,6 +103,13 @@ void AddMessage(TypeMap& types, Retired& retired, const std::string& scope,
 
 }  // namespace
 
+PbQuietProtobufLog::PbQuietProtobufLog() {
+    gp::LogHandler* previous = gp::SetLogHandler([](gp::LogLevel, const char*, int, const std::string&) {});
+    m_previous = reinterpret_cast<void (*)(int, const char*, int, const std::string&)>(previous);
+}
+
+PbQuietProtobufLog::~PbQuietProtobufLog() { gp::SetLogHandler(reinterpret_cast<gp::LogHandler*>(m_previous)); }
+
 void PbSchema::AddFile(const gp::FileDescriptorProto& file) {
     std::string scope = file.package().empty() ? "" : "." + file.package();
     bool proto3 = file.syntax() == "proto3";
@@ -111,6 +119,7 @@ void PbSchema::AddFile(const gp::FileDescriptorProto& file) {
 }
 
 bool PbSchema::Load(std::string_view data, size_t& pos) {
+    PbQuietProtobufLog quiet;
     gp::FileDescriptorSet set;
     if (data.size() > 0x7FFFFFFF || !set.ParseFromArray(data.data(), static_cast<int>(data.size()))) {
         // Report the start of the first entry that is not a readable file.

@@ -79,6 +79,20 @@ struct PbType {
     }
 };
 
+// While alive, libprotobuf's log is silenced: script-supplied schema data (bad UTF-8 in a name,
+// .proto text without a syntax line) must not spam stderr; failures reach the script instead.
+// libprotobuf's log handler is process-wide, so use it only around short parsing calls.
+class PbQuietProtobufLog {
+public:
+    PbQuietProtobufLog();
+    ~PbQuietProtobufLog();
+    PbQuietProtobufLog(const PbQuietProtobufLog&) = delete;
+    PbQuietProtobufLog& operator=(const PbQuietProtobufLog&) = delete;
+
+private:
+    void (*m_previous)(int, const char*, int, const std::string&);
+};
+
 class PbSchema {
 public:
     // Parses a binary FileDescriptorSet and adds its types. On failure nothing is added and pos

@@ -152,15 +152,8 @@ private:
         m_order.push_back(name);
     }
 
-    // Keeps libprotobuf's parser from logging (a file without a syntax line is normal here).
-    struct QuietLog {
-        gp::LogHandler* previous;
-        QuietLog() : previous(gp::SetLogHandler([](gp::LogLevel, const char*, int, const std::string&) {})) {}
-        ~QuietLog() { gp::SetLogHandler(previous); }
-    };
-
     void ParseText(const std::string& text, const std::string& name) {
-        QuietLog quiet;
+        PbQuietProtobufLog quiet;   // a file without a syntax line is normal here
         gp::io::ArrayInputStream input(text.data(), static_cast<int>(text.size()));
         TextErrors errors;
         gp::io::Tokenizer tokenizer(&input, &errors);

@@ -114,6 +114,22 @@ TEST_F(PbOptions, DecodeHooks) {
               "nil,true,1,function,swapped,nil");
 }
 
+TEST_F(PbOptions, HooksMayChangeTheSchemaMidDecode) {
+    // The types being decoded must outlive a hook that clears or reloads them.
+    EXPECT_EQ(lua.Run(R"(
+        pb.option "enable_hooks"
+        pb.hook("Item", function(t) pb.clear() end)
+        local t = pb.decode("Msg", "\34\2\8\1\8\5")
+        return t.item.id, t.n, pb.type("Msg")
+    )"),
+              "1,5");
+    ASSERT_EQ(lua.Run("assert(protoc:load 'syntax = \"proto3\"; message Item { int32 id = 1; } "
+                      "message Msg { Item item = 4; }') pb.hook('Item', function() pb.clear() end)"),
+              "");
+    EXPECT_THAT(lua.Error("pb.decode('Msg', '\\34\\2\\8\\1\\34\\2\\8\\2')"),
+                HasSubstr("type '.Item' does not exists"));
+}
+
 TEST_F(PbOptions, EncodeHooksForMessagesAndEnums) {
     EXPECT_EQ(lua.Run(R"(
         pb.encode_hook("Item", function(t) return {id = t.id * 2} end)
