@@ -59,46 +59,78 @@ void AddEnum(TypeMap& types, Retired& retired, const std::string& scope,
     Put(types, retired, std::move(t));
 }
 
-void AddMessage(TypeMap& types, Retired& retired, const std::string& scope,
-                const gp::DescriptorProto& m, bool proto3) {
+PbField MakeField(const gp::FieldDescriptorProto& f, bool proto3, int oneofCount) {
+    PbField field;
+    field.name = f.name();
+    field.number = f.number();
+    // Without a type (an unresolved reference), a named type is taken for a message.
+    field.type = f.has_type() ? static_cast<int>(f.type()) : f.has_type_name() ? PB_MESSAGE : PB_DOUBLE;
+    field.typeName = f.type_name();
+    if (!field.typeName.empty() && field.typeName[0] != '.') field.typeName = "." + field.typeName;
+    field.repeated = f.label() == gp::FieldDescriptorProto::LABEL_REPEATED;
+    if (field.repeated && PbIsPackable(field.type))
+        field.packed = f.options().has_packed() ? f.options().packed() : proto3;
+    field.hasDefault = f.has_default_value();
+    field.defaultText = f.default_value();
+    bool synthetic = f.proto3_optional();
+    if (!synthetic && f.has_oneof_index() && f.oneof_index() >= 0 && f.oneof_index() < oneofCount)
+        field.oneofIndex = f.oneof_index();
+    field.implicitPresence = !field.repeated && field.oneofIndex < 0 && !synthetic && field.type != PB_MESSAGE &&
+                             field.type != PB_GROUP;
+    field.inDefaults = field.implicitPresence && (proto3 || field.hasDefault);
+    return field;
+}
+
+// Adds a field unless its number or name is taken; call IndexFields afterwards.
+void AddField(PbType& t, PbField field) {
+    if (t.byNumber.count(field.number) || t.byName.count(field.name)) return;
+    t.byNumber[field.number] = t.fields.size();
+    t.byName[field.name] = t.fields.size();
+    t.fields.push_back(std::move(field));
+}
+
+void IndexFields(PbType& t) {
+    t.byNumberOrder.clear();
+    for (const auto& f : t.fields) t.byNumberOrder.push_back(&f);
+    std::sort(t.byNumberOrder.begin(), t.byNumberOrder.end(),
+              [](const PbField* a, const PbField* b) { return a->number < b->number; });
+}
+
+// Extension fields join the message they extend, when it is loaded. The extended type is
+// replaced by an extended copy, so a running codec keeps the old one.
+void AddExtensions(TypeMap& types, Retired& retired,
+                   const google::protobuf::RepeatedPtrField<gp::FieldDescriptorProto>& extensions, bool proto3) {
+    for (const auto& ext : extensions) {
+        std::string extendee = ext.extendee();
+        if (!extendee.empty() && extendee[0] != '.') extendee = "." + extendee;
+        auto it = types.find(extendee);
+        if (it == types.end() || it->second->isEnum) continue;
+        auto t = std::make_unique<PbType>(*it->second);
+        AddField(*t, MakeField(ext, proto3, 0));
+        IndexFields(*t);
+        Put(types, retired, std::move(t));
+    }
+}
+
+void AddMessage(TypeMap& types, Retired& retired, const std::string& scope, const gp::DescriptorProto& m,
+                bool proto3) {
     auto t = std::make_unique<PbType>();
     t->name = scope + "." + m.name();
     t->basename = m.name();
     t->isMap = m.options().map_entry();
     t->isProto3 = proto3;
     for (const auto& o : m.oneof_decl()) t->oneofs.push_back(o.name());
-    for (const auto& f : m.field()) {
-        PbField field;
-        field.name = f.name();
-        field.number = f.number();
-        // Without a type (an unresolved reference), a named type is taken for a message.
-        field.type = f.has_type() ? static_cast<int>(f.type()) : f.has_type_name() ? PB_MESSAGE : PB_DOUBLE;
-        field.typeName = f.type_name();
-        if (!field.typeName.empty() && field.typeName[0] != '.') field.typeName = "." + field.typeName;
-        field.repeated = f.label() == gp::FieldDescriptorProto::LABEL_REPEATED;
-        if (field.repeated && PbIsPackable(field.type))
-            field.packed = f.options().has_packed() ? f.options().packed() : proto3;
-        field.hasDefault = f.has_default_value();
-        field.defaultText = f.default_value();
-        bool synthetic = f.proto3_optional();
-        if (!synthetic && f.has_oneof_index() && f.oneof_index() >= 0 && f.oneof_index() < m.oneof_decl_size())
-            field.oneofIndex = f.oneof_index();
-        field.implicitPresence = !field.repeated && field.oneofIndex < 0 && !synthetic &&
-                                 field.type != PB_MESSAGE && field.type != PB_GROUP;
-        field.inDefaults = !field.repeated && field.oneofIndex < 0 && !synthetic && field.type != PB_MESSAGE &&
-                           field.type != PB_GROUP && (proto3 ? field.implicitPresence : field.hasDefault);
-        if (t->byNumber.count(field.number) || t->byName.count(field.name)) continue;
-        t->byNumber[field.number] = t->fields.size();
-        t->byName[field.name] = t->fields.size();
-        t->fields.push_back(std::move(field));
-    }
-    for (const auto& f : t->fields) t->byNumberOrder.push_back(&f);
-    std::sort(t->byNumberOrder.begin(), t->byNumberOrder.end(),
-              [](const PbField* a, const PbField* b) { return a->number < b->number; });
+    for (const auto& f : m.field()) AddField(*t, MakeField(f, proto3, m.oneof_decl_size()));
+    IndexFields(*t);
     std::string name = t->name;
     Put(types, retired, std::move(t));
     for (const auto& e : m.enum_type()) AddEnum(types, retired, name, e);
     for (const auto& n : m.nested_type()) AddMessage(types, retired, name, n, proto3);
+}
+
+void AddNestedExtensions(TypeMap& types, Retired& retired, const gp::DescriptorProto& m, bool proto3) {
+    AddExtensions(types, retired, m.extension(), proto3);
+    for (const auto& n : m.nested_type()) AddNestedExtensions(types, retired, n, proto3);
 }
 
 }  // namespace
@@ -115,6 +147,8 @@ void PbSchema::AddFile(const gp::FileDescriptorProto& file) {
     bool proto3 = file.syntax() == "proto3";
     for (const auto& e : file.enum_type()) AddEnum(m_types, m_retired, scope, e);
     for (const auto& m : file.message_type()) AddMessage(m_types, m_retired, scope, m, proto3);
+    AddExtensions(m_types, m_retired, file.extension(), proto3);
+    for (const auto& m : file.message_type()) AddNestedExtensions(m_types, m_retired, m, proto3);
     ++m_generation;
 }
 

@@ -207,4 +207,17 @@ TEST_F(PbCodec, Proto2GroupsAndDefaults) {
     EXPECT_EQ(lua.Run("pb.option 'use_default_values' return pb.decode('G', '').n"), "7");
 }
 
+TEST_F(PbCodec, ExtensionFieldsJoinTheExtendedMessage) {
+    ASSERT_EQ(lua.Run(R"(assert(protoc:load [[
+        syntax = "proto2";
+        message Base { optional int32 a = 1; extensions 100 to 200; }
+        extend Base { optional string tag = 100; }
+        message Holder { extend Base { repeated int32 marks = 101; } }
+    ]]))"), "");
+    EXPECT_EQ(lua.Run("pb.option 'encode_order' return hex(pb.encode('Base', {a = 1, tag = 'x', marks = {2}}))"),
+              "08 01 A2 06 01 78 A8 06 02");
+    EXPECT_EQ(lua.Run("local t = pb.decode('Base', '\\162\\6\\1x') return t.tag, pb.field('Base', 'marks')"),
+              "x,marks,101,int32,nil,repeated");
+}
+
 }  // namespace
