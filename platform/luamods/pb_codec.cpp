@@ -27,7 +27,8 @@ struct BusyGuard {
 struct Codec {
     lua_State* L;
     PbState* S;
-    int stateIdx;
+    PbContext* X;
+    int ctxIdx;
     int depth = 0;
     std::vector<const PbType*> decoding;   // message types being decoded, outermost first
 };
@@ -45,7 +46,7 @@ struct DepthGuard {
 // replaces the value at the top of the stack.
 void RunHook(Codec& c, const char* envName, const std::string& typeName) {
     lua_State* L = c.L;
-    PbPushEnv(L, c.stateIdx, envName);
+    PbPushEnv(L, c.ctxIdx, envName);
     lua_pushlstring(L, typeName.data(), typeName.size());
     lua_rawget(L, -2);
     lua_remove(L, -2);
@@ -97,7 +98,7 @@ int64_t FieldInt(Codec& c, const PbField& f, int idx) {
 void EncodeEnum(Codec& c, const PbField& f, int idx, std::string& out) {
     lua_State* L = c.L;
     const PbType* e = c.S->schema.Resolve(f);
-    if (c.S->options.encodeHooks && e) {
+    if (c.X->options.encodeHooks && e) {
         lua_pushvalue(L, idx);
         RunHook(c, PB_ENV_ENCHOOKS, e->name);
         idx = lua_gettop(L);
@@ -210,7 +211,7 @@ void EncodeMapEntry(Codec& c, const PbField& f, const PbType* entry, int keyIdx,
 
 void EncodeMap(Codec& c, const PbField& f, const PbType* entry, int idx, std::string& out) {
     lua_State* L = c.L;
-    if (!c.S->options.encodeOrder) {
+    if (!c.X->options.encodeOrder) {
         lua_pushnil(L);
         while (lua_next(L, idx)) {
             EncodeMapEntry(c, f, entry, lua_gettop(L) - 1, lua_gettop(L), out);
@@ -251,7 +252,7 @@ void EncodeMap(Codec& c, const PbField& f, const PbType* entry, int idx, std::st
 void EncodeField(Codec& c, const PbField& f, int idx, std::string& out) {
     lua_State* L = c.L;
     if (!f.repeated) {
-        EncodeTagged(c, f, idx, out, f.implicitPresence && !c.S->options.encodeDefaults);
+        EncodeTagged(c, f, idx, out, f.implicitPresence && !c.X->options.encodeDefaults);
         return;
     }
     if (!lua_istable(L, idx)) FieldTypeError(c, f, "table", idx);
@@ -293,7 +294,7 @@ void EncodeMessage(Codec& c, const PbType* t, int idx, std::string& out) {
     DepthGuard depth(c);
     int top = lua_gettop(L);
     idx = idx < 0 ? top + idx + 1 : idx;
-    if (c.S->options.encodeHooks) {
+    if (c.X->options.encodeHooks) {
         lua_pushvalue(L, idx);
         RunHook(c, PB_ENV_ENCHOOKS, t->name);
         if (!lua_istable(L, -1)) luaL_error(L, "table expected from encode hook of '%s', got %s", t->name.c_str(), luaL_typename(L, -1));
@@ -305,7 +306,7 @@ void EncodeMessage(Codec& c, const PbType* t, int idx, std::string& out) {
         if (!lua_isnil(L, -1)) EncodeField(c, f, lua_gettop(L), out);
         lua_pop(L, 1);
     };
-    if (c.S->options.encodeOrder)
+    if (c.X->options.encodeOrder)
         for (const PbField* f : t->byNumberOrder) encodeOne(*f);
     else
         for (const PbField& f : t->fields) encodeOne(f);
@@ -363,7 +364,7 @@ std::string UnescapeBytes(const std::string& text) {
 }
 
 void PushEnumValue(Codec& c, const PbType* e, int32_t v) {
-    if (!c.S->options.enumAsValue && e) {
+    if (!c.X->options.enumAsValue && e) {
         auto it = e->nameByValue.find(v);
         if (it != e->nameByValue.end()) {
             lua_pushlstring(c.L, it->second.data(), it->second.size());
@@ -378,7 +379,7 @@ void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int g
 // Pushes one value of field f read from r, whose wire type was checked by the caller.
 void DecodeValue(Codec& c, const PbField& f, WireReader& r, int existingIdx) {
     lua_State* L = c.L;
-    Int64Mode mode = c.S->options.int64Mode;
+    Int64Mode mode = c.X->options.int64Mode;
     uint64_t u64 = 0;
     uint32_t u32 = 0;
     std::string_view bytes;
@@ -440,7 +441,7 @@ void PushZero(Codec& c, const PbField& f) {
         DecodeMessage(c, sub, empty, 0, 0);
         return;
     }
-    PbPushFieldDefault(c.L, c.S, f, true);
+    PbPushFieldDefault(c.L, c.S->schema, c.X->options, f, true);
 }
 
 // Gets t[f.name] as a table, creating it (with the "*map"/"*array" metatable) when absent.
@@ -451,8 +452,8 @@ int FetchContainer(Codec& c, const PbField& f, int tableIdx, const char* metaKey
     if (lua_istable(L, -1)) return lua_gettop(L);
     lua_pop(L, 1);
     lua_newtable(L);
-    if (c.S->hasContainerMetas) {
-        PbPushEnv(L, c.stateIdx, PB_ENV_USERDEFS);
+    if (c.X->hasContainerMetas) {
+        PbPushEnv(L, c.ctxIdx, PB_ENV_USERDEFS);
         lua_getfield(L, -1, metaKey);
         if (lua_istable(L, -1)) lua_setmetatable(L, -3);
         else lua_pop(L, 1);
@@ -487,7 +488,7 @@ void DecodeMapEntry(Codec& c, const PbType* entry, std::string_view bytes, int m
         lua_replace(L, which == kf ? base + 1 : base + 2);
     }
     if (lua_isnil(L, base + 1)) {
-        PbPushFieldDefault(L, c.S, *kf, true);
+        PbPushFieldDefault(L, c.S->schema, c.X->options, *kf, true);
         lua_replace(L, base + 1);
     }
     if (lua_isnil(L, base + 2)) {
@@ -558,14 +559,14 @@ struct SeenFields {
 };
 
 PbDefaultMode EffectiveDefaultMode(const Codec& c, const PbType* t) {
-    PbDefaultMode mode = c.S->options.defaultMode;
+    PbDefaultMode mode = c.X->options.defaultMode;
     if (mode == PbDefaultMode::Auto) mode = t->isProto3 ? PbDefaultMode::Use : PbDefaultMode::None;
     return mode;
 }
 
 void SetDefaultMetatable(Codec& c, const PbType* t, int tableIdx) {
     lua_State* L = c.L;
-    PbPushDefaults(L, c.S, c.stateIdx, t);
+    PbPushDefaults(L, PbSession{c.S, c.X, c.ctxIdx}, t);
     int defs = lua_gettop(L);
     lua_getfield(L, defs, "__index");
     if (lua_isnil(L, -1)) {
@@ -579,8 +580,8 @@ void SetDefaultMetatable(Codec& c, const PbType* t, int tableIdx) {
 // Use mode: gives every absent field of the default table its default value.
 void FillDefaults(Codec& c, const PbType* t, int tableIdx, const SeenFields& seen, bool fresh) {
     lua_State* L = c.L;
-    if (c.S->hasUserDefaults) {   // the default table may be the script's own: copy from it
-        PbPushDefaults(L, c.S, c.stateIdx, t);
+    if (c.X->hasUserDefaults) {   // the default table may be the script's own: copy from it
+        PbPushDefaults(L, PbSession{c.S, c.X, c.ctxIdx}, t);
         int defs = lua_gettop(L);
         lua_pushnil(L);
         while (lua_next(L, defs)) {
@@ -613,14 +614,14 @@ void FillDefaults(Codec& c, const PbType* t, int tableIdx, const SeenFields& see
                 continue;
             }
         }
-        PbPushFieldDefault(L, c.S, f, true);
+        PbPushFieldDefault(L, c.S->schema, c.X->options, f, true);
         lua_rawset(L, tableIdx);
     }
 }
 
 void FillDefaultContainers(Codec& c, const PbType* t, int tableIdx) {
     lua_State* L = c.L;
-    const PbOptions& o = c.S->options;
+    const PbOptions& o = c.X->options;
     for (const PbField& f : t->fields) {
         bool array = f.repeated && o.decodeDefaultArray;
         bool message = !f.repeated && f.oneofIndex < 0 && f.type == PB_MESSAGE && o.decodeDefaultMessage;
@@ -690,12 +691,12 @@ void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int g
     if (defaultMode == PbDefaultMode::Use) FillDefaults(c, t, tidx, seen, tableIdx == 0);
     FillDefaultContainers(c, t, tidx);
     c.decoding.pop_back();
-    if (c.S->options.decodeHooks) RunHook(c, PB_ENV_HOOKS, t->name);
+    if (c.X->options.decodeHooks) RunHook(c, PB_ENV_HOOKS, t->name);
 }
 
 }  // namespace
 
-void PbPushFieldDefault(lua_State* L, PbState* S, const PbField& f, bool zeroIfNone) {
+void PbPushFieldDefault(lua_State* L, const PbSchema& schema, const PbOptions& o, const PbField& f, bool zeroIfNone) {
     if (!f.hasDefault && !zeroIfNone) {
         lua_pushnil(L);
         return;
@@ -710,10 +711,10 @@ void PbPushFieldDefault(lua_State* L, PbState* S, const PbField& f, bool zeroIfN
         lua_pushnumber(L, has ? std::strtod(text.c_str(), nullptr) : 0.0);
         break;
     case PB_INT64: case PB_SINT64: case PB_SFIXED64:
-        PushInt64(L, has ? std::strtoll(text.c_str(), nullptr, 0) : 0, false, S->options.int64Mode);
+        PushInt64(L, has ? std::strtoll(text.c_str(), nullptr, 0) : 0, false, o.int64Mode);
         break;
     case PB_UINT64: case PB_FIXED64:
-        PushInt64(L, has ? static_cast<int64_t>(std::strtoull(text.c_str(), nullptr, 0)) : 0, true, S->options.int64Mode);
+        PushInt64(L, has ? static_cast<int64_t>(std::strtoull(text.c_str(), nullptr, 0)) : 0, true, o.int64Mode);
         break;
     case PB_BOOL: lua_pushboolean(L, has && text == "true"); break;
     case PB_STRING: lua_pushlstring(L, text.data(), has ? text.size() : 0); break;
@@ -723,12 +724,12 @@ void PbPushFieldDefault(lua_State* L, PbState* S, const PbField& f, bool zeroIfN
         break;
     }
     case PB_ENUM: {
-        const PbType* e = S->schema.Resolve(f);
+        const PbType* e = schema.Resolve(f);
         if (has) {
-            if (S->options.enumAsValue && e && e->valueByName.count(text)) lua_pushnumber(L, e->valueByName.at(text));
+            if (o.enumAsValue && e && e->valueByName.count(text)) lua_pushnumber(L, e->valueByName.at(text));
             else lua_pushlstring(L, text.data(), text.size());
         } else if (e && !e->values.empty()) {
-            if (S->options.enumAsValue) lua_pushnumber(L, e->values.front().second);
+            if (o.enumAsValue) lua_pushnumber(L, e->values.front().second);
             else lua_pushlstring(L, e->values.front().first.data(), e->values.front().first.size());
         } else {
             lua_pushnumber(L, 0);
@@ -739,8 +740,10 @@ void PbPushFieldDefault(lua_State* L, PbState* S, const PbField& f, bool zeroIfN
     }
 }
 
-void PbPushDefaults(lua_State* L, PbState* S, int stateIdx, const PbType* t) {
-    PbPushEnv(L, stateIdx, PB_ENV_USERDEFS);
+void PbPushDefaults(lua_State* L, const PbSession& s, const PbType* t) {
+    PbState* S = s.state;
+    PbContext* X = s.context;
+    PbPushEnv(L, s.contextIdx, PB_ENV_USERDEFS);
     lua_pushlstring(L, t->name.data(), t->name.size());
     lua_rawget(L, -2);
     if (lua_istable(L, -1)) {
@@ -748,15 +751,15 @@ void PbPushDefaults(lua_State* L, PbState* S, int stateIdx, const PbType* t) {
         return;
     }
     lua_pop(L, 2);
-    if (S->defaultsGeneration != S->schema.Generation() || S->defaultsEpoch != S->optionsEpoch) {
-        lua_getfenv(L, stateIdx);
+    if (X->defaultsGeneration != S->schema.Generation() || X->defaultsEpoch != X->optionsEpoch) {
+        lua_getfenv(L, s.contextIdx);
         lua_newtable(L);
         lua_setfield(L, -2, PB_ENV_GENDEFS);
         lua_pop(L, 1);
-        S->defaultsGeneration = S->schema.Generation();
-        S->defaultsEpoch = S->optionsEpoch;
+        X->defaultsGeneration = S->schema.Generation();
+        X->defaultsEpoch = X->optionsEpoch;
     }
-    PbPushEnv(L, stateIdx, PB_ENV_GENDEFS);
+    PbPushEnv(L, s.contextIdx, PB_ENV_GENDEFS);
     lua_pushlstring(L, t->name.data(), t->name.size());
     lua_rawget(L, -2);
     if (lua_istable(L, -1)) {
@@ -768,7 +771,7 @@ void PbPushDefaults(lua_State* L, PbState* S, int stateIdx, const PbType* t) {
     for (const PbField& f : t->fields) {
         if (!f.inDefaults) continue;
         lua_pushlstring(L, f.name.data(), f.name.size());
-        PbPushFieldDefault(L, S, f, true);
+        PbPushFieldDefault(L, S->schema, X->options, f, true);
         lua_rawset(L, -3);
     }
     lua_pushlstring(L, t->name.data(), t->name.size());
@@ -777,16 +780,16 @@ void PbPushDefaults(lua_State* L, PbState* S, int stateIdx, const PbType* t) {
     lua_remove(L, -2);
 }
 
-void PbEncode(lua_State* L, PbState* S, int stateIdx, const PbType* t, int tableIdx, std::string& out) {
-    BusyGuard busy(S);
-    Codec c{L, S, stateIdx, 0, {}};
+void PbEncode(lua_State* L, const PbSession& s, const PbType* t, int tableIdx, std::string& out) {
+    BusyGuard busy(s.state);
+    Codec c{L, s.state, s.context, s.contextIdx, 0, {}};
     luaL_checktype(L, tableIdx, LUA_TTABLE);
     EncodeMessage(c, t, tableIdx, out);
 }
 
-void PbDecode(lua_State* L, PbState* S, int stateIdx, const PbType* t, std::string_view data, int tableIdx) {
-    BusyGuard busy(S);
-    Codec c{L, S, stateIdx, 0, {}};
+void PbDecode(lua_State* L, const PbSession& s, const PbType* t, std::string_view data, int tableIdx) {
+    BusyGuard busy(s.state);
+    Codec c{L, s.state, s.context, s.contextIdx, 0, {}};
     WireReader r(data.data(), data.data() + data.size());
     DecodeMessage(c, t, r, tableIdx, 0);
 }

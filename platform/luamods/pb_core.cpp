@@ -15,42 +15,27 @@ namespace keel::luamods {
 
 namespace {
 
-// Pushes the current state and returns it with its stack index.
+// The current state and the context, pushed above the arguments; idx is the state's slot.
 struct Current {
     PbState* S;
+    PbContext* X;
     int idx;
+    PbSession session;
 };
 
-// nargs >= 0 first fixes the argument count, so the state lands after every argument slot.
+// nargs >= 0 first fixes the argument count, so the pushed values land after every argument.
 Current Enter(lua_State* L, int nargs = -1) {
     if (nargs >= 0) lua_settop(L, nargs);
-    PbState* S = PbPushCurrentState(L);
-    PbSettle(S);
-    return {S, lua_gettop(L)};
+    PbSession s = PbPushSession(L);
+    PbSettle(s.state);
+    return {s.state, s.context, s.contextIdx - 1, s};
 }
 
 int Pb_Clear(lua_State* L) {
+    // Types only: options, hooks and default tables belong to the context, not the state.
     Current c = Enter(L, 1);
-    if (lua_isnoneornil(L, 1)) {
-        c.S->schema.Clear();
-        for (const char* name : {PB_ENV_HOOKS, PB_ENV_ENCHOOKS, PB_ENV_USERDEFS, PB_ENV_GENDEFS}) {
-            lua_getfenv(L, c.idx);
-            lua_newtable(L);
-            lua_setfield(L, -2, name);
-            lua_pop(L, 1);
-        }
-        return 0;
-    }
-    const PbType* t = PbCheckType(L, c.S, 1);
-    std::string name = t->name;
-    for (const char* env : {PB_ENV_HOOKS, PB_ENV_ENCHOOKS, PB_ENV_USERDEFS}) {
-        PbPushEnv(L, c.idx, env);
-        lua_pushlstring(L, name.data(), name.size());
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-        lua_pop(L, 1);
-    }
-    c.S->schema.Remove(name);
+    if (lua_isnoneornil(L, 1)) c.S->schema.Clear();
+    else c.S->schema.Remove(PbCheckType(L, c.S, 1)->name);
     return 0;
 }
 
@@ -93,7 +78,7 @@ int Pb_Encode(lua_State* L) {
     PbBuffer* b = lua_isnoneornil(L, 3) ? nullptr : PbTestBuffer(L, 3);
     if (!lua_isnoneornil(L, 3) && !b) luaL_typerror(L, 3, "pb.Buffer");
     std::string out;
-    PbEncode(L, c.S, c.idx, t, 2, out);
+    PbEncode(L, c.session, t, 2, out);
     if (b) {
         b->data.append(out);
         lua_pushvalue(L, 3);
@@ -120,7 +105,7 @@ int Pb_Decode(lua_State* L) {
         luaL_checktype(L, 3, LUA_TTABLE);
         table = 3;
     }
-    PbDecode(L, c.S, c.idx, t, data, table);
+    PbDecode(L, c.session, t, data, table);
     return 1;
 }
 
@@ -142,9 +127,9 @@ int Pb_Pack(lua_State* L) {
             lua_pushvalue(L, arg++);
             lua_rawset(L, table);
         }
-        PbEncode(L, c.S, c.idx, t, table, out);
+        PbEncode(L, c.session, t, table, out);
     } else {
-        lua_remove(L, c.idx);
+        lua_settop(L, c.idx - 1);
         PbPackFormat(L, out, first, 2);
     }
     lua_pushlstring(L, out.data(), out.size());
@@ -158,7 +143,7 @@ int Pb_Unpack(lua_State* L) {
     const char* second = luaL_checklstring(L, 2, &len);
     const PbType* t = c.S->schema.Find(std::string_view(second, len));
     if (t && !t->isEnum) {
-        PbDecode(L, c.S, c.idx, t, data, 0);
+        PbDecode(L, c.session, t, data, 0);
         int table = lua_gettop(L);
         luaL_checkstack(L, static_cast<int>(t->byNumberOrder.size()) + 1, "too many fields");
         for (const PbField* f : t->byNumberOrder) {
@@ -167,7 +152,7 @@ int Pb_Unpack(lua_State* L) {
         }
         return static_cast<int>(t->byNumberOrder.size());
     }
-    lua_remove(L, c.idx);
+    lua_settop(L, c.idx - 1);
     PbSlice s;
     s.data.assign(data.data(), data.size());
     s.levels.assign(1, PbSliceView{0, 0, s.data.size()});
@@ -221,12 +206,19 @@ int Pb_Types(lua_State* L) {
     return 1;
 }
 
-int PushFieldInfo(lua_State* L, PbState* S, const PbType* t, const PbField& f) {
+// An enum's "fields" are its values: name and number.
+int PushEnumValueInfo(lua_State* L, const std::string& name, int32_t value) {
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushinteger(L, value);
+    return 2;
+}
+
+int PushFieldInfo(lua_State* L, const Current& c, const PbType* t, const PbField& f) {
     lua_pushlstring(L, f.name.data(), f.name.size());
     lua_pushinteger(L, f.number);
     if (f.type == PB_MESSAGE || f.type == PB_ENUM || f.type == PB_GROUP) lua_pushlstring(L, f.typeName.data(), f.typeName.size());
     else lua_pushstring(L, PbFieldTypeName(f.type));
-    PbPushFieldDefault(L, S, f, false);
+    PbPushFieldDefault(L, c.S->schema, c.X->options, f, false);
     lua_pushstring(L, f.packed ? "packed" : f.repeated ? "repeated" : "optional");
     if (f.oneofIndex < 0) return 5;
     const std::string& oneof = t->oneofs[static_cast<size_t>(f.oneofIndex)];
@@ -238,20 +230,30 @@ int PushFieldInfo(lua_State* L, PbState* S, const PbType* t, const PbField& f) {
 int Pb_Field(lua_State* L) {
     Current c = Enter(L, 2);
     const PbType* t = PbCheckType(L, c.S, 1);
+    if (t->isEnum) {
+        if (lua_type(L, 2) == LUA_TNUMBER) {
+            auto it = t->nameByValue.find(static_cast<int32_t>(lua_tointeger(L, 2)));
+            return it == t->nameByValue.end() ? 0 : PushEnumValueInfo(L, it->second, it->first);
+        }
+        auto it = t->valueByName.find(luaL_checkstring(L, 2));
+        return it == t->valueByName.end() ? 0 : PushEnumValueInfo(L, it->first, it->second);
+    }
     const PbField* f = lua_type(L, 2) == LUA_TNUMBER
                            ? t->FieldByNumber(static_cast<int32_t>(lua_tointeger(L, 2)))
                            : t->FieldByName(luaL_checkstring(L, 2));
-    return f ? PushFieldInfo(L, c.S, t, *f) : 0;
+    return f ? PushFieldInfo(L, c, t, *f) : 0;
 }
 
 int FieldsNext(lua_State* L) {
     Current c = Enter(L, 0);
     const PbType* t = c.S->schema.Find(lua_tostring(L, lua_upvalueindex(1)));
     size_t i = static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(2)));
-    if (!t || i >= t->byNumberOrder.size()) return 0;
+    size_t count = t ? (t->isEnum ? t->values.size() : t->byNumberOrder.size()) : 0;
+    if (i >= count) return 0;
     lua_pushinteger(L, static_cast<lua_Integer>(i + 1));
     lua_replace(L, lua_upvalueindex(2));
-    return PushFieldInfo(L, c.S, t, *t->byNumberOrder[i]);
+    if (t->isEnum) return PushEnumValueInfo(L, t->values[i].first, t->values[i].second);
+    return PushFieldInfo(L, c, t, *t->byNumberOrder[i]);
 }
 
 int Pb_Fields(lua_State* L) {
@@ -309,10 +311,10 @@ int Pb_Defaults(lua_State* L) {
     std::string key = t ? t->name : std::string(name);
     if (set && !lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
     if (!set && t) {
-        PbPushDefaults(L, c.S, c.idx, t);
+        PbPushDefaults(L, c.session, t);
         return 1;
     }
-    PbPushEnv(L, c.idx, PB_ENV_USERDEFS);
+    PbPushEnv(L, c.session.contextIdx, PB_ENV_USERDEFS);
     int defs = lua_gettop(L);
     lua_pushlstring(L, key.data(), key.size());
     lua_rawget(L, defs);   // the previous table
@@ -320,7 +322,7 @@ int Pb_Defaults(lua_State* L) {
         lua_pushlstring(L, key.data(), key.size());
         lua_pushvalue(L, 2);
         lua_rawset(L, defs);
-        (special ? c.S->hasContainerMetas : c.S->hasUserDefaults) = true;
+        (special ? c.X->hasContainerMetas : c.X->hasUserDefaults) = true;
     }
     return 1;
 }
@@ -330,7 +332,7 @@ int HookAccess(lua_State* L, const char* env) {
     Current c = Enter(L, 2);
     const PbType* t = PbCheckType(L, c.S, 1);
     if (set && !lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
-    PbPushEnv(L, c.idx, env);
+    PbPushEnv(L, c.session.contextIdx, env);
     int hooks = lua_gettop(L);
     lua_pushlstring(L, t->name.data(), t->name.size());
     lua_rawget(L, hooks);
@@ -348,7 +350,7 @@ int Pb_EncodeHook(lua_State* L) { return HookAccess(L, PB_ENV_ENCHOOKS); }
 int Pb_Option(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     Current c = Enter(L, 1);
-    PbOptions& o = c.S->options;
+    PbOptions& o = c.X->options;
     PbOptions before = o;
     std::string opt = name;
     if (opt == "enum_as_name") o.enumAsValue = false;
@@ -373,7 +375,7 @@ int Pb_Option(lua_State* L) {
     else if (opt == "encode_order") o.encodeOrder = true;
     else if (opt == "no_encode_order") o.encodeOrder = false;
     else luaL_argerror(L, 1, lua_pushfstring(L, "invalid option '%s'", name));
-    if (o.enumAsValue != before.enumAsValue || o.int64Mode != before.int64Mode) ++c.S->optionsEpoch;
+    if (o.enumAsValue != before.enumAsValue || o.int64Mode != before.int64Mode) ++c.X->optionsEpoch;
     lua_pushstring(L, name);
     return 1;
 }

@@ -135,6 +135,11 @@ void AddNestedExtensions(TypeMap& types, Retired& retired, const gp::DescriptorP
 
 }  // namespace
 
+uint64_t PbSchema::NextGeneration() {
+    static uint64_t counter = 0;   // single-threaded use, like the Lua states owning schemas
+    return ++counter;
+}
+
 PbQuietProtobufLog::PbQuietProtobufLog() {
     gp::LogHandler* previous = gp::SetLogHandler([](gp::LogLevel, const char*, int, const std::string&) {});
     m_previous = reinterpret_cast<void (*)(int, const char*, int, const std::string&)>(previous);
@@ -149,7 +154,7 @@ void PbSchema::AddFile(const gp::FileDescriptorProto& file) {
     for (const auto& m : file.message_type()) AddMessage(m_types, m_retired, scope, m, proto3);
     AddExtensions(m_types, m_retired, file.extension(), proto3);
     for (const auto& m : file.message_type()) AddNestedExtensions(m_types, m_retired, m, proto3);
-    ++m_generation;
+    m_generation = NextGeneration();
 }
 
 bool PbSchema::Load(std::string_view data, size_t& pos) {
@@ -199,13 +204,13 @@ void PbSchema::Remove(std::string_view name) {
     if (it == m_types.end()) return;
     m_retired.push_back(std::move(it->second));
     m_types.erase(it);
-    ++m_generation;
+    m_generation = NextGeneration();
 }
 
 void PbSchema::Clear() {
     for (auto& [name, t] : m_types) m_retired.push_back(std::move(t));
     m_types.clear();
-    ++m_generation;
+    m_generation = NextGeneration();
 }
 
 }  // namespace keel::luamods

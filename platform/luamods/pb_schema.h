@@ -119,7 +119,10 @@ public:
 private:
     std::map<std::string, std::unique_ptr<PbType>, std::less<>> m_types;
     std::vector<std::unique_ptr<PbType>> m_retired;
-    uint64_t m_generation = 1;
+    uint64_t m_generation = NextGeneration();
+
+    // Generations are unique across schemas, so a cache keyed by one never mistakes another.
+    static uint64_t NextGeneration();
 };
 
 }  // namespace keel::luamods

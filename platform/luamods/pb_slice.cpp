@@ -159,9 +159,9 @@ const luaL_Reg SLICE_METHODS[] = {
     {nullptr, nullptr}};
 
 Int64Mode CurrentInt64Mode(lua_State* L) {
-    PbState* S = PbPushCurrentState(L);
-    lua_pop(L, 1);   // the registry keeps the current state alive
-    return S->options.int64Mode;
+    PbContext* X = PbPushContext(L);
+    lua_pop(L, 1);   // the registry keeps the context alive
+    return X->options.int64Mode;
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #pragma once
-// A pb state: the type database plus the codec options, seen from Lua as a "pb.State" userdata.
-// One state is current per lua_State (pb.state() swaps it); hooks and default tables live in
-// the userdata's environment table, keyed by full type name.
+// What the pb module keeps per lua_State. A pb state ("pb.State" userdata) is a type database:
+// one is current at a time and pb.state() swaps it. Options, hooks and default tables are not
+// part of a state; they live in one context per lua_State (a "pb.Context" userdata whose
+// environment table holds hooks and default tables by full type name).
 //
-//   PbState* S = PbPushCurrentState(L);   // pushes the userdata, creating a state if none
-//   const PbType* t = PbCheckType(L, S, 1);
+//   PbSession s = PbPushSession(L);   // pushes the current state and the context
+//   const PbType* t = PbCheckType(L, s.state, 1);
 //
-// Single-threaded like its lua_State. The userdata owns the state; keep it on the stack while
-// encoding or decoding so a hook that switches states cannot free it.
+// Single-threaded like its lua_State. The userdata own the C++ objects; keep them on the stack
+// while encoding or decoding so a hook that switches states cannot free them.
 
 #include "platform/luamods/pb_schema.h"
 #include "platform/luamods/pb_wire.h"
@@ -32,28 +33,42 @@ struct PbOptions {
 
 struct PbState {
     PbSchema schema;
-    PbOptions options;
-    int busy = 0;                        // encodes/decodes running (hooks may re-enter)
-    uint64_t defaultsGeneration = 0;     // schema generation the cached default tables match
-    uint64_t optionsEpoch = 1;           // bumped when an option changes the default tables
-    uint64_t defaultsEpoch = 0;
-    bool hasUserDefaults = false;    // pb.defaults(type, table) was used: consult those tables
-    bool hasContainerMetas = false;  // pb.defaults("*map"/"*array", table) was used
+    int busy = 0;   // encodes/decodes running on it (hooks may re-enter)
 };
 
-// Names of the environment tables.
+struct PbContext {
+    PbOptions options;
+    uint64_t defaultsGeneration = 0;   // schema generation the cached default tables match
+    uint64_t optionsEpoch = 1;         // bumped when an option changes the default tables
+    uint64_t defaultsEpoch = 0;
+    bool hasUserDefaults = false;      // pb.defaults(type, table) was used: consult those tables
+    bool hasContainerMetas = false;    // pb.defaults("*map"/"*array", table) was used
+};
+
+// Names of the context's environment tables.
 inline constexpr const char* PB_ENV_HOOKS = "hooks";
 inline constexpr const char* PB_ENV_ENCHOOKS = "enchooks";
 inline constexpr const char* PB_ENV_USERDEFS = "userdefs";   // tables set by pb.defaults(t, tbl)
 inline constexpr const char* PB_ENV_GENDEFS = "gendefs";     // built from the schema, cached
 
-PbState* PbPushCurrentState(lua_State* L);
-PbState* PbNewState(lua_State* L);   // pushes a fresh state userdata
-PbState* PbToState(lua_State* L, int idx);   // nullptr unless a pb.State
-void PbSetCurrentState(lua_State* L, int idx);   // idx may hold nil
+// A state and a context with the stack index of the context userdata.
+struct PbSession {
+    PbState* state;
+    PbContext* context;
+    int contextIdx;
+};
+
+PbState* PbNewState(lua_State* L);          // pushes a fresh state userdata
+PbState* PbToState(lua_State* L, int idx);  // nullptr unless a pb.State
+PbState* PbPushCurrentState(lua_State* L);  // creates one when none is current
 void PbPushCurrentStateOrNil(lua_State* L);
-// Pushes env[name] of the state userdata at stateIdx.
-void PbPushEnv(lua_State* L, int stateIdx, const char* name);
+void PbSetCurrentState(lua_State* L, int idx);   // idx may hold nil
+PbContext* PbNewContext(lua_State* L);      // pushes a fresh context (default options)
+PbContext* PbPushContext(lua_State* L);     // the lua_State's own context
+// Pushes the current state, then the context.
+PbSession PbPushSession(lua_State* L);
+// Pushes env[name] of the context userdata at contextIdx.
+void PbPushEnv(lua_State* L, int contextIdx, const char* name);
 // The message or enum type named by argument arg, or a Lua error.
 const PbType* PbCheckType(lua_State* L, PbState* S, int arg);
 // Frees retired types once no codec is running.

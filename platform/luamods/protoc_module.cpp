@@ -28,35 +28,45 @@ namespace gp = google::protobuf;
 const char* const DESCRIPTOR_STATE_KEY = "keel.protoc.descriptorstate";
 const char* const FILE_PROTO = "google.protobuf.FileDescriptorProto";
 
-// A private pb state holding descriptor.proto, used to turn descriptor protos into Lua tables
-// and back. Pushes its userdata.
-PbState* PushDescriptorState(lua_State* L) {
+// A private pb state holding descriptor.proto, with a context of default options, used to turn
+// descriptor protos into Lua tables and back whatever the script's pb options are. Pushes both
+// userdata (kept together in a registry table).
+PbSession PushDescriptorSession(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, DESCRIPTOR_STATE_KEY);
-    if (PbState* S = PbToState(L, -1)) return S;
-    lua_pop(L, 1);
-    PbState* S = PbNewState(L);
-    gp::FileDescriptorProto file;
-    gp::FileDescriptorProto::descriptor()->file()->CopyTo(&file);
-    S->schema.AddFile(file);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, DESCRIPTOR_STATE_KEY);
-    return S;
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, 2, 0);
+        PbState* S = PbNewState(L);
+        gp::FileDescriptorProto file;
+        gp::FileDescriptorProto::descriptor()->file()->CopyTo(&file);
+        S->schema.AddFile(file);
+        lua_rawseti(L, -2, 1);
+        PbNewContext(L);
+        lua_rawseti(L, -2, 2);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, DESCRIPTOR_STATE_KEY);
+    }
+    lua_rawgeti(L, -1, 1);
+    lua_rawgeti(L, -2, 2);
+    lua_remove(L, -3);
+    auto* S = static_cast<PbState*>(lua_touserdata(L, -2));
+    auto* X = static_cast<PbContext*>(lua_touserdata(L, -1));
+    return {S, X, lua_gettop(L)};
 }
 
 void PushFileTable(lua_State* L, const gp::FileDescriptorProto& file) {
-    PbState* S = PushDescriptorState(L);
-    int idx = lua_gettop(L);
+    PbSession s = PushDescriptorSession(L);
     std::string bytes = file.SerializeAsString();
-    PbDecode(L, S, idx, S->schema.Find(FILE_PROTO), bytes, 0);
-    lua_remove(L, idx);
+    PbDecode(L, s, s.state->schema.Find(FILE_PROTO), bytes, 0);
+    lua_replace(L, s.contextIdx - 1);
+    lua_pop(L, 1);
 }
 
 bool TableToFile(lua_State* L, int tableIdx, gp::FileDescriptorProto& file) {
-    PbState* S = PushDescriptorState(L);
-    int idx = lua_gettop(L);
+    PbSession s = PushDescriptorSession(L);
     std::string bytes;
-    PbEncode(L, S, idx, S->schema.Find(FILE_PROTO), tableIdx, bytes);
-    lua_pop(L, 1);
+    PbEncode(L, s, s.state->schema.Find(FILE_PROTO), tableIdx, bytes);
+    lua_pop(L, 2);
     return file.ParseFromString(bytes);
 }
 
@@ -398,7 +408,7 @@ int Protoc_Load(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     Compiler c(L, 1);
     c.Compile(CheckText(L, 2), OptName(L, 3));
-    return LoadIntoPb(L, SetBytes(c, true));   // imported types must be loaded too
+    return LoadIntoPb(L, SetBytes(c, IncludeImports(L)));
 }
 
 // Reads the named file through self.paths; a Lua error when it is nowhere.
@@ -454,7 +464,7 @@ int Protoc_LoadFile(lua_State* L) {
     std::string name = CheckText(L, 2);
     Compiler c(L, 1);
     c.Compile(ReadNamed(L, name), name);
-    return LoadIntoPb(L, SetBytes(c, true));
+    return LoadIntoPb(L, SetBytes(c, IncludeImports(L)));
 }
 
 int Protoc_AddPath(lua_State* L) {

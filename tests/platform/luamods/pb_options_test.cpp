@@ -173,8 +173,9 @@ TEST_F(PbOptions, BadOptionAndArguments) {
     EXPECT_THAT(lua.Error("pb.state(1)"), HasSubstr("pb.State expected"));
 }
 
-TEST_F(PbOptions, StatesHoldTheirOwnTypesAndOptions) {
+TEST_F(PbOptions, StatesHoldTypesWhileOptionsAndHooksStay) {
     EXPECT_EQ(lua.Run(R"(
+        pb.hook("Item", function(t) t.hooked = true end)
         local old = pb.state(nil)
         local empty = pb.type("Msg")
         pb.option "enum_as_value"
@@ -183,9 +184,11 @@ TEST_F(PbOptions, StatesHoldTheirOwnTypesAndOptions) {
         local back = pb.type("Msg")
         local c = pb.decode("Msg", "\24\1").c
         pb.state(mine)
-        return empty, back, c, pb.type("Other") ~= nil, pb.type("Msg"), tostring(mine):match("^pb.State") ~= nil
+        local other, msg = pb.type("Other") ~= nil, (pb.type("Msg"))
+        pb.state(old)
+        return empty, back, c, other, msg, type(pb.hook("Item")), tostring(mine):match("^pb.State") ~= nil
     )"),
-              "nil,.Msg,GREEN,true,nil,true");
+              "nil,.Msg,1,true,nil,function,true");
 }
 
 }  // namespace

@@ -79,12 +79,16 @@ TEST_F(Protoc, ParseErrorsNameFileLineAndColumn) {
 
 TEST_F(Protoc, ImportsFromPathsBuiltinsAndLoadedText) {
     EXPECT_EQ(lua.Run(R"(
+        -- Without include_imports only the named file is loaded: imports are checked, not loaded.
         assert(p:loadfile("sub/user.proto"))
+        local missing = pb.type("common.Id")
+        assert(p:loadfile("common.proto"))
         local d = pb.encode("user.User", {id = {value = 5}})
-        return hex(d), pb.decode("user.User", d).id.value, p.loaded["common.proto"] ~= nil
+        return missing, hex(d), pb.decode("user.User", d).id.value, p.loaded["common.proto"] ~= nil
     )"),
-              "0A 02 08 05,5,true");
+              "nil,0A 02 08 05,5,true");
     EXPECT_EQ(lua.Run(R"(
+        p.include_imports = true
         assert(p:load([[syntax = "proto3"; import "google/protobuf/timestamp.proto";
                         message Ev { google.protobuf.Timestamp at = 1; }]]))
         return hex(pb.encode("Ev", {at = {seconds = 1}}))
@@ -94,6 +98,7 @@ TEST_F(Protoc, ImportsFromPathsBuiltinsAndLoadedText) {
     EXPECT_EQ(lua.Run(R"(
         local q = protoc.new()
         q:parse("syntax = 'proto3'; package lib; message L { int32 v = 1; }", "lib.proto")
+        q.include_imports = true
         assert(q:load("syntax = 'proto3'; import 'lib.proto'; message M { lib.L l = 1; }", "m.proto"))
         return hex(pb.encode("M", {l = {v = 2}}))
     )"),
@@ -127,6 +132,7 @@ TEST_F(Protoc, UnknownImportHandlers) {
           asked = name
           return self:parse("syntax = 'proto3'; message G { int32 g = 1; }", name)
         end
+        p.include_imports = true
         assert(p:load()") + text + R"())
         return asked, pb.type("G")
     )"),

@@ -69,6 +69,10 @@ TEST_F(PbSchemaInfo, FieldAndFields) {
 TEST_F(PbSchemaInfo, EnumAndTypeFmt) {
     EXPECT_EQ(lua.Run("return pb.enum('game.Color', 'BLUE'), pb.enum('game.Color', 1), (pb.enum('game.Color', 9))"),
               "2,GREEN,nil");
+    // pb.field and pb.fields treat an enum's values as its fields.
+    EXPECT_EQ(lua.Run("local out = {} for n, v in pb.fields 'game.Color' do out[#out + 1] = n .. v end"
+                      " return select(2, pb.field('game.Color', 'GREEN')), pb.field('game.Color', 2), table.concat(out, ' ')"),
+              "1,BLUE,RED0 GREEN1 BLUE2");
     EXPECT_THAT(lua.Error("pb.enum('game.Msg', 1)"), HasSubstr("enum type expected"));
     struct Case { const char* type; const char* fmt; } cases[] = {
         {"int32", "i"}, {"uint32", "u"}, {"sint32", "j"}, {"fixed32", "x"}, {"sfixed32", "y"},
