@@ -97,6 +97,7 @@ int64_t FieldInt(Codec& c, const PbField& f, int idx) {
 
 void EncodeEnum(Codec& c, const PbField& f, int idx, std::string& out) {
     lua_State* L = c.L;
+    int top = lua_gettop(L);
     const PbType* e = c.S->schema.Resolve(f);
     if (c.X->options.encodeHooks && e) {
         lua_pushvalue(L, idx);
@@ -117,6 +118,7 @@ void EncodeEnum(Codec& c, const PbField& f, int idx, std::string& out) {
         FieldTypeError(c, f, "number/string", idx);
     }
     WriteVarint(out, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v))));
+    lua_settop(L, top);
 }
 
 // Writes one value of field f (no tag) from the stack slot idx.

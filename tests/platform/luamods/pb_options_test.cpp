@@ -141,6 +141,16 @@ TEST_F(PbOptions, EncodeHooksForMessagesAndEnums) {
         return off, on
     )"),
               "08 01,18 01 22 02 08 02");
+    // A long repeated enum through a hook keeps the Lua stack balanced.
+    EXPECT_EQ(lua.Run(R"(
+        assert(protoc:load "syntax = 'proto3'; enum C2 { A = 0; B = 1; } message Many { repeated C2 cs = 1; }")
+        pb.option "enable_enchooks"
+        pb.encode_hook("C2", function(v) return v end)
+        local cs = {}
+        for i = 1, 100000 do cs[i] = "B" end
+        return #pb.encode("Many", {cs = cs})
+    )"),
+              "100004");
     EXPECT_THAT(lua.Error("pb.option 'enable_enchooks' pb.encode_hook('Item', function() return 1 end)"
                           " pb.encode('Item', {})"),
                 HasSubstr("table expected from encode hook"));
