@@ -1,0 +1,799 @@
+// Encoding of Lua tables into protobuf wire format and decoding back, per the state's options.
+#include "platform/luamods/pb_codec.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <lua.hpp>
+
+namespace keel::luamods {
+
+namespace {
+
+const char* WireTypeName(int wt) {
+    static const char* const NAMES[] = {"varint", "64bit", "bytes", "gstart", "gend", "32bit"};
+    return wt >= 0 && wt <= 5 ? NAMES[wt] : "unknown";
+}
+
+struct BusyGuard {
+    PbState* S;
+    explicit BusyGuard(PbState* s) : S(s) { ++S->busy; }
+    ~BusyGuard() { --S->busy; }
+};
+
+struct Codec {
+    lua_State* L;
+    PbState* S;
+    PbContext* X;
+    int ctxIdx;
+    int depth = 0;
+    std::vector<const PbType*> decoding;   // message types being decoded, outermost first
+};
+
+struct DepthGuard {
+    Codec& c;
+    explicit DepthGuard(Codec& codec) : c(codec) {
+        if (++c.depth > PB_MAX_DEPTH) luaL_error(c.L, "message nested too deep (more than %d levels)", PB_MAX_DEPTH);
+        luaL_checkstack(c.L, 20, "message nested too deep");
+    }
+    ~DepthGuard() { --c.depth; }
+};
+
+// Calls env[envName][t->name](value at top) when the hook is set; the result, unless nil,
+// replaces the value at the top of the stack.
+void RunHook(Codec& c, const char* envName, const std::string& typeName) {
+    lua_State* L = c.L;
+    PbPushEnv(L, c.ctxIdx, envName);
+    lua_pushlstring(L, typeName.data(), typeName.size());
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushvalue(L, -2);
+    lua_call(L, 1, 1);
+    if (lua_isnil(L, -1)) lua_pop(L, 1);
+    else lua_replace(L, -2);
+}
+
+// ---------------------------------------------------------------- encoding
+
+[[noreturn]] void FieldTypeError(Codec& c, const PbField& f, const char* expected, int idx) {
+    luaL_error(c.L, "%s expected for field '%s', got %s", expected, f.name.c_str(), luaL_typename(c.L, idx));
+    abort();   // not reached
+}
+
+void WriteTag(std::string& out, int32_t number, int wt) {
+    WriteVarint(out, (static_cast<uint64_t>(static_cast<uint32_t>(number)) << 3) | static_cast<uint64_t>(wt));
+}
+
+// out[mark] holds a one-byte placeholder for the length of everything after it.
+void FixLength(std::string& out, size_t mark) {
+    size_t len = out.size() - mark - 1;
+    if (len < 0x80) {
+        out[mark] = static_cast<char>(len);
+        return;
+    }
+    std::string prefix;
+    WriteVarint(prefix, len);
+    out.replace(mark, 1, prefix);
+}
+
+void EncodeMessage(Codec& c, const PbType* t, int idx, std::string& out);
+
+int64_t FieldInt(Codec& c, const PbField& f, int idx) {
+    int64_t v;
+    if (!ToInt64(c.L, idx, v)) {
+        if (lua_type(c.L, idx) == LUA_TSTRING)
+            luaL_error(c.L, "integer format error: '%s' for field '%s'", lua_tostring(c.L, idx), f.name.c_str());
+        FieldTypeError(c, f, "number", idx);
+    }
+    return v;
+}
+
+void EncodeEnum(Codec& c, const PbField& f, int idx, std::string& out) {
+    lua_State* L = c.L;
+    int top = lua_gettop(L);
+    const PbType* e = c.S->schema.Resolve(f);
+    if (c.X->options.encodeHooks && e) {
+        lua_pushvalue(L, idx);
+        RunHook(c, PB_ENV_ENCHOOKS, e->name);
+        idx = lua_gettop(L);
+    }
+    int64_t v;
+    if (lua_type(L, idx) == LUA_TSTRING) {
+        size_t len;
+        const char* s = lua_tolstring(L, idx, &len);
+        auto it = e ? e->valueByName.find(std::string(s, len)) : decltype(e->valueByName.end()){};
+        if (e && it != e->valueByName.end()) v = it->second;
+        else if (!ToInt64(L, idx, v))
+            luaL_error(L, "can not encode unknown enum '%s' at field '%s'", s, f.name.c_str());
+    } else if (lua_type(L, idx) == LUA_TNUMBER) {
+        v = FieldInt(c, f, idx);
+    } else {
+        FieldTypeError(c, f, "number/string", idx);
+    }
+    WriteVarint(out, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v))));
+    lua_settop(L, top);
+}
+
+// Writes one value of field f (no tag) from the stack slot idx.
+void EncodeValue(Codec& c, const PbField& f, int idx, std::string& out) {
+    lua_State* L = c.L;
+    switch (f.type) {
+    case PB_DOUBLE: case PB_FLOAT: {
+        if (!lua_isnumber(L, idx)) FieldTypeError(c, f, "number", idx);
+        double d = lua_tonumber(L, idx);
+        if (f.type == PB_DOUBLE) {
+            uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            WriteFixed64(out, bits);
+        } else {
+            float fl = static_cast<float>(d);
+            uint32_t bits;
+            std::memcpy(&bits, &fl, 4);
+            WriteFixed32(out, bits);
+        }
+        break;
+    }
+    case PB_INT32: WriteVarint(out, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(FieldInt(c, f, idx))))); break;
+    case PB_UINT32: WriteVarint(out, static_cast<uint32_t>(FieldInt(c, f, idx))); break;
+    case PB_INT64: case PB_UINT64: WriteVarint(out, static_cast<uint64_t>(FieldInt(c, f, idx))); break;
+    case PB_SINT32: WriteVarint(out, EncodeZigZag32(static_cast<int32_t>(FieldInt(c, f, idx)))); break;
+    case PB_SINT64: WriteVarint(out, EncodeZigZag(FieldInt(c, f, idx))); break;
+    case PB_FIXED32: case PB_SFIXED32: WriteFixed32(out, static_cast<uint32_t>(FieldInt(c, f, idx))); break;
+    case PB_FIXED64: case PB_SFIXED64: WriteFixed64(out, static_cast<uint64_t>(FieldInt(c, f, idx))); break;
+    case PB_BOOL: WriteVarint(out, lua_toboolean(L, idx) ? 1 : 0); break;
+    case PB_STRING: case PB_BYTES: {
+        int type = lua_type(L, idx);
+        if (type != LUA_TSTRING && type != LUA_TNUMBER) FieldTypeError(c, f, "string", idx);
+        size_t len;
+        const char* s = lua_tolstring(L, idx, &len);
+        WriteBytes(out, std::string_view(s, len));
+        break;
+    }
+    case PB_ENUM: EncodeEnum(c, f, idx, out); break;
+    case PB_MESSAGE: case PB_GROUP: {
+        if (!lua_istable(L, idx)) FieldTypeError(c, f, "table", idx);
+        const PbType* sub = c.S->schema.Resolve(f);
+        if (!sub || sub->isEnum) luaL_error(L, "type '%s' does not exists", f.typeName.c_str());
+        if (f.type == PB_GROUP) {
+            EncodeMessage(c, sub, idx, out);
+            break;
+        }
+        size_t mark = out.size();
+        out.push_back('\0');
+        EncodeMessage(c, sub, idx, out);
+        FixLength(out, mark);
+        break;
+    }
+    default: luaL_error(L, "unknown type of field '%s'", f.name.c_str());
+    }
+}
+
+void EncodeTagged(Codec& c, const PbField& f, int idx, std::string& out, bool skipZero) {
+    size_t start = out.size();
+    WriteTag(out, f.number, PbWireTypeOf(f.type));
+    size_t value = out.size();
+    EncodeValue(c, f, idx, out);
+    if (f.type == PB_GROUP) {
+        WriteTag(out, f.number, WIRE_GEND);
+    } else if (skipZero && out.size() - value <= 8 &&
+               std::all_of(out.begin() + static_cast<std::ptrdiff_t>(value), out.end(), [](char ch) { return ch == 0; })) {
+        out.resize(start);   // a zero value, a false or an empty string: implicit default
+    }
+}
+
+struct MapKey {
+    int type;
+    double number;
+    std::string text;
+    bool operator<(const MapKey& o) const {
+        if (type != o.type) return type < o.type;
+        return type == LUA_TSTRING ? text < o.text : number < o.number;
+    }
+};
+
+void EncodeMapEntry(Codec& c, const PbField& f, const PbType* entry, int keyIdx, int valueIdx, std::string& out) {
+    const PbField* kf = entry->FieldByNumber(1);
+    const PbField* vf = entry->FieldByNumber(2);
+    WriteTag(out, f.number, WIRE_BYTES);
+    size_t mark = out.size();
+    out.push_back('\0');
+    lua_pushvalue(c.L, keyIdx);   // a copy: lua_tolstring must not touch the key lua_next walks
+    if (kf) EncodeTagged(c, *kf, lua_gettop(c.L), out, false);
+    lua_pop(c.L, 1);
+    if (vf) EncodeTagged(c, *vf, valueIdx, out, false);
+    FixLength(out, mark);
+}
+
+void EncodeMap(Codec& c, const PbField& f, const PbType* entry, int idx, std::string& out) {
+    lua_State* L = c.L;
+    if (!c.X->options.encodeOrder) {
+        lua_pushnil(L);
+        while (lua_next(L, idx)) {
+            EncodeMapEntry(c, f, entry, lua_gettop(L) - 1, lua_gettop(L), out);
+            lua_pop(L, 1);
+        }
+        return;
+    }
+    std::vector<MapKey> keys;
+    lua_pushnil(L);
+    while (lua_next(L, idx)) {
+        MapKey k{lua_type(L, -2), 0, {}};
+        if (k.type == LUA_TSTRING) {
+            size_t len;
+            const char* s = lua_tolstring(L, -2, &len);
+            k.text.assign(s, len);
+        } else if (k.type == LUA_TNUMBER) {
+            k.number = lua_tonumber(L, -2);
+        } else if (k.type == LUA_TBOOLEAN) {
+            k.number = lua_toboolean(L, -2);
+        } else {
+            luaL_error(L, "invalid key type for map field '%s': %s", f.name.c_str(), luaL_typename(L, -2));
+        }
+        keys.push_back(std::move(k));
+        lua_pop(L, 1);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const MapKey& k : keys) {
+        if (k.type == LUA_TSTRING) lua_pushlstring(L, k.text.data(), k.text.size());
+        else if (k.type == LUA_TNUMBER) lua_pushnumber(L, k.number);
+        else lua_pushboolean(L, k.number != 0);
+        lua_pushvalue(L, -1);
+        lua_rawget(L, idx);
+        EncodeMapEntry(c, f, entry, lua_gettop(L) - 1, lua_gettop(L), out);
+        lua_pop(L, 2);
+    }
+}
+
+void EncodeField(Codec& c, const PbField& f, int idx, std::string& out) {
+    lua_State* L = c.L;
+    if (!f.repeated) {
+        EncodeTagged(c, f, idx, out, f.implicitPresence && !c.X->options.encodeDefaults);
+        return;
+    }
+    if (!lua_istable(L, idx)) FieldTypeError(c, f, "table", idx);
+    if (f.type == PB_MESSAGE) {
+        const PbType* entry = c.S->schema.Resolve(f);
+        if (entry && entry->isMap) {
+            EncodeMap(c, f, entry, idx, out);
+            return;
+        }
+    }
+    if (f.packed) {
+        size_t start = out.size();
+        WriteTag(out, f.number, WIRE_BYTES);
+        size_t mark = out.size();
+        out.push_back('\0');
+        int n = 0;
+        for (int i = 1;; ++i, ++n) {
+            lua_rawgeti(L, idx, i);
+            if (lua_isnil(L, -1)) break;
+            EncodeValue(c, f, lua_gettop(L), out);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (n == 0) out.resize(start);
+        else FixLength(out, mark);
+        return;
+    }
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, idx, i);
+        if (lua_isnil(L, -1)) break;
+        EncodeTagged(c, f, lua_gettop(L), out, false);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+void EncodeMessage(Codec& c, const PbType* t, int idx, std::string& out) {
+    lua_State* L = c.L;
+    DepthGuard depth(c);
+    int top = lua_gettop(L);
+    idx = idx < 0 ? top + idx + 1 : idx;
+    if (c.X->options.encodeHooks) {
+        lua_pushvalue(L, idx);
+        RunHook(c, PB_ENV_ENCHOOKS, t->name);
+        if (!lua_istable(L, -1)) luaL_error(L, "table expected from encode hook of '%s', got %s", t->name.c_str(), luaL_typename(L, -1));
+        idx = lua_gettop(L);
+    }
+    auto encodeOne = [&](const PbField& f) {
+        lua_pushlstring(L, f.name.data(), f.name.size());
+        lua_rawget(L, idx);
+        if (!lua_isnil(L, -1)) EncodeField(c, f, lua_gettop(L), out);
+        lua_pop(L, 1);
+    };
+    if (c.X->options.encodeOrder)
+        for (const PbField* f : t->byNumberOrder) encodeOne(*f);
+    else
+        for (const PbField& f : t->fields) encodeOne(f);
+    lua_settop(L, top);
+}
+
+// ---------------------------------------------------------------- decoding
+
+[[noreturn]] void DecodeError(Codec& c, const WireReader& r, const char* what) {
+    luaL_error(c.L, "%s at offset %d", what, static_cast<int>(r.Offset()) + 1);
+    abort();   // not reached
+}
+
+std::string UnescapeBytes(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (ch != '\\' || i + 1 >= text.size()) {
+            out.push_back(ch);
+            continue;
+        }
+        char e = text[++i];
+        switch (e) {
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'a': out.push_back('\a'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'v': out.push_back('\v'); break;
+        case 'x': {
+            int v = 0, n = 0;
+            while (n < 2 && i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
+                char d = text[++i];
+                v = v * 16 + (std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : (std::tolower(d) - 'a' + 10));
+                ++n;
+            }
+            out.push_back(static_cast<char>(v));
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                int v = e - '0', n = 1;
+                while (n < 3 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7') {
+                    v = v * 8 + (text[++i] - '0');
+                    ++n;
+                }
+                out.push_back(static_cast<char>(v));
+            } else {
+                out.push_back(e);
+            }
+        }
+    }
+    return out;
+}
+
+void PushEnumValue(Codec& c, const PbType* e, int32_t v) {
+    if (!c.X->options.enumAsValue && e) {
+        auto it = e->nameByValue.find(v);
+        if (it != e->nameByValue.end()) {
+            lua_pushlstring(c.L, it->second.data(), it->second.size());
+            return;
+        }
+    }
+    lua_pushnumber(c.L, v);
+}
+
+void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int groupNumber);
+
+// Pushes one value of field f read from r, whose wire type was checked by the caller.
+void DecodeValue(Codec& c, const PbField& f, WireReader& r, int existingIdx) {
+    lua_State* L = c.L;
+    Int64Mode mode = c.X->options.int64Mode;
+    uint64_t u64 = 0;
+    uint32_t u32 = 0;
+    std::string_view bytes;
+    int wt = PbWireTypeOf(f.type);
+    if (wt == WIRE_VARINT && !r.ReadVarint(u64)) DecodeError(c, r, "invalid varint value");
+    if (wt == WIRE_FIXED32 && !r.ReadFixed32(u32)) DecodeError(c, r, "invalid fixed32 value");
+    if (wt == WIRE_FIXED64 && !r.ReadFixed64(u64)) DecodeError(c, r, "invalid fixed64 value");
+    if (wt == WIRE_BYTES && !r.ReadBytes(bytes)) DecodeError(c, r, "invalid bytes length");
+    switch (f.type) {
+    case PB_INT32: lua_pushnumber(L, static_cast<int32_t>(u64)); break;
+    case PB_UINT32: lua_pushnumber(L, static_cast<uint32_t>(u64)); break;
+    case PB_SINT32: lua_pushnumber(L, DecodeZigZag32(static_cast<uint32_t>(u64))); break;
+    case PB_INT64: PushInt64(L, static_cast<int64_t>(u64), false, mode); break;
+    case PB_UINT64: PushInt64(L, static_cast<int64_t>(u64), true, mode); break;
+    case PB_SINT64: PushInt64(L, DecodeZigZag(u64), false, mode); break;
+    case PB_BOOL: lua_pushboolean(L, u64 != 0); break;
+    case PB_ENUM: PushEnumValue(c, c.S->schema.Resolve(f), static_cast<int32_t>(u64)); break;
+    case PB_FIXED32: lua_pushnumber(L, u32); break;
+    case PB_SFIXED32: lua_pushnumber(L, static_cast<int32_t>(u32)); break;
+    case PB_FLOAT: {
+        float fl;
+        std::memcpy(&fl, &u32, 4);
+        lua_pushnumber(L, fl);
+        break;
+    }
+    case PB_FIXED64: PushInt64(L, static_cast<int64_t>(u64), true, mode); break;
+    case PB_SFIXED64: PushInt64(L, static_cast<int64_t>(u64), false, mode); break;
+    case PB_DOUBLE: {
+        double d;
+        std::memcpy(&d, &u64, 8);
+        lua_pushnumber(L, d);
+        break;
+    }
+    case PB_STRING: case PB_BYTES: lua_pushlstring(L, bytes.data(), bytes.size()); break;
+    case PB_MESSAGE: case PB_GROUP: {
+        const PbType* sub = c.S->schema.Resolve(f);
+        if (!sub || sub->isEnum) luaL_error(L, "type '%s' does not exists", f.typeName.c_str());
+        if (f.type == PB_MESSAGE) {
+            WireReader inner(bytes.data(), bytes.data() + bytes.size());
+            DecodeMessage(c, sub, inner, existingIdx, 0);
+        } else {
+            DecodeMessage(c, sub, r, existingIdx, f.number);
+        }
+        break;
+    }
+    default: luaL_error(L, "unknown type of field '%s'", f.name.c_str());
+    }
+}
+
+// Pushes the value a field takes when absent from a map entry.
+void PushZero(Codec& c, const PbField& f) {
+    if (f.type == PB_MESSAGE || f.type == PB_GROUP) {
+        const PbType* sub = c.S->schema.Resolve(f);
+        if (!sub || sub->isEnum) {
+            lua_newtable(c.L);
+            return;
+        }
+        WireReader empty(nullptr, nullptr);
+        DecodeMessage(c, sub, empty, 0, 0);
+        return;
+    }
+    PbPushFieldDefault(c.L, c.S->schema, c.X->options, f, true);
+}
+
+// Gets t[f.name] as a table, creating it (with the "*map"/"*array" metatable) when absent.
+int FetchContainer(Codec& c, const PbField& f, int tableIdx, const char* metaKey) {
+    lua_State* L = c.L;
+    lua_pushlstring(L, f.name.data(), f.name.size());
+    lua_rawget(L, tableIdx);
+    if (lua_istable(L, -1)) return lua_gettop(L);
+    lua_pop(L, 1);
+    lua_newtable(L);
+    if (c.X->hasContainerMetas) {
+        PbPushEnv(L, c.ctxIdx, PB_ENV_USERDEFS);
+        lua_getfield(L, -1, metaKey);
+        if (lua_istable(L, -1)) lua_setmetatable(L, -3);
+        else lua_pop(L, 1);
+        lua_pop(L, 1);
+    }
+    lua_pushlstring(L, f.name.data(), f.name.size());
+    lua_pushvalue(L, -2);
+    lua_rawset(L, tableIdx);
+    return lua_gettop(L);
+}
+
+void DecodeMapEntry(Codec& c, const PbType* entry, std::string_view bytes, int mapIdx) {
+    lua_State* L = c.L;
+    const PbField* kf = entry->FieldByNumber(1);
+    const PbField* vf = entry->FieldByNumber(2);
+    if (!kf || !vf) luaL_error(L, "invalid map entry type '%s'", entry->name.c_str());
+    int base = lua_gettop(L);
+    lua_pushnil(L);
+    lua_pushnil(L);
+    WireReader r(bytes.data(), bytes.data() + bytes.size());
+    while (r.Left()) {
+        uint64_t tag;
+        if (!r.ReadVarint(tag)) DecodeError(c, r, "invalid tag");
+        const PbField* which = (tag >> 3) == 1 ? kf : (tag >> 3) == 2 ? vf : nullptr;
+        int wt = static_cast<int>(tag & 7);
+        if (!which) {
+            if (!r.Skip(wt)) DecodeError(c, r, "invalid value of unknown field");
+            continue;
+        }
+        if (wt != PbWireTypeOf(which->type)) DecodeError(c, r, "type mismatch in map entry");
+        DecodeValue(c, *which, r, 0);
+        lua_replace(L, which == kf ? base + 1 : base + 2);
+    }
+    if (lua_isnil(L, base + 1)) {
+        PbPushFieldDefault(L, c.S->schema, c.X->options, *kf, true);
+        lua_replace(L, base + 1);
+    }
+    if (lua_isnil(L, base + 2)) {
+        PushZero(c, *vf);
+        lua_replace(L, base + 2);
+    }
+    lua_rawset(L, mapIdx);
+}
+
+void DecodeField(Codec& c, const PbField& f, int wt, WireReader& r, int tableIdx) {
+    lua_State* L = c.L;
+    int top = lua_gettop(L);
+    int expected = PbWireTypeOf(f.type);
+    if (f.repeated) {
+        const PbType* entry = f.type == PB_MESSAGE ? c.S->schema.Resolve(f) : nullptr;
+        if (entry && entry->isMap) {
+            std::string_view bytes;
+            if (wt != WIRE_BYTES) goto mismatch;
+            if (!r.ReadBytes(bytes)) DecodeError(c, r, "invalid bytes length");
+            int mapIdx = FetchContainer(c, f, tableIdx, "*map");
+            DecodeMapEntry(c, entry, bytes, mapIdx);
+        } else if (wt == WIRE_BYTES && PbIsPackable(f.type)) {
+            std::string_view bytes;
+            if (!r.ReadBytes(bytes)) DecodeError(c, r, "invalid bytes length");
+            int arr = FetchContainer(c, f, tableIdx, "*array");
+            int n = static_cast<int>(lua_objlen(L, arr));
+            WireReader inner(bytes.data(), bytes.data() + bytes.size());
+            while (inner.Left()) {
+                DecodeValue(c, f, inner, 0);
+                lua_rawseti(L, arr, ++n);
+            }
+        } else {
+            if (wt != expected) goto mismatch;
+            int arr = FetchContainer(c, f, tableIdx, "*array");
+            int n = static_cast<int>(lua_objlen(L, arr));
+            DecodeValue(c, f, r, 0);
+            lua_rawseti(L, arr, n + 1);
+        }
+        lua_settop(L, top);
+        return;
+    }
+    if (wt != expected) goto mismatch;
+    lua_pushlstring(L, f.name.data(), f.name.size());
+    if (f.type == PB_MESSAGE || f.type == PB_GROUP) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, tableIdx);   // an earlier occurrence is merged into
+        int existing = lua_istable(L, -1) ? lua_gettop(L) : 0;
+        DecodeValue(c, f, r, existing);
+        lua_remove(L, -2);
+    } else {
+        DecodeValue(c, f, r, 0);
+    }
+    lua_rawset(L, tableIdx);
+    lua_settop(L, top);
+    return;
+mismatch:
+    luaL_error(L, "type mismatch for field '%s' at offset %d, %s expected for type %s, got %s", f.name.c_str(),
+               static_cast<int>(r.Offset()) + 1, WireTypeName(expected), PbFieldTypeName(f.type), WireTypeName(wt));
+}
+
+// Fields decoded into a fresh table, by index into PbType::fields (the first 256).
+struct SeenFields {
+    uint64_t bits[4] = {0, 0, 0, 0};
+    void Mark(size_t i) {
+        if (i < 256) bits[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    bool Has(size_t i) const { return i < 256 && (bits[i / 64] >> (i % 64)) & 1; }
+};
+
+PbDefaultMode EffectiveDefaultMode(const Codec& c, const PbType* t) {
+    PbDefaultMode mode = c.X->options.defaultMode;
+    if (mode == PbDefaultMode::Auto) mode = t->isProto3 ? PbDefaultMode::Use : PbDefaultMode::None;
+    return mode;
+}
+
+void SetDefaultMetatable(Codec& c, const PbType* t, int tableIdx) {
+    lua_State* L = c.L;
+    PbPushDefaults(L, PbSession{c.S, c.X, c.ctxIdx}, t);
+    int defs = lua_gettop(L);
+    lua_getfield(L, defs, "__index");
+    if (lua_isnil(L, -1)) {
+        lua_pushvalue(L, defs);
+        lua_setfield(L, defs, "__index");
+    }
+    lua_pop(L, 1);
+    lua_setmetatable(L, tableIdx);
+}
+
+// Use mode: gives every absent field of the default table its default value.
+void FillDefaults(Codec& c, const PbType* t, int tableIdx, const SeenFields& seen, bool fresh) {
+    lua_State* L = c.L;
+    if (c.X->hasUserDefaults) {   // the default table may be the script's own: copy from it
+        PbPushDefaults(L, PbSession{c.S, c.X, c.ctxIdx}, t);
+        int defs = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, defs)) {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, tableIdx);
+            bool absent = lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (absent) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, tableIdx);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        lua_settop(L, defs - 1);
+        return;
+    }
+    for (size_t i = 0; i < t->fields.size(); ++i) {
+        const PbField& f = t->fields[i];
+        if (!f.inDefaults || (fresh && seen.Has(i))) continue;
+        lua_pushlstring(L, f.name.data(), f.name.size());
+        if (!fresh || i >= 256) {
+            lua_pushvalue(L, -1);
+            lua_rawget(L, tableIdx);
+            bool absent = lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (!absent) {
+                lua_pop(L, 1);
+                continue;
+            }
+        }
+        PbPushFieldDefault(L, c.S->schema, c.X->options, f, true);
+        lua_rawset(L, tableIdx);
+    }
+}
+
+void FillDefaultContainers(Codec& c, const PbType* t, int tableIdx) {
+    lua_State* L = c.L;
+    const PbOptions& o = c.X->options;
+    for (const PbField& f : t->fields) {
+        bool array = f.repeated && o.decodeDefaultArray;
+        bool message = !f.repeated && f.oneofIndex < 0 && f.type == PB_MESSAGE && o.decodeDefaultMessage;
+        if (!array && !message) continue;
+        lua_pushlstring(L, f.name.data(), f.name.size());
+        lua_rawget(L, tableIdx);
+        bool absent = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!absent) continue;
+        if (array) {
+            const PbType* entry = f.type == PB_MESSAGE ? c.S->schema.Resolve(f) : nullptr;
+            FetchContainer(c, f, tableIdx, entry && entry->isMap ? "*map" : "*array");
+            lua_pop(L, 1);
+            continue;
+        }
+        const PbType* sub = c.S->schema.Resolve(f);
+        if (!sub || sub->isEnum || std::find(c.decoding.begin(), c.decoding.end(), sub) != c.decoding.end())
+            continue;   // a recursive type would never end
+        lua_pushlstring(L, f.name.data(), f.name.size());
+        WireReader empty(nullptr, nullptr);
+        DecodeMessage(c, sub, empty, 0, 0);
+        lua_rawset(L, tableIdx);
+    }
+}
+
+// Decodes fields from r into a new table (tableIdx 0) or into the table at tableIdx, and leaves
+// the result on the stack. groupNumber != 0: a group body, ended by its end tag.
+void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int groupNumber) {
+    lua_State* L = c.L;
+    DepthGuard depth(c);
+    if (tableIdx) lua_pushvalue(L, tableIdx);
+    else lua_createtable(L, 0, static_cast<int>(t->fields.size()));
+    int tidx = lua_gettop(L);
+    c.decoding.push_back(t);
+    PbDefaultMode defaultMode = EffectiveDefaultMode(c, t);
+    if (defaultMode == PbDefaultMode::Metatable) SetDefaultMetatable(c, t, tidx);
+    SeenFields seen;
+    for (;;) {
+        if (!r.Left()) {
+            if (groupNumber) DecodeError(c, r, "unfinished group");
+            break;
+        }
+        uint64_t tag;
+        if (!r.ReadVarint(tag)) DecodeError(c, r, "invalid varint value");
+        int wt = static_cast<int>(tag & 7);
+        uint64_t number = tag >> 3;
+        if (number == 0 || number > 0x1FFFFFFF) DecodeError(c, r, "invalid tag");
+        if (wt == WIRE_GEND) {
+            if (static_cast<int>(number) != groupNumber) DecodeError(c, r, "unexpected end group");
+            break;
+        }
+        const PbField* f = t->FieldByNumber(static_cast<int32_t>(number));
+        if (!f) {
+            if (!r.Skip(wt)) DecodeError(c, r, "invalid value of unknown field");
+            continue;
+        }
+        DecodeField(c, *f, wt, r, tidx);
+        seen.Mark(static_cast<size_t>(f - t->fields.data()));
+        // The oneof's name tells which of its fields was set.
+        if (f->oneofIndex >= 0 && static_cast<size_t>(f->oneofIndex) < t->oneofs.size()) {
+            const std::string& oneof = t->oneofs[static_cast<size_t>(f->oneofIndex)];
+            lua_pushlstring(L, oneof.data(), oneof.size());
+            lua_pushlstring(L, f->name.data(), f->name.size());
+            lua_rawset(L, tidx);
+        }
+    }
+    if (defaultMode == PbDefaultMode::Use) FillDefaults(c, t, tidx, seen, tableIdx == 0);
+    FillDefaultContainers(c, t, tidx);
+    c.decoding.pop_back();
+    if (c.X->options.decodeHooks) RunHook(c, PB_ENV_HOOKS, t->name);
+}
+
+}  // namespace
+
+void PbPushFieldDefault(lua_State* L, const PbSchema& schema, const PbOptions& o, const PbField& f, bool zeroIfNone) {
+    if (!f.hasDefault && !zeroIfNone) {
+        lua_pushnil(L);
+        return;
+    }
+    const std::string& text = f.defaultText;
+    bool has = f.hasDefault;
+    switch (f.type) {
+    case PB_DOUBLE: case PB_FLOAT:
+        lua_pushnumber(L, has ? std::strtod(text.c_str(), nullptr) : 0.0);
+        break;
+    case PB_INT32: case PB_SINT32: case PB_SFIXED32: case PB_UINT32: case PB_FIXED32:
+        lua_pushnumber(L, has ? std::strtod(text.c_str(), nullptr) : 0.0);
+        break;
+    case PB_INT64: case PB_SINT64: case PB_SFIXED64:
+        PushInt64(L, has ? std::strtoll(text.c_str(), nullptr, 0) : 0, false, o.int64Mode);
+        break;
+    case PB_UINT64: case PB_FIXED64:
+        PushInt64(L, has ? static_cast<int64_t>(std::strtoull(text.c_str(), nullptr, 0)) : 0, true, o.int64Mode);
+        break;
+    case PB_BOOL: lua_pushboolean(L, has && text == "true"); break;
+    case PB_STRING: lua_pushlstring(L, text.data(), has ? text.size() : 0); break;
+    case PB_BYTES: {
+        std::string bytes = has ? UnescapeBytes(text) : std::string();
+        lua_pushlstring(L, bytes.data(), bytes.size());
+        break;
+    }
+    case PB_ENUM: {
+        const PbType* e = schema.Resolve(f);
+        if (has) {
+            if (o.enumAsValue && e && e->valueByName.count(text)) lua_pushnumber(L, e->valueByName.at(text));
+            else lua_pushlstring(L, text.data(), text.size());
+        } else if (e && !e->values.empty()) {
+            if (o.enumAsValue) lua_pushnumber(L, e->values.front().second);
+            else lua_pushlstring(L, e->values.front().first.data(), e->values.front().first.size());
+        } else {
+            lua_pushnumber(L, 0);
+        }
+        break;
+    }
+    default: lua_pushnil(L);
+    }
+}
+
+void PbPushDefaults(lua_State* L, const PbSession& s, const PbType* t) {
+    PbState* S = s.state;
+    PbContext* X = s.context;
+    PbPushEnv(L, s.contextIdx, PB_ENV_USERDEFS);
+    lua_pushlstring(L, t->name.data(), t->name.size());
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        lua_remove(L, -2);
+        return;
+    }
+    lua_pop(L, 2);
+    if (X->defaultsGeneration != S->schema.Generation() || X->defaultsEpoch != X->optionsEpoch) {
+        lua_getfenv(L, s.contextIdx);
+        lua_newtable(L);
+        lua_setfield(L, -2, PB_ENV_GENDEFS);
+        lua_pop(L, 1);
+        X->defaultsGeneration = S->schema.Generation();
+        X->defaultsEpoch = X->optionsEpoch;
+    }
+    PbPushEnv(L, s.contextIdx, PB_ENV_GENDEFS);
+    lua_pushlstring(L, t->name.data(), t->name.size());
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        lua_remove(L, -2);
+        return;
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    for (const PbField& f : t->fields) {
+        if (!f.inDefaults) continue;
+        lua_pushlstring(L, f.name.data(), f.name.size());
+        PbPushFieldDefault(L, S->schema, X->options, f, true);
+        lua_rawset(L, -3);
+    }
+    lua_pushlstring(L, t->name.data(), t->name.size());
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    lua_remove(L, -2);
+}
+
+void PbEncode(lua_State* L, const PbSession& s, const PbType* t, int tableIdx, std::string& out) {
+    BusyGuard busy(s.state);
+    Codec c{L, s.state, s.context, s.contextIdx, 0, {}};
+    luaL_checktype(L, tableIdx, LUA_TTABLE);
+    EncodeMessage(c, t, tableIdx, out);
+}
+
+void PbDecode(lua_State* L, const PbSession& s, const PbType* t, std::string_view data, int tableIdx) {
+    BusyGuard busy(s.state);
+    Codec c{L, s.state, s.context, s.contextIdx, 0, {}};
+    WireReader r(data.data(), data.data() + data.size());
+    DecodeMessage(c, t, r, tableIdx, 0);
+}
+
+}  // namespace keel::luamods

@@ -1,0 +1,307 @@
+// pb.slice: a read cursor over wire-format bytes with a stack of nested views.
+#include <cstring>
+#include <new>
+
+#include <lua.hpp>
+
+#include "platform/luamods/pb_bytes.h"
+#include "platform/luamods/pb_module.h"
+#include "platform/luamods/pb_state.h"
+#include "platform/luamods/pb_wire.h"
+
+namespace keel::luamods {
+
+namespace {
+
+PbSlice* CheckSlice(lua_State* L, int idx) {
+    return static_cast<PbSlice*>(luaL_checkudata(L, idx, PB_SLICE_META));
+}
+
+// Sets s to the bytes at argument `arg` (string, slice or buffer), viewing [i, j] of them.
+void InitSlice(lua_State* L, PbSlice& s, int arg) {
+    std::string data;
+    if (!lua_isnoneornil(L, arg)) {
+        std::string_view bytes;
+        if (!PbToBytes(L, arg, bytes)) {
+            size_t len;
+            const char* p = luaL_checklstring(L, arg, &len);
+            bytes = std::string_view(p, len);
+        }
+        data.assign(bytes.data(), bytes.size());
+    }
+    lua_Integer len = static_cast<lua_Integer>(data.size());
+    lua_Integer i = luaL_optinteger(L, arg + 1, 1);
+    lua_Integer j = luaL_optinteger(L, arg + 2, -1);
+    if (i < 0) i += len + 1;
+    if (j < 0) j += len + 1;
+    if (i < 1) i = 1;
+    if (j > len) j = len;
+    if (i > j + 1) i = j + 1;
+    s.data.swap(data);
+    s.levels.assign(1, PbSliceView{static_cast<size_t>(i - 1), static_cast<size_t>(i - 1), static_cast<size_t>(j)});
+}
+
+int Slice_New(lua_State* L) {
+    lua_settop(L, 3);
+    auto* s = new (lua_newuserdata(L, sizeof(PbSlice))) PbSlice();
+    luaL_getmetatable(L, PB_SLICE_META);
+    lua_setmetatable(L, -2);
+    InitSlice(L, *s, 1);
+    return 1;
+}
+
+int Slice_Gc(lua_State* L) {
+    CheckSlice(L, 1)->~PbSlice();
+    return 0;
+}
+
+int Slice_Delete(lua_State* L) {
+    PbSlice* s = CheckSlice(L, 1);
+    std::string().swap(s->data);
+    s->levels.assign(1, PbSliceView{0, 0, 0});
+    return 0;
+}
+
+int Slice_Reset(lua_State* L) {
+    lua_settop(L, 4);
+    InitSlice(L, *CheckSlice(L, 1), 2);
+    lua_settop(L, 1);
+    return 1;
+}
+
+int Slice_ToString(lua_State* L) {
+    lua_pushfstring(L, "pb.Slice: %p", CheckSlice(L, 1));
+    return 1;
+}
+
+int Slice_Len(lua_State* L) {
+    const PbSliceView& v = CheckSlice(L, 1)->levels.back();
+    lua_pushinteger(L, static_cast<lua_Integer>(v.end - v.pos));
+    return 1;
+}
+
+int Slice_Result(lua_State* L) {
+    PbSlice* s = CheckSlice(L, 1);
+    const PbSliceView& v = s->levels.back();
+    lua_Integer len = static_cast<lua_Integer>(v.end - v.pos);
+    lua_Integer i = luaL_optinteger(L, 2, 1);
+    lua_Integer j = luaL_optinteger(L, 3, -1);
+    if (i < 0) i += len + 1;
+    if (j < 0) j += len + 1;
+    if (i < 1) i = 1;
+    if (j > len) j = len;
+    if (i > j) lua_pushliteral(L, "");
+    else lua_pushlstring(L, s->data.data() + v.pos + static_cast<size_t>(i - 1), static_cast<size_t>(j - i + 1));
+    return 1;
+}
+
+int Slice_Level(lua_State* L) {
+    PbSlice* s = CheckSlice(L, 1);
+    lua_Integer count = static_cast<lua_Integer>(s->levels.size());
+    if (lua_isnoneornil(L, 2)) {
+        lua_pushinteger(L, count);
+        return 1;
+    }
+    lua_Integer n = luaL_checkinteger(L, 2);
+    if (n < 0) n += count + 1;
+    if (n < 1 || n > count) return 0;
+    const PbSliceView& v = s->levels[static_cast<size_t>(n - 1)];
+    lua_pushinteger(L, static_cast<lua_Integer>(v.pos + 1));
+    lua_pushinteger(L, static_cast<lua_Integer>(v.start + 1));
+    lua_pushinteger(L, static_cast<lua_Integer>(v.end));
+    return 3;
+}
+
+int Slice_Enter(lua_State* L) {
+    PbSlice* s = CheckSlice(L, 1);
+    PbSliceView& v = s->levels.back();
+    if (lua_isnoneornil(L, 2)) {
+        WireReader r(s->data.data() + v.pos, s->data.data() + v.end);
+        std::string_view bytes;
+        if (!r.ReadBytes(bytes))
+            luaL_error(L, "bytes wireformat expected at offset %d", static_cast<int>(v.pos - v.start + 1));
+        size_t start = static_cast<size_t>(bytes.data() - s->data.data());
+        v.pos = start + bytes.size();
+        s->levels.push_back(PbSliceView{start, start, start + bytes.size()});
+    } else {
+        lua_Integer len = static_cast<lua_Integer>(v.end - v.start);
+        lua_Integer i = luaL_checkinteger(L, 2);
+        lua_Integer j = luaL_optinteger(L, 3, -1);
+        if (i < 0) i += len + 1;
+        if (j < 0) j += len + 1;
+        if (i < 1) i = 1;
+        if (j > len) j = len;
+        if (i > j + 1) i = j + 1;
+        size_t start = v.start + static_cast<size_t>(i - 1);
+        s->levels.push_back(PbSliceView{start, start, v.start + static_cast<size_t>(j)});
+    }
+    lua_settop(L, 1);
+    return 1;
+}
+
+int Slice_Leave(lua_State* L) {
+    PbSlice* s = CheckSlice(L, 1);
+    lua_Integer n = luaL_optinteger(L, 2, 1);
+    while (n-- > 0 && s->levels.size() > 1) s->levels.pop_back();
+    lua_settop(L, 1);
+    lua_pushinteger(L, static_cast<lua_Integer>(s->levels.size()));
+    return 2;
+}
+
+int Slice_Unpack(lua_State* L) {
+    PbSlice* s = CheckSlice(L, 1);
+    return PbUnpackFormat(L, *s, luaL_checkstring(L, 2), 3);
+}
+
+const luaL_Reg SLICE_METHODS[] = {
+    {"new", Slice_New},     {"delete", Slice_Delete}, {"reset", Slice_Reset},   {"result", Slice_Result},
+    {"level", Slice_Level}, {"enter", Slice_Enter},   {"leave", Slice_Leave},   {"unpack", Slice_Unpack},
+    {nullptr, nullptr}};
+
+Int64Mode CurrentInt64Mode(lua_State* L) {
+    PbContext* X = PbPushContext(L);
+    lua_pop(L, 1);   // the registry keeps the context alive
+    return X->options.int64Mode;
+}
+
+}  // namespace
+
+PbSlice* PbTestSlice(lua_State* L, int idx) {
+    void* p = lua_touserdata(L, idx);
+    if (!p || !lua_getmetatable(L, idx)) return nullptr;
+    luaL_getmetatable(L, PB_SLICE_META);
+    bool ok = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return ok ? static_cast<PbSlice*>(p) : nullptr;
+}
+
+bool PbToBytes(lua_State* L, int idx, std::string_view& out) {
+    if (lua_type(L, idx) == LUA_TSTRING) {
+        size_t len;
+        const char* s = lua_tolstring(L, idx, &len);
+        out = std::string_view(s, len);
+        return true;
+    }
+    if (PbBuffer* b = PbTestBuffer(L, idx)) {
+        out = b->data;
+        return true;
+    }
+    if (PbSlice* s = PbTestSlice(L, idx)) {
+        const PbSliceView& v = s->levels.back();
+        out = std::string_view(s->data.data() + v.pos, v.end - v.pos);
+        return true;
+    }
+    return false;
+}
+
+void PbRegisterSliceMeta(lua_State* L) {
+    if (!luaL_newmetatable(L, PB_SLICE_META)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcfunction(L, Slice_Gc);
+    lua_setfield(L, -2, "__gc");
+    lua_pushcfunction(L, Slice_ToString);
+    lua_setfield(L, -2, "__tostring");
+    lua_pushcfunction(L, Slice_Len);
+    lua_setfield(L, -2, "__len");
+    lua_newtable(L);
+    luaL_register(L, nullptr, SLICE_METHODS);
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 1);
+}
+
+int PbUnpackFormat(lua_State* L, PbSlice& s, const char* fmt, int arg) {
+    Int64Mode mode = CurrentInt64Mode(L);
+    int pushed = 0;
+    for (const char* p = fmt; *p; ++p) {
+        PbSliceView& v = s.levels.back();
+        WireReader r(s.data.data() + v.start, s.data.data() + v.end);
+        r.pos = s.data.data() + v.pos;
+        char ch = *p;
+        luaL_checkstack(L, 4, "too many values to unpack");
+        uint64_t u64 = 0;
+        uint32_t u32 = 0;
+        bool ok = true;
+        switch (ch) {
+        case ' ': case '\t': case '\n': continue;
+        case '@':
+            lua_pushinteger(L, static_cast<lua_Integer>(v.pos - v.start + 1));
+            ++pushed;
+            continue;
+        case '*': case '+': {
+            lua_Integer n = luaL_checkinteger(L, arg++);
+            lua_Integer target = ch == '*' ? n : static_cast<lua_Integer>(v.pos - v.start + 1) + n;
+            if (target < 1 || target > static_cast<lua_Integer>(v.end - v.start + 1))
+                luaL_argerror(L, arg - 1, "cursor out of range");
+            v.pos = v.start + static_cast<size_t>(target - 1);
+            continue;
+        }
+        case 's': {
+            std::string_view bytes;
+            if (!(ok = r.ReadBytes(bytes))) break;
+            lua_pushlstring(L, bytes.data(), bytes.size());
+            break;
+        }
+        case 'c': {
+            lua_Integer n = luaL_checkinteger(L, arg++);
+            if (!(ok = n >= 0 && static_cast<uint64_t>(n) <= r.Left())) break;
+            lua_pushlstring(L, r.pos, static_cast<size_t>(n));
+            r.pos += n;
+            break;
+        }
+        case 'v': case 'b': case 'i': case 'j': case 'u': case 'I': case 'J': case 'U':
+            if (!(ok = r.ReadVarint(u64))) break;
+            switch (ch) {
+            case 'v': case 'I': PushInt64(L, static_cast<int64_t>(u64), false, mode); break;
+            case 'U': PushInt64(L, static_cast<int64_t>(u64), true, mode); break;
+            case 'J': PushInt64(L, DecodeZigZag(u64), false, mode); break;
+            case 'b': lua_pushboolean(L, u64 != 0); break;
+            case 'i': lua_pushnumber(L, static_cast<int32_t>(u64)); break;
+            case 'u': lua_pushnumber(L, static_cast<uint32_t>(u64)); break;
+            default: lua_pushnumber(L, DecodeZigZag32(static_cast<uint32_t>(u64))); break;   // j
+            }
+            break;
+        case 'd': case 'x': case 'y': case 'f':
+            if (!(ok = r.ReadFixed32(u32))) break;
+            if (ch == 'f') {
+                float f;
+                std::memcpy(&f, &u32, 4);
+                lua_pushnumber(L, f);
+            } else if (ch == 'y') {
+                lua_pushnumber(L, static_cast<int32_t>(u32));
+            } else {
+                lua_pushnumber(L, u32);
+            }
+            break;
+        case 'q': case 'X': case 'Y': case 'F':
+            if (!(ok = r.ReadFixed64(u64))) break;
+            if (ch == 'F') {
+                double d;
+                std::memcpy(&d, &u64, 8);
+                lua_pushnumber(L, d);
+            } else {
+                PushInt64(L, static_cast<int64_t>(u64), ch == 'X', mode);
+            }
+            break;
+        default: luaL_error(L, "invalid formater: '%c'", ch);
+        }
+        if (!ok) luaL_error(L, "not enough data for format '%c' at offset %d", ch, static_cast<int>(v.pos - v.start + 1));
+        v.pos = static_cast<size_t>(r.pos - s.data.data());
+        ++pushed;
+    }
+    return pushed;
+}
+
+}  // namespace keel::luamods
+
+using namespace keel::luamods;
+
+extern "C" int luaopen_pb_slice(lua_State* L) {
+    PbRegisterBufferMeta(L);
+    PbRegisterSliceMeta(L);
+    luaL_getmetatable(L, PB_SLICE_META);
+    lua_getfield(L, -1, "__index");   // the module table is the method table
+    lua_remove(L, -2);
+    return 1;
+}

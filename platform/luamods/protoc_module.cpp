@@ -1,0 +1,538 @@
+// protoc: compiles .proto text at run time (libprotobuf's parser and descriptor pool) into
+// descriptor tables, binary descriptor sets, or straight into the current pb state.
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <google/protobuf/compiler/parser.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/io/tokenizer.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <lua.hpp>
+
+#include "platform/luamods/pb_codec.h"
+#include "platform/luamods/pb_module.h"
+#include "platform/luamods/pb_state.h"
+
+namespace keel::luamods {
+
+namespace {
+
+namespace gp = google::protobuf;
+
+const char* const DESCRIPTOR_STATE_KEY = "keel.protoc.descriptorstate";
+const char* const FILE_PROTO = "google.protobuf.FileDescriptorProto";
+
+// A private pb state holding descriptor.proto, with a context of default options, used to turn
+// descriptor protos into Lua tables and back whatever the script's pb options are. Pushes both
+// userdata (kept together in a registry table).
+PbSession PushDescriptorSession(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, DESCRIPTOR_STATE_KEY);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, 2, 0);
+        PbState* S = PbNewState(L);
+        gp::FileDescriptorProto file;
+        gp::FileDescriptorProto::descriptor()->file()->CopyTo(&file);
+        S->schema.AddFile(file);
+        lua_rawseti(L, -2, 1);
+        PbNewContext(L);
+        lua_rawseti(L, -2, 2);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, DESCRIPTOR_STATE_KEY);
+    }
+    lua_rawgeti(L, -1, 1);
+    lua_rawgeti(L, -2, 2);
+    lua_remove(L, -3);
+    auto* S = static_cast<PbState*>(lua_touserdata(L, -2));
+    auto* X = static_cast<PbContext*>(lua_touserdata(L, -1));
+    return {S, X, lua_gettop(L)};
+}
+
+void PushFileTable(lua_State* L, const gp::FileDescriptorProto& file) {
+    PbSession s = PushDescriptorSession(L);
+    std::string bytes = file.SerializeAsString();
+    PbDecode(L, s, s.state->schema.Find(FILE_PROTO), bytes, 0);
+    lua_replace(L, s.contextIdx - 1);
+    lua_pop(L, 1);
+}
+
+bool TableToFile(lua_State* L, int tableIdx, gp::FileDescriptorProto& file) {
+    PbSession s = PushDescriptorSession(L);
+    std::string bytes;
+    PbEncode(L, s, s.state->schema.Find(FILE_PROTO), tableIdx, bytes);
+    lua_pop(L, 2);
+    return file.ParseFromString(bytes);
+}
+
+class TextErrors : public gp::io::ErrorCollector {
+public:
+    std::string first;
+    void AddError(int line, gp::io::ColumnNumber column, const std::string& message) override {
+        if (first.empty()) first = std::to_string(line + 1) + ":" + std::to_string(column + 1) + ": " + message;
+    }
+};
+
+class BuildErrors : public gp::DescriptorPool::ErrorCollector {
+public:
+    std::string first;
+    std::vector<std::string> all;
+    std::set<std::string> undefined;   // type names that did not resolve
+    void AddError(const std::string& filename, const std::string& element, const gp::Message*, ErrorLocation,
+                  const std::string& message) override {
+        static const std::string SUFFIX = "\" is not defined.";
+        if (message.size() > SUFFIX.size() + 1 && message[0] == '"' &&
+            message.compare(message.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0)
+            undefined.insert(message.substr(1, message.size() - SUFFIX.size() - 1));
+        all.push_back(filename + ": " + (element.empty() ? "" : element + ": ") + message);
+        if (first.empty()) first = all.back();
+    }
+};
+
+// How an unknown import or type is treated: "true" accepts all, a string is a Lua pattern of
+// accepted names, a function supplies the answer.
+enum class Handler { None, All, Pattern, Function };
+
+class Compiler {
+public:
+    Compiler(lua_State* L, int self) : m_L(L), m_self(self) {}
+
+    // Parses text as file `name` with its imports; returns the files in dependency order.
+    void Compile(const std::string& text, const std::string& name) {
+        ParseText(text, name);
+        Build();
+        StoreLoaded();
+    }
+
+    const std::vector<gp::FileDescriptorProto>& Built() const { return m_built; }
+    const gp::FileDescriptorProto& Main() const { return m_built.back(); }
+
+private:
+    lua_State* m_L;
+    int m_self;
+    std::map<std::string, gp::FileDescriptorProto> m_files;
+    std::vector<std::string> m_order;
+    std::set<std::string> m_inProgress;
+    std::set<std::string> m_fromText;   // parsed here, stored into self.loaded
+    std::vector<gp::FileDescriptorProto> m_built;
+
+    Handler GetHandler(const char* field) {
+        lua_getfield(m_L, m_self, field);
+        Handler h = Handler::None;
+        int type = lua_type(m_L, -1);
+        if (type == LUA_TFUNCTION) h = Handler::Function;
+        else if (type == LUA_TSTRING) h = Handler::Pattern;
+        else if (lua_toboolean(m_L, -1)) h = Handler::All;
+        lua_pop(m_L, 1);
+        return h;
+    }
+
+    bool MatchesPattern(const char* field, const std::string& name) {
+        lua_getglobal(m_L, "string");
+        if (!lua_istable(m_L, -1)) luaL_error(m_L, "string library not loaded");
+        lua_getfield(m_L, -1, "match");
+        lua_pushlstring(m_L, name.data(), name.size());
+        lua_getfield(m_L, m_self, field);
+        lua_call(m_L, 2, 1);
+        bool match = !lua_isnil(m_L, -1);
+        lua_pop(m_L, 2);
+        return match;
+    }
+
+    void Add(gp::FileDescriptorProto file) {
+        std::string name = file.name();
+        m_inProgress.insert(name);
+        std::vector<std::string> deps(file.dependency().begin(), file.dependency().end());
+        std::vector<std::string> kept;
+        for (const auto& dep : deps)
+            if (Resolve(dep, name)) kept.push_back(dep);
+        if (kept.size() != deps.size()) {
+            file.clear_dependency();
+            file.clear_public_dependency();
+            file.clear_weak_dependency();
+            for (const auto& dep : kept) file.add_dependency(dep);
+        }
+        m_inProgress.erase(name);
+        m_files[name] = std::move(file);
+        m_order.push_back(name);
+    }
+
+    void ParseText(const std::string& text, const std::string& name) {
+        PbQuietProtobufLog quiet;   // a file without a syntax line is normal here
+        gp::io::ArrayInputStream input(text.data(), static_cast<int>(text.size()));
+        TextErrors errors;
+        gp::io::Tokenizer tokenizer(&input, &errors);
+        gp::compiler::Parser parser;
+        parser.RecordErrorsTo(&errors);
+        gp::FileDescriptorProto file;
+        if (!parser.Parse(&tokenizer, &file) || !errors.first.empty())
+            luaL_error(m_L, "%s:%s", name.c_str(), errors.first.empty() ? " syntax error" : errors.first.c_str());
+        file.set_name(name);
+        m_fromText.insert(name);
+        Add(std::move(file));
+    }
+
+    // Makes import `dep` available; false when it is to be dropped (an accepted unknown import).
+    bool Resolve(const std::string& dep, const std::string& importer) {
+        if (m_files.count(dep)) return true;
+        if (m_inProgress.count(dep)) luaL_error(m_L, "%s: import cycle through '%s'", importer.c_str(), dep.c_str());
+        lua_getfield(m_L, m_self, "loaded");
+        if (lua_istable(m_L, -1)) {
+            lua_getfield(m_L, -1, dep.c_str());
+            if (lua_istable(m_L, -1)) {
+                gp::FileDescriptorProto file;
+                if (!TableToFile(m_L, lua_gettop(m_L), file))
+                    luaL_error(m_L, "%s: invalid loaded descriptor for '%s'", importer.c_str(), dep.c_str());
+                lua_pop(m_L, 2);
+                file.set_name(dep);
+                Add(std::move(file));
+                return true;
+            }
+            lua_pop(m_L, 1);
+        }
+        lua_pop(m_L, 1);
+        std::string text;
+        if (ReadFromPaths(dep, text)) {
+            ParseText(text, dep);
+            return true;
+        }
+        if (const gp::FileDescriptor* builtin = gp::DescriptorPool::generated_pool()->FindFileByName(dep)) {
+            gp::FileDescriptorProto file;
+            builtin->CopyTo(&file);
+            Add(std::move(file));
+            return true;
+        }
+        switch (GetHandler("unknown_import")) {
+        case Handler::All: return false;
+        case Handler::Pattern:
+            if (MatchesPattern("unknown_import", dep)) return false;
+            break;
+        case Handler::Function: {
+            lua_getfield(m_L, m_self, "unknown_import");
+            lua_pushvalue(m_L, m_self);
+            lua_pushlstring(m_L, dep.data(), dep.size());
+            lua_call(m_L, 2, 1);
+            if (lua_istable(m_L, -1)) {
+                gp::FileDescriptorProto file;
+                if (!TableToFile(m_L, lua_gettop(m_L), file))
+                    luaL_error(m_L, "%s: invalid descriptor from unknown_import for '%s'", importer.c_str(), dep.c_str());
+                lua_pop(m_L, 1);
+                file.set_name(dep);
+                Add(std::move(file));
+                return true;
+            }
+            lua_pop(m_L, 1);
+            break;
+        }
+        case Handler::None: break;
+        }
+        luaL_error(m_L, "%s: module '%s' not found", importer.c_str(), dep.c_str());
+        return false;
+    }
+
+    bool ReadFromPaths(const std::string& name, std::string& text) {
+        std::vector<std::string> candidates;
+        lua_getfield(m_L, m_self, "paths");
+        if (lua_istable(m_L, -1)) {
+            for (int i = 1;; ++i) {
+                lua_rawgeti(m_L, -1, i);
+                if (!lua_isstring(m_L, -1)) {
+                    lua_pop(m_L, 1);
+                    break;
+                }
+                std::string dir = lua_tostring(m_L, -1);
+                lua_pop(m_L, 1);
+                candidates.push_back(dir.empty() ? name : dir + "/" + name);
+            }
+        }
+        lua_pop(m_L, 1);
+        if (candidates.empty()) candidates.push_back(name);
+        for (const auto& path : candidates) {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) continue;
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            text = ss.str();
+            return true;
+        }
+        return false;
+    }
+
+    // Applies unknown_type to the undefined names; false (with the name) when one is not accepted.
+    bool ResolveUnknownTypes(const std::set<std::string>& undefined, std::string& rejected) {
+        Handler h = GetHandler("unknown_type");
+        if (h == Handler::None) return false;
+        for (const auto& name : undefined) {
+            rejected = name;
+            if (h == Handler::Pattern && !MatchesPattern("unknown_type", name)) return false;
+            if (h != Handler::Function) continue;
+            lua_getfield(m_L, m_self, "unknown_type");
+            lua_pushvalue(m_L, m_self);
+            lua_pushlstring(m_L, name.data(), name.size());
+            lua_call(m_L, 2, 2);
+            if (!lua_isstring(m_L, -2)) {
+                lua_pop(m_L, 2);
+                return false;
+            }
+            rejected.clear();
+            std::string replacement = lua_tostring(m_L, -2);
+            if (replacement.empty() || replacement[0] != '.') replacement = "." + replacement;
+            bool isEnum = lua_isstring(m_L, -1) && std::string(lua_tostring(m_L, -1)) == "enum";
+            lua_pop(m_L, 2);
+            for (auto& [fileName, file] : m_files) RetypeFields(file, name, replacement, isEnum);
+        }
+        return true;
+    }
+
+    static void RetypeMessage(gp::DescriptorProto& m, const std::string& from, const std::string& to, bool isEnum) {
+        for (auto& f : *m.mutable_field()) {
+            if (f.type_name() != from) continue;
+            f.set_type_name(to);
+            f.set_type(isEnum ? gp::FieldDescriptorProto::TYPE_ENUM : gp::FieldDescriptorProto::TYPE_MESSAGE);
+        }
+        for (auto& n : *m.mutable_nested_type()) RetypeMessage(n, from, to, isEnum);
+    }
+
+    static void RetypeFields(gp::FileDescriptorProto& file, const std::string& from, const std::string& to, bool isEnum) {
+        for (auto& m : *file.mutable_message_type()) RetypeMessage(m, from, to, isEnum);
+    }
+
+    bool TryBuild(bool lenient, BuildErrors& errors) {
+        gp::DescriptorPool pool;
+        if (lenient) pool.AllowUnknownDependencies();
+        m_built.clear();
+        for (const auto& name : m_order) {
+            const gp::FileDescriptor* fd = pool.BuildFileCollectingErrors(m_files[name], &errors);
+            if (!fd) return false;
+            gp::FileDescriptorProto out;
+            fd->CopyTo(&out);
+            m_built.push_back(std::move(out));
+        }
+        return true;
+    }
+
+    void Build() {
+        bool lenient = GetHandler("unknown_import") != Handler::None;
+        BuildErrors errors;
+        if (TryBuild(lenient, errors)) return;
+        std::string rejected;
+        if (!errors.undefined.empty() && ResolveUnknownTypes(errors.undefined, rejected)) {
+            BuildErrors again;
+            if (TryBuild(true, again)) return;
+            luaL_error(m_L, "%s", again.first.c_str());
+        }
+        std::string message = errors.first;
+        for (const auto& e : errors.all)
+            if (!rejected.empty() && e.find("\"" + rejected + "\" is not defined") != std::string::npos) {
+                message = e;
+                break;
+            }
+        luaL_error(m_L, "%s", message.c_str());
+    }
+
+    void StoreLoaded() {
+        lua_getfield(m_L, m_self, "loaded");
+        if (!lua_istable(m_L, -1)) {
+            lua_pop(m_L, 1);
+            lua_newtable(m_L);
+            lua_pushvalue(m_L, -1);
+            lua_setfield(m_L, m_self, "loaded");
+        }
+        for (const auto& file : m_built) {
+            if (!m_fromText.count(file.name())) continue;
+            PushFileTable(m_L, file);
+            lua_setfield(m_L, -2, file.name().c_str());
+        }
+        lua_pop(m_L, 1);
+    }
+};
+
+std::string CheckText(lua_State* L, int arg) {
+    size_t len;
+    const char* s = luaL_checklstring(L, arg, &len);
+    return std::string(s, len);
+}
+
+std::string OptName(lua_State* L, int arg) { return luaL_optstring(L, arg, "<input>"); }
+
+std::string SetBytes(const Compiler& c, bool all) {
+    gp::FileDescriptorSet set;
+    if (all) {
+        for (const auto& f : c.Built()) *set.add_file() = f;
+    } else {
+        *set.add_file() = c.Main();
+    }
+    return set.SerializeAsString();
+}
+
+bool IncludeImports(lua_State* L) {
+    lua_getfield(L, 1, "include_imports");
+    bool on = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return on;
+}
+
+int LoadIntoPb(lua_State* L, const std::string& bytes) {
+    PbState* S = PbPushCurrentState(L);
+    PbSettle(S);
+    size_t pos = 0;
+    bool ok = S->schema.Load(bytes, pos);
+    lua_pushboolean(L, ok);
+    lua_pushinteger(L, static_cast<lua_Integer>(pos) + 1);
+    return 2;
+}
+
+int Protoc_Parse(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    Compiler c(L, 1);
+    c.Compile(CheckText(L, 2), OptName(L, 3));
+    PushFileTable(L, c.Main());
+    return 1;
+}
+
+int Protoc_Compile(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    Compiler c(L, 1);
+    c.Compile(CheckText(L, 2), OptName(L, 3));
+    std::string bytes = SetBytes(c, IncludeImports(L));
+    lua_pushlstring(L, bytes.data(), bytes.size());
+    return 1;
+}
+
+int Protoc_Load(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    Compiler c(L, 1);
+    c.Compile(CheckText(L, 2), OptName(L, 3));
+    return LoadIntoPb(L, SetBytes(c, IncludeImports(L)));
+}
+
+// Reads the named file through self.paths; a Lua error when it is nowhere.
+std::string ReadNamed(lua_State* L, const std::string& name) {
+    std::vector<std::string> candidates;
+    lua_getfield(L, 1, "paths");
+    if (lua_istable(L, -1)) {
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, -1, i);
+            if (!lua_isstring(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            std::string dir = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            candidates.push_back(dir.empty() ? name : dir + "/" + name);
+        }
+    }
+    lua_pop(L, 1);
+    candidates.push_back(name);
+    for (const auto& path : candidates) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) continue;
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    luaL_error(L, "cannot open file '%s'", name.c_str());
+    return {};
+}
+
+int Protoc_ParseFile(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    std::string name = CheckText(L, 2);
+    Compiler c(L, 1);
+    c.Compile(ReadNamed(L, name), name);
+    PushFileTable(L, c.Main());
+    return 1;
+}
+
+int Protoc_CompileFile(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    std::string name = CheckText(L, 2);
+    Compiler c(L, 1);
+    c.Compile(ReadNamed(L, name), name);
+    std::string bytes = SetBytes(c, IncludeImports(L));
+    lua_pushlstring(L, bytes.data(), bytes.size());
+    return 1;
+}
+
+int Protoc_LoadFile(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    std::string name = CheckText(L, 2);
+    Compiler c(L, 1);
+    c.Compile(ReadNamed(L, name), name);
+    return LoadIntoPb(L, SetBytes(c, IncludeImports(L)));
+}
+
+int Protoc_AddPath(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checkstring(L, 2);
+    lua_getfield(L, 1, "paths");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, 1, "paths");
+    }
+    lua_pushvalue(L, 2);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    return 0;
+}
+
+int Protoc_Reload(lua_State* L) {
+    gp::FileDescriptorSet set;
+    gp::FileDescriptorProto::descriptor()->file()->CopyTo(set.add_file());
+    LoadIntoPb(L, set.SerializeAsString());
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// protoc.new(): a compiler with its own loaded table and paths; protoc itself is one too.
+int Protoc_New(lua_State* L) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_setfield(L, -2, "loaded");
+    lua_newtable(L);
+    lua_setfield(L, -2, "paths");
+    lua_newtable(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
+const luaL_Reg PROTOC_METHODS[] = {
+    {"parse", Protoc_Parse},         {"compile", Protoc_Compile},         {"load", Protoc_Load},
+    {"parsefile", Protoc_ParseFile}, {"compilefile", Protoc_CompileFile}, {"loadfile", Protoc_LoadFile},
+    {"addpath", Protoc_AddPath},     {"reload", Protoc_Reload},           {nullptr, nullptr}};
+
+}  // namespace
+
+}  // namespace keel::luamods
+
+extern "C" int luaopen_protoc(lua_State* L) {
+    using namespace keel::luamods;
+    lua_getglobal(L, "require");
+    if (lua_isfunction(L, -1)) {
+        lua_pushliteral(L, "pb");
+        lua_call(L, 1, 0);   // protoc feeds the pb module
+    } else {
+        lua_pop(L, 1);
+    }
+    lua_newtable(L);
+    luaL_register(L, nullptr, PROTOC_METHODS);
+    lua_pushvalue(L, -1);
+    lua_pushcclosure(L, Protoc_New, 1);
+    lua_setfield(L, -2, "new");
+    lua_newtable(L);
+    lua_setfield(L, -2, "loaded");
+    lua_newtable(L);
+    lua_setfield(L, -2, "paths");
+    int top = lua_gettop(L);
+    Protoc_Reload(L);
+    lua_settop(L, top);
+    return 1;
+}

@@ -1,0 +1,143 @@
+// pb.load / pb.clear and the type information functions.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/platform/luamods/pb_lua_fixture.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+class PbSchemaInfo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(lua.Run(R"(
+            set = protoc:compile([[
+              syntax = "proto3";
+              package game;
+              enum Color { RED = 0; GREEN = 1; BLUE = 2; }
+              message Msg {
+                int32 id = 1; repeated int32 list = 2; repeated string names = 3;
+                map<string, Color> m = 4; Msg child = 5;
+                oneof pick { string a = 6; int32 b = 7; }
+              }
+            ]], "game.proto")
+            assert(pb.load(set))
+        )"),
+                  "");
+    }
+    PbLua lua;
+};
+
+TEST_F(PbSchemaInfo, TypeAndTypes) {
+    EXPECT_EQ(lua.Run("return pb.type('game.Msg')"), ".game.Msg,Msg,message");
+    EXPECT_EQ(lua.Run("return pb.type('.game.Color')"), ".game.Color,Color,enum");
+    EXPECT_EQ(lua.Run("return pb.type('game.Msg.MEntry')"), ".game.Msg.MEntry,MEntry,map");
+    EXPECT_EQ(lua.Run("return select('#', pb.type('game.None'))"), "0");
+    EXPECT_EQ(lua.Run(R"(
+        local names = {}
+        for name, base, kind in pb.types() do
+          if name:match("^%.game") then names[#names + 1] = name .. ":" .. kind end
+        end
+        table.sort(names)
+        return table.concat(names, " ")
+    )"),
+              ".game.Color:enum .game.Msg.MEntry:map .game.Msg:message");
+}
+
+TEST_F(PbSchemaInfo, FieldAndFields) {
+    struct Case { const char* call; const char* expected; } cases[] = {
+        {"pb.field('game.Msg', 'id')", "id,1,int32,nil,optional"},
+        {"pb.field('game.Msg', 'list')", "list,2,int32,nil,packed"},
+        {"pb.field('game.Msg', 'names')", "names,3,string,nil,repeated"},
+        {"pb.field('game.Msg', 'm')", "m,4,.game.Msg.MEntry,nil,repeated"},
+        {"pb.field('game.Msg', 'child')", "child,5,.game.Msg,nil,optional"},
+        {"pb.field('game.Msg', 'b')", "b,7,int32,nil,optional,pick,1"},
+        {"pb.field('game.Msg', 6)", "a,6,string,nil,optional,pick,1"},
+        {"select('#', pb.field('game.Msg', 'nope'))", "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lua.Run(std::string("return ") + c.call), c.expected) << c.call;
+    EXPECT_EQ(lua.Run(R"(
+        local out = {}
+        for name, number, type in pb.fields "game.Msg" do out[#out + 1] = number .. name end
+        return table.concat(out, " ")
+    )"),
+              "1id 2list 3names 4m 5child 6a 7b");
+    EXPECT_THAT(lua.Error("pb.fields('game.None')"), HasSubstr("type 'game.None' does not exists"));
+}
+
+TEST_F(PbSchemaInfo, EnumAndTypeFmt) {
+    EXPECT_EQ(lua.Run("return pb.enum('game.Color', 'BLUE'), pb.enum('game.Color', 1), (pb.enum('game.Color', 9))"),
+              "2,GREEN,nil");
+    // pb.field and pb.fields treat an enum's values as its fields.
+    EXPECT_EQ(lua.Run("local out = {} for n, v in pb.fields 'game.Color' do out[#out + 1] = n .. v end"
+                      " return select(2, pb.field('game.Color', 'GREEN')), pb.field('game.Color', 2), table.concat(out, ' ')"),
+              "1,BLUE,RED0 GREEN1 BLUE2");
+    EXPECT_THAT(lua.Error("pb.enum('game.Msg', 1)"), HasSubstr("enum type expected"));
+    struct Case { const char* type; const char* fmt; } cases[] = {
+        {"int32", "i"}, {"uint32", "u"}, {"sint32", "j"}, {"fixed32", "x"}, {"sfixed32", "y"},
+        {"int64", "I"}, {"uint64", "U"}, {"sint64", "J"}, {"fixed64", "X"}, {"sfixed64", "Y"},
+        {"float", "f"}, {"double", "F"}, {"bool", "b"}, {"string", "s"}, {"bytes", "s"},
+        {".game.Msg", "s"}, {".game.Color", "v"}, {"nothing", "nil"}};
+    for (const auto& c : cases) EXPECT_EQ(lua.Run(std::string("return (pb.typefmt('") + c.type + "'))"), c.fmt);
+}
+
+TEST_F(PbSchemaInfo, LoadReportsSuccessAndPosition) {
+    EXPECT_EQ(lua.Run("local ok, pos = pb.load(set) return ok, pos == #set + 1"), "true,true");
+    EXPECT_EQ(lua.Run("return pb.load('')"), "true,1");
+    struct Case { const char* data; const char* expected; } cases[] = {
+        {"'\\255\\255'", "false,1"},
+        {"set:sub(1, #set - 3)", "false,1"},        // the only top-level field is cut short
+        {"set .. '\\10\\5ab'", "false,"},           // a second file entry cut short
+        {"'\\10\\3\\255\\255\\255'", "false,1"},     // a file entry that is not a file
+    };
+    for (const auto& c : cases) {
+        std::string r = lua.Run(std::string("return pb.load(") + c.data + ")");
+        EXPECT_THAT(r, ::testing::StartsWith(c.expected)) << c.data;
+    }
+    EXPECT_EQ(lua.Run("local ok, pos = pb.load(set .. '\\10\\5ab') return pos == #set + 1"), "true");
+    EXPECT_THAT(lua.Error("pb.load(42)"), HasSubstr("string/buffer/slice expected"));
+}
+
+TEST_F(PbSchemaInfo, LoadFileReadsADescriptorSet) {
+    std::string path = std::string(KEEL_BINARY_DIR) + "/pb_schema_test.pb";
+    EXPECT_EQ(lua.Run("pb.clear() assert(require('pb.io').dump('" + path + "', set))"
+                      " local ok = pb.loadfile('" + path + "') return ok, pb.type('game.Msg')"),
+              "true,.game.Msg,Msg,message");
+    EXPECT_THAT(lua.Run("return pb.loadfile('/no/such/file.pb')"), HasSubstr("nil,/no/such/file.pb:"));
+}
+
+TEST_F(PbSchemaInfo, ClearOneTypeOrAll) {
+    EXPECT_EQ(lua.Run("pb.clear('game.Color') return (pb.type('game.Color')), pb.type('game.Msg')"),
+              "nil,.game.Msg,Msg,message");
+    // A field whose enum type is gone still decodes, as its number.
+    EXPECT_EQ(lua.Run("return pb.decode('game.Msg', '\\34\\5\\10\\1x\\16\\2').m.x"), "2");
+    EXPECT_EQ(lua.Run("pb.clear() return (pb.type('game.Msg'))"), "nil");
+    EXPECT_THAT(lua.Error("pb.clear('game.Msg')"), HasSubstr("does not exists"));
+}
+
+TEST_F(PbSchemaInfo, LoadingATypeAgainReplacesIt) {
+    EXPECT_EQ(lua.Run(R"(
+        assert(protoc:load([[syntax = "proto3"; package game; message Msg { string id = 1; }]], "other.proto"))
+        local name, number, type, default, label = pb.field("game.Msg", "id")
+        return name, number, type, default, label, pb.type("game.Color")
+    )"),
+              "id,1,string,nil,optional,.game.Color,Color,enum");
+}
+
+TEST_F(PbSchemaInfo, PackAndUnpack) {
+    EXPECT_EQ(lua.Run("return hex(pb.pack('vs', 300, 'ab'))"), "AC 02 02 61 62");
+    EXPECT_EQ(lua.Run("return pb.unpack('\\172\\2\\2ab', 'vs')"), "300,ab");
+    // With a message type the values are its fields in number order.
+    EXPECT_EQ(lua.Run("pb.option 'encode_order' return hex(pb.pack('game.Msg', 1, {2, 3}))"), "08 01 12 02 02 03");
+    EXPECT_EQ(lua.Run("local id, list = pb.unpack('\\8\\1\\18\\2\\2\\3', 'game.Msg') return id, #list, list[2]"),
+              "1,2,3");
+    EXPECT_THAT(lua.Error("pb.pack('z', 1)"), HasSubstr("invalid formater: 'z'"));
+}
+
+TEST_F(PbSchemaInfo, HexHelpers) {
+    EXPECT_EQ(lua.Run("return pb.tohex('\\0\\10\\255'), pb.tohex('abc', 2), pb.tohex('')"), "00 0A FF,62 63,");
+    EXPECT_EQ(lua.Run("return pb.fromhex('61 62 6a') == 'abj'"), "true");
+}
+
+}  // namespace
