@@ -112,7 +112,7 @@ function Event:Count()
 end
 
 local function onError(message)
-  return {message = tostring(message), traceback = debug.traceback(nil, 2)}
+  return {message = tostring(message), traceback = debug.traceback("", 2):sub(2)}
 end
 
 function Event:Fire(...)

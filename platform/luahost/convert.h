@@ -32,6 +32,8 @@ extern "C" {
 
 namespace keel::luahost {
 
+class LuaRef;
+
 // Stack<T>::Push(L, v) pushes one value; Stack<T>::Check(L, i) converts or throws ArgError.
 template <class T, class Enable = void>
 struct Stack;
@@ -198,7 +200,8 @@ struct Stack<engine::Handle<T>> {
 
 // Shared objects of registered classes (references and delegates specialise their own).
 template <class T>
-struct Stack<std::shared_ptr<T>, std::enable_if_t<!std::is_base_of_v<engine::Object, T>>> {
+struct Stack<std::shared_ptr<T>, std::enable_if_t<!std::is_base_of_v<engine::Object, T> &&
+                                                  !std::is_base_of_v<LuaRef, T>>> {
     static void Push(lua_State* L, const std::shared_ptr<T>& p) { PushShared(L, p); }
     static std::shared_ptr<T> Check(lua_State* L, int i) { return CheckShared<T>(L, i); }
 };

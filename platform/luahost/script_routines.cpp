@@ -96,6 +96,7 @@ engine::Routine Drive(std::shared_ptr<detail::StateCore> core, lua_State* thread
 
 // The routine of thread L, or nullptr.
 ScriptRoutine* RoutineOf(lua_State* L, int index) {
+    if (index < 0) index = lua_gettop(L) + index + 1;
     lua_getfield(L, LUA_REGISTRYINDEX, ROUTINES_KEY);
     lua_pushvalue(L, index);
     lua_rawget(L, -2);
