@@ -67,8 +67,10 @@ int DoFile(lua_State* L) {
 int LoadScript(lua_State* L, ScriptReader& reader, std::string_view scriptName) {
     std::optional<std::string> code = reader.Read(scriptName);
     std::string chunkName = "@" + std::string(scriptName);
+    if (chunkName.size() < 5 || chunkName.compare(chunkName.size() - 4, 4, ".lua") != 0)
+        chunkName += ".lua";  // tracebacks read "game/ui/Login.lua:3:"
     if (!code) {
-        lua_pushfstring(L, "cannot open script %s", chunkName.c_str() + 1);
+        lua_pushfstring(L, "cannot open script %s", std::string(scriptName).c_str());
         return LUA_ERRFILE;
     }
     return luaL_loadbuffer(L, code->data(), code->size(), chunkName.c_str());
