@@ -152,16 +152,13 @@ void CheckAlive(lua_State* L, const Box* box) {
                    lua_tostring(L, 2) ? lua_tostring(L, 2) : "?", box->cls->name.c_str());
 }
 
-// __index of instances. Upvalues: methods, getters (each chained to the base's by metatables).
-int InstanceIndex(lua_State* L) {
+// Property half of __index of instances (the method half is Lua, see INDEX_SCRIPT). Upvalue:
+// getters (chained to the base's by metatables).
+int InstanceProperty(lua_State* L) {
     Box* box = static_cast<Box*>(lua_touserdata(L, 1));
     CheckAlive(L, box);
     lua_pushvalue(L, 2);
     lua_gettable(L, lua_upvalueindex(1));
-    if (!lua_isnil(L, -1)) return 1;
-    lua_pop(L, 1);
-    lua_pushvalue(L, 2);
-    lua_gettable(L, lua_upvalueindex(2));
     if (lua_CFunction getter = lua_tocfunction(L, -1)) {
         lua_settop(L, 1);
         return getter(L);
@@ -169,6 +166,17 @@ int InstanceIndex(lua_State* L) {
     lua_pushnil(L);
     return 1;
 }
+
+// __index of instances: methods straight from the class's method table, in Lua so the JIT
+// compiles the lookup; a destroyed object's method then refuses it as its argument #1.
+constexpr const char INDEX_SCRIPT[] = R"lua(
+local methods, property = ...
+return function(self, key)
+  local m = methods[key]
+  if m ~= nil then return m end
+  return property(self, key)
+end
+)lua";
 
 // __newindex of instances. Upvalues: setters, getters.
 int InstanceNewIndex(lua_State* L) {
@@ -343,9 +351,11 @@ ClassInfo* CreateClass(lua_State* L, ClassRegistry& reg, const ClassSpec& spec) 
     c.staticSetters = NewTableRef(L, LUA_NOREF);
 
     lua_createtable(L, 0, 5);  // instance metatable
+    luaL_loadbuffer(L, INDEX_SCRIPT, sizeof INDEX_SCRIPT - 1, "=keel.index");
     lua_rawgeti(L, LUA_REGISTRYINDEX, c.methods);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c.getters);
-    lua_pushcclosure(L, InstanceIndex, 2);
+    lua_pushcclosure(L, InstanceProperty, 1);
+    lua_call(L, 2, 1);
     lua_setfield(L, -2, "__index");
     lua_rawgeti(L, LUA_REGISTRYINDEX, c.setters);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c.getters);

@@ -13,7 +13,8 @@
 //   }
 //
 // Engine objects (derived from engine::Object) are held as Handle<T>: once destroyed they answer
-// IsNull(obj) == true and member access raises "attempt to use a destroyed object". Other
+// IsNull(obj) == true, and property access or a method call raises "attempt to use a destroyed
+// object". Other
 // classes are held by shared_ptr, shared between C++ and Lua. One userdata per object per state,
 // cached weakly. Register a base before its derived classes; registering a class again adds
 // members. Main thread only.

@@ -66,7 +66,8 @@ int DoFile(lua_State* L) {
 
 int LoadScript(lua_State* L, ScriptReader& reader, std::string_view scriptName) {
     std::optional<std::string> code = reader.Read(scriptName);
-    std::string chunkName = "@" + std::string(scriptName);
+    std::string chunkName(1, '@');
+    chunkName.append(scriptName);
     if (chunkName.size() < 5 || chunkName.compare(chunkName.size() - 4, 4, ".lua") != 0)
         chunkName += ".lua";  // tracebacks read "game/ui/Login.lua:3:"
     if (!code) {

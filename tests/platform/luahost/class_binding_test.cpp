@@ -255,8 +255,8 @@ TEST_F(ClassBinding, DestroyedObjectsAnswerAsMissing) {
               "test:1: attempt to use a destroyed object (member 'speed' of Test.Mover)");
     EXPECT_EQ(ErrorOf("m.speed = 3"),
               "test:1: attempt to use a destroyed object (member 'speed' of Test.Mover)");
-    EXPECT_EQ(ErrorOf("m:Move(1)"),
-              "test:1: attempt to use a destroyed object (member 'Move' of Test.Mover)");
+    EXPECT_EQ(ErrorOf("m:Move(1)"),  // a method refuses its destroyed self
+              "test:1: bad argument #1 to 'Move' (attempt to use a destroyed object)");
     EXPECT_EQ(ErrorOf("Test.Mover.Fail(keep)"),
               "test:1: bad argument #1 to 'Fail' (attempt to use a destroyed object)");
     // Pushing a destroyed object's handle gives nil.
