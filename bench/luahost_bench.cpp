@@ -1,0 +1,157 @@
+// The Lua host's call costs, each beside its baseline measured in the same run:
+//  - a call from Lua to a bound C++ method (member lookup, guard, handle check) against a bare
+//    lua_CFunction doing the same work;
+//  - calling a Lua function through LuaFunction with no arguments and with three (a number, a
+//    text, an object handle) against raw lua_pcall of the same function with the same values.
+// The ratios are printed after the table.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/luahost/luahost.h"
+
+namespace {
+
+using namespace keel;
+using namespace keel::luahost;
+
+constexpr int CALLS_PER_LOOP = 1000;
+
+class Counter : public engine::MonoBehaviour {
+public:
+    double total = 0;
+};
+
+int Counter_Add(lua_State* L) {
+    CheckObject<Counter>(L, 1)->total += Check<double>(L, 2);
+    return 0;
+}
+constexpr Member COUNTER[] = {KEEL_LUA_METHOD(Counter, Add)};
+
+double g_bareTotal = 0;
+int BareAdd(lua_State* L) {
+    g_bareTotal += luaL_checknumber(L, 2);
+    return 0;
+}
+
+// One engine, one state and one bound object for every benchmark.
+struct Host {
+    engine::Engine engine;
+    LuaState lua;
+    Counter* counter;
+    Host() {
+        RegisterClass<Counter, engine::MonoBehaviour>(lua.L(), "Bench.Counter", COUNTER);
+        counter = engine::GameObject::Create("Counter")->AddComponent<Counter>();
+        PushObject(lua.L(), counter);
+        lua_setglobal(lua.L(), "counter");
+        lua_pushcfunction(lua.L(), &BareAdd);
+        lua_setglobal(lua.L(), "bareAdd");
+        lua.DoString(R"(
+            function boundLoop(n) local c = counter for i = 1, n do c:Add(1) end end
+            function bareLoop(n) local c, add = counter, bareAdd for i = 1, n do add(c, 1) end end
+            function none() end
+            function three(n, s, obj) end
+        )");
+    }
+};
+
+Host& TheHost() {
+    static Host host;
+    return host;
+}
+
+void RunLoop(benchmark::State& state, const char* loop) {
+    Host& h = TheHost();
+    auto fn = h.lua.GetFunction(loop);
+    for (auto _ : state) fn->Call(CALLS_PER_LOOP);
+    state.SetItemsProcessed(state.iterations() * CALLS_PER_LOOP);
+}
+void BoundMethodCall(benchmark::State& state) { RunLoop(state, "boundLoop"); }
+void BareCFunctionCall(benchmark::State& state) { RunLoop(state, "bareLoop"); }
+
+void LuaFunctionNoArgs(benchmark::State& state) {
+    auto fn = TheHost().lua.GetFunction("none");
+    for (auto _ : state) fn->Call();
+}
+
+void RawPcallNoArgs(benchmark::State& state) {
+    lua_State* L = TheHost().lua.L();
+    lua_getglobal(L, "none");
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        if (lua_pcall(L, 0, 0, 0) != 0) state.SkipWithError(lua_tostring(L, -1));
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+void LuaFunctionThreeArgs(benchmark::State& state) {
+    Host& h = TheHost();
+    auto fn = h.lua.GetFunction("three");
+    const std::string text = "message";
+    for (auto _ : state) fn->Call(3.5, text, h.counter);
+}
+
+void RawPcallThreeArgs(benchmark::State& state) {
+    Host& h = TheHost();
+    lua_State* L = h.lua.L();
+    lua_getglobal(L, "three");
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    const std::string text = "message";
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(L, 3.5);
+        lua_pushlstring(L, text.data(), text.size());
+        PushObject(L, h.counter);  // the same userdata lookup a binding needs
+        if (lua_pcall(L, 3, 0, 0) != 0) state.SkipWithError(lua_tostring(L, -1));
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+// Keeps each row's time per item so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            double items = r.counters.count("items_per_second") ? CALLS_PER_LOOP : 1;
+            m_nsPerItem[r.benchmark_name()] = r.GetAdjustedCPUTime() / items;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatio(const char* what, const char* ours, const char* base) {
+        if (!m_nsPerItem.count(ours) || !m_nsPerItem.count(base)) return;
+        double a = m_nsPerItem[ours], b = m_nsPerItem[base];
+        std::printf("%-52s %7.1f ns vs %7.1f ns  ratio %.2f\n", what, a, b, a / b);
+    }
+
+private:
+    std::map<std::string, double> m_nsPerItem;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetStderr(false);
+    benchmark::RegisterBenchmark("BoundMethodCall", BoundMethodCall);
+    benchmark::RegisterBenchmark("BareCFunctionCall", BareCFunctionCall);
+    benchmark::RegisterBenchmark("LuaFunctionNoArgs", LuaFunctionNoArgs);
+    benchmark::RegisterBenchmark("RawPcallNoArgs", RawPcallNoArgs);
+    benchmark::RegisterBenchmark("LuaFunctionThreeArgs", LuaFunctionThreeArgs);
+    benchmark::RegisterBenchmark("RawPcallThreeArgs", RawPcallThreeArgs);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    reporter.PrintRatio("Lua -> bound method, per call", "BoundMethodCall", "BareCFunctionCall");
+    reporter.PrintRatio("LuaFunction::Call(), no arguments", "LuaFunctionNoArgs", "RawPcallNoArgs");
+    reporter.PrintRatio("LuaFunction::Call(number, text, object)", "LuaFunctionThreeArgs",
+                        "RawPcallThreeArgs");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,189 @@
+#pragma once
+// Class binding: C++ classes seen from Lua as userdata with metatables.
+//
+// A class registers once per state from one constexpr member table that sits in its binding
+// file (x_lua.cpp, beside x.cpp). Each entry names the Lua member and the C++ function at once:
+//
+//   int Transform_Find(lua_State* L) {            // self is argument 1
+//       return Push(L, CheckObject<Transform>(L, 1)->Find(Check<std::string>(L, 2)));
+//   }
+//   constexpr Member METHODS[] = {KEEL_LUA_METHOD(Transform, Find)};
+//   void RegisterTransform(lua_State* L) {
+//       RegisterClass<Transform, Component>(L, "Engine.Transform", METHODS);
+//   }
+//
+// Engine objects (derived from engine::Object) are held as Handle<T>: once destroyed they answer
+// IsNull(obj) == true, and property access or a method call raises "attempt to use a destroyed
+// object". Other
+// classes are held by shared_ptr, shared between C++ and Lua. One userdata per object per state,
+// cached weakly. Register a base before its derived classes; registering a class again adds
+// members. Main thread only.
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <type_traits>
+#include <typeinfo>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "platform/engine/object.h"
+#include "platform/luahost/lua_error.h"
+
+namespace keel::luahost {
+
+enum class MemberKind : uint8_t {
+    Method,     // obj:Name(...) and Class.Name(obj, ...)
+    Function,   // Class.Name(...)
+    Get,        // obj.name; the getter sees self at 1
+    Set,        // obj.name = v; the setter sees self at 1, the value at 2 (the name at 3)
+    StaticGet,  // Class.name; the getter sees an empty stack
+    StaticSet,  // Class.name = v; the setter sees the value at 1 (the name at 2)
+};
+
+// One candidate of an overloaded member. signature lists the argument kinds after self,
+// comma-separated: number, string, boolean, table, function, nil, any, or a registered class
+// name (that class or a derived one); a trailing "?" also accepts nil or absence. The first
+// candidate whose kinds match is called.
+struct Overload {
+    const char* signature;
+    lua_CFunction fn;  // called inside the guard
+};
+
+struct Member {
+    MemberKind kind;
+    const char* name;
+    lua_CFunction fn;  // already guarded (the macros do it); nullptr for an overload set
+    const Overload* overloads = nullptr;
+    size_t overloadCount = 0;
+};
+
+// The entries of a member table. A function for Cls and Name is called Cls_Name; getters and
+// setters Cls_get_name and Cls_set_name; an overload set is the array Cls_Name_OVERLOADS.
+#define KEEL_LUA_MEMBER_(kind, name, fn) \
+    ::keel::luahost::Member { ::keel::luahost::MemberKind::kind, name, &::keel::luahost::Guard<&fn> }
+#define KEEL_LUA_METHOD(Cls, Name) KEEL_LUA_MEMBER_(Method, #Name, Cls##_##Name)
+#define KEEL_LUA_FUNCTION(Cls, Name) KEEL_LUA_MEMBER_(Function, #Name, Cls##_##Name)
+#define KEEL_LUA_GET(Cls, Name) KEEL_LUA_MEMBER_(Get, #Name, Cls##_get_##Name)
+#define KEEL_LUA_SET(Cls, Name) KEEL_LUA_MEMBER_(Set, #Name, Cls##_set_##Name)
+#define KEEL_LUA_STATIC_GET(Cls, Name) KEEL_LUA_MEMBER_(StaticGet, #Name, Cls##_get_##Name)
+#define KEEL_LUA_STATIC_SET(Cls, Name) KEEL_LUA_MEMBER_(StaticSet, #Name, Cls##_set_##Name)
+#define KEEL_LUA_OVERLOADS_(kind, Cls, Name)                                            \
+    ::keel::luahost::Member {                                                           \
+        ::keel::luahost::MemberKind::kind, #Name, nullptr, Cls##_##Name##_OVERLOADS,    \
+            std::size(Cls##_##Name##_OVERLOADS)                                         \
+    }
+#define KEEL_LUA_METHOD_OVERLOADS(Cls, Name) KEEL_LUA_OVERLOADS_(Method, Cls, Name)
+#define KEEL_LUA_FUNCTION_OVERLOADS(Cls, Name) KEEL_LUA_OVERLOADS_(Function, Cls, Name)
+
+struct EnumValue {
+    const char* name;
+    int value;
+};
+
+namespace detail {
+
+struct ClassInfo;
+
+int NextTypeSlot();
+// A process-wide number per C++ type, used to find its class in any state.
+template <class T>
+int TypeSlot() {
+    static const int slot = NextTypeSlot();
+    return slot;
+}
+
+struct ClassSpec {
+    const char* luaName;
+    int slot;
+    int baseSlot;  // -1: no base
+    bool engineObject;
+    const std::type_info* type;
+    void* (*toBase)(void*);               // pointer as this class -> pointer as the base class
+    void* (*fromObject)(engine::Object*);  // engine classes: Object* -> pointer as this class
+    bool (*isInstance)(engine::Object*);   // engine classes: dynamic type test
+};
+
+void RegisterClass(lua_State* L, const ClassSpec& spec, std::span<const Member> members);
+
+// The object at index as class slot, or nullptr. *destroyed tells a dead engine object apart.
+void* ToPointer(lua_State* L, int index, int slot, bool* destroyed);
+// As ToPointer, but throws ArgError naming the expected class.
+void* CheckPointer(lua_State* L, int index, int slot);
+// The shared owner of a shared-class object at index (as class slot), empty when it is not one.
+std::shared_ptr<void> ToOwner(lua_State* L, int index, int slot, void** pointer);
+
+void PushEngineObject(lua_State* L, engine::Object* object, int slot);
+void PushShared(lua_State* L, std::shared_ptr<void> owner, void* pointer, int slot);
+
+// The Lua name of the class registered for slot, or "object".
+const char* ClassName(lua_State* L, int slot);
+// Whether the userdata at index is a bound object; its class name when it is.
+const char* BoundClassName(lua_State* L, int index);
+
+}  // namespace detail
+
+// Registers T under the dotted Lua name ("Engine.GameObject"), below Base (void for none).
+template <class T, class Base = void>
+void RegisterClass(lua_State* L, const char* luaName, std::span<const Member> members) {
+    constexpr bool engineObject = std::is_base_of_v<engine::Object, T>;
+    detail::ClassSpec spec{luaName, detail::TypeSlot<T>(), -1, engineObject, &typeid(T),
+                           nullptr, nullptr, nullptr};
+    if constexpr (!std::is_void_v<Base>) {
+        static_assert(std::is_base_of_v<Base, T>, "Base must be a base class of T");
+        spec.baseSlot = detail::TypeSlot<Base>();
+        spec.toBase = [](void* p) -> void* { return static_cast<Base*>(static_cast<T*>(p)); };
+    }
+    if constexpr (engineObject) {
+        spec.fromObject = [](engine::Object* o) -> void* { return static_cast<T*>(o); };
+        spec.isInstance = [](engine::Object* o) { return dynamic_cast<T*>(o) != nullptr; };
+    }
+    detail::RegisterClass(L, spec, members);
+}
+
+// A table of named numbers under a dotted Lua name ("Engine.LogType").
+void RegisterEnum(lua_State* L, const char* luaName, std::initializer_list<EnumValue> values);
+// Plain functions in a table under a dotted Lua name (created when absent).
+void RegisterFunctions(lua_State* L, const char* luaName, std::span<const Member> functions);
+
+// True for nil, nothing, or a bound engine object that has been destroyed (Lua: IsNull(x)).
+bool IsNullObject(lua_State* L, int index);
+
+// The live object of class T (or derived) at index; throws ArgError when it is anything else,
+// nil or destroyed. The pointer is borrowed for the call.
+template <class T>
+T* CheckObject(lua_State* L, int index) {
+    return static_cast<T*>(detail::CheckPointer(L, index, detail::TypeSlot<T>()));
+}
+// As CheckObject, but nullptr instead of an error.
+template <class T>
+T* ToObject(lua_State* L, int index) {
+    bool destroyed = false;
+    return static_cast<T*>(detail::ToPointer(L, index, detail::TypeSlot<T>(), &destroyed));
+}
+// The shared owner of a shared-class object; throws ArgError when it is not one.
+template <class T>
+std::shared_ptr<T> CheckShared(lua_State* L, int index) {
+    T* object = CheckObject<T>(L, index);
+    void* pointer = nullptr;
+    std::shared_ptr<void> owner = detail::ToOwner(L, index, detail::TypeSlot<T>(), &pointer);
+    return std::shared_ptr<T>(owner, object);
+}
+
+// Pushes the object's userdata (nil for nullptr). Engine objects are seen as their most derived
+// registered class.
+template <class T>
+void PushObject(lua_State* L, T* object) {
+    static_assert(std::is_base_of_v<engine::Object, T>, "use PushShared for other classes");
+    detail::PushEngineObject(L, object, detail::TypeSlot<T>());
+}
+template <class T>
+void PushShared(lua_State* L, std::shared_ptr<T> object) {
+    T* raw = object.get();
+    detail::PushShared(L, std::move(object), raw, detail::TypeSlot<T>());
+}
+
+}  // namespace keel::luahost

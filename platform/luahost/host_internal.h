@@ -1,0 +1,33 @@
+#pragma once
+// Internal to luahost: the installers LuaState runs when it is created.
+
+#include <string_view>
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace keel::luahost {
+class ScriptReader;
+}
+
+namespace keel::luahost::detail {
+
+// Loads a script through the reader and pushes its chunk (0), or pushes a message and returns
+// LUA_ERRFILE when the script is not found or the load error (LUA_ERRSYNTAX ...).
+int LoadScript(lua_State* L, ScriptReader& reader, std::string_view scriptName);
+
+// print, Log.Info / Log.Warning / Log.Error (lua_log.cpp).
+void RegisterLogger(lua_State* L);
+// Profiler.Start / Stop / Report / Clear (lua_profiler_lua.cpp).
+void RegisterProfiler(lua_State* L);
+// ScriptFiles.GetText / Exists, `require` and `dofile` through the reader (script_reader_lua.cpp).
+void RegisterScriptFiles(lua_State* L);
+// Engine.Object, Component, Behaviour, MonoBehaviour, AsyncOperation, IsNull (engine_lua.cpp).
+void RegisterEngineCore(lua_State* L);
+// report(message, traceback) for the base scripts: logs like ReportLuaError (lua_error.cpp).
+int ReportScriptError(lua_State* L);
+// Value types and per-frame events; leaves the table of event firing functions (base_scripts.cpp).
+void RunBaseScripts(lua_State* L);
+
+}  // namespace keel::luahost::detail
