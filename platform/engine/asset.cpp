@@ -61,6 +61,7 @@ bool DestroyAsset(Asset* asset) {
 
 void ShutdownAssets() {
     WorkerPool::Instance().Drain();
+    ForgetPendingOpens();
     AssetBundle::UnloadAllAssetBundles(true);
     auto orphans = std::move(Orphans());
     Orphans().clear();

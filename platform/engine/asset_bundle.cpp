@@ -1,6 +1,7 @@
 // Asset bundles: the open-bundle list, synchronous and asynchronous opens and loads, unloading.
 #include "platform/engine/asset_bundle.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/engine/asset_bundle_internal.h"
@@ -16,6 +17,17 @@ using detail::BundleArchive;
 std::vector<std::unique_ptr<AssetBundle>>& OpenBundles() {
     static std::vector<std::unique_ptr<AssetBundle>> open;  // in the order they were opened
     return open;
+}
+
+// Identities of files that asynchronous opens are reading.
+std::vector<std::string>& PendingOpens() {
+    static std::vector<std::string> pending;
+    return pending;
+}
+
+void LogAlreadyLoaded(const std::string& path) {
+    Log::Error("The AssetBundle '" + path +
+               "' can't be loaded because another AssetBundle with the same files is already loaded.");
 }
 
 // Runs fn on the main thread during a frame later than startFrame.
@@ -41,6 +53,8 @@ void CompleteOnMain(Engine* engine, int startFrame, std::function<void()> fn) {
 
 }  // namespace
 
+void detail::ForgetPendingOpens() { PendingOpens().clear(); }
+
 AssetBundle* AssetBundleCreateRequest::assetBundle() const { return m_bundle.Get(); }
 
 AssetBundle::AssetBundle(std::string name, std::shared_ptr<const BundleArchive> archive)
@@ -51,8 +65,7 @@ AssetBundle::~AssetBundle() = default;
 AssetBundle* AssetBundle::Register(std::shared_ptr<const BundleArchive> archive) {
     for (const auto& open : OpenBundles()) {
         if (open->m_archive->identity() == archive->identity()) {
-            Log::Error("The AssetBundle '" + archive->path() +
-                       "' can't be loaded because another AssetBundle with the same files is already loaded.");
+            LogAlreadyLoaded(archive->path());
             return nullptr;
         }
     }
@@ -76,10 +89,24 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
     auto request = std::make_shared<AssetBundleCreateRequest>();
     Engine* engine = Engine::Current();
     int start = Time::frameCount();
-    auto work = [engine, start, request, path] {
+    // A second open of a file still being read fails, as one of an open file does; so the
+    // first request wins whichever worker finishes first.
+    std::string identity = detail::BundleIdentity(path);
+    auto& pending = PendingOpens();
+    if (std::find(pending.begin(), pending.end(), identity) != pending.end()) {
+        CompleteOnMain(engine, start, [request, path] {
+            LogAlreadyLoaded(path);
+            request->Complete();
+        });
+        return request;
+    }
+    pending.push_back(identity);
+    auto work = [engine, start, request, path, identity] {
         auto error = std::make_shared<std::string>();
         std::shared_ptr<const BundleArchive> archive = BundleArchive::Open(path, error.get());
-        CompleteOnMain(engine, start, [request, archive, error] {
+        CompleteOnMain(engine, start, [request, archive, error, identity] {
+            auto& pending = PendingOpens();
+            if (auto it = std::find(pending.begin(), pending.end(), identity); it != pending.end()) pending.erase(it);
             if (archive)
                 request->m_bundle = Register(archive);
             else

@@ -29,6 +29,12 @@ struct IndexEntry {
     std::string file;  // the zip entry holding the bytes
 };
 
+// The canonical form of a bundle path: two spellings of one file have the same identity.
+std::string BundleIdentity(const std::string& path);
+
+// Engine shutdown: asynchronous opens still reading are dropped.
+void ForgetPendingOpens();
+
 // An open bundle file. Immutable after Open but for the zip handle, which the lock guards;
 // shared by the bundle and its in-flight decodes, closed when the last holder lets go. Any thread.
 class BundleArchive {

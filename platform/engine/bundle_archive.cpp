@@ -22,12 +22,16 @@ std::string ZipError(int code) {
 
 }  // namespace
 
+std::string BundleIdentity(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : canonical.string();
+}
+
 std::shared_ptr<BundleArchive> BundleArchive::Open(const std::string& path, std::string* error) {
     std::shared_ptr<BundleArchive> a(new BundleArchive());
     a->m_path = path;
-    std::error_code ec;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
-    a->m_identity = ec ? path : canonical.string();
+    a->m_identity = BundleIdentity(path);
     int code = 0;
     a->m_zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!a->m_zip) {
