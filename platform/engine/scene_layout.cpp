@@ -34,6 +34,9 @@ struct LayoutError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A non-negative integer, whether parsed from text (unsigned) or made in memory (signed).
+bool IsCount(const json& v) { return v.is_number_integer() && v.get<int64_t>() >= 0; }
+
 bool IsTransformName(std::string_view n) { return n == "Transform" || n == "RectTransform"; }
 
 template <class V>
@@ -148,7 +151,7 @@ public:
             if (it.key() != "node" && it.key() != "component" && it.key() != "index")
                 return "unknown reference key '" + it.key() + "'";
         auto n = ref.find("node");
-        if (n == ref.end() || !n->is_number_unsigned() || n->get<uint64_t>() >= m_nodes.size())
+        if (n == ref.end() || !IsCount(*n) || n->get<uint64_t>() >= m_nodes.size())
             return "'node' must be a node number below " + std::to_string(m_nodes.size());
         const LayoutNode& node = *m_nodes[n->get<size_t>()];
         std::string want = detail::TypeDisplayName(target);
@@ -161,7 +164,7 @@ public:
         std::string name = c->get<std::string>();
         uint64_t index = 0;
         if (auto i = ref.find("index"); i != ref.end()) {
-            if (!i->is_number_unsigned()) return "'index' must be a non-negative number";
+            if (!IsCount(*i)) return "'index' must be a non-negative number";
             index = i->get<uint64_t>();
         }
         if (IsTransformName(name)) {
@@ -271,14 +274,14 @@ public:
         json t = node;
         t["component"] = dynamic_cast<const RectTransform*>(go.transform()) ? "RectTransform" : "Transform";
         m_names.emplace(go.transform(), t);
-        std::unordered_map<const ComponentType*, size_t> seen;
+        std::unordered_map<const ComponentType*, uint32_t> seen;
         for (size_t i = 1; i < go.components().size(); ++i) {
             const Component* c = go.components()[i].get();
             const ComponentType* type = ComponentRegistry::Instance().TypeOf(*c);
             if (!type) continue;
             json ref = node;
             ref["component"] = type->name();
-            if (size_t k = seen[type]++; k > 0) ref["index"] = k;
+            if (uint32_t k = seen[type]++; k > 0) ref["index"] = k;
             m_names.emplace(c, ref);
         }
         for (const auto& child : go.children()) Index(*child);
@@ -342,7 +345,7 @@ private:
     }
 
     uint32_t m_flag;
-    int m_count = 0;
+    uint32_t m_count = 0;
     std::unordered_map<const Object*, json> m_names;
 };
 
