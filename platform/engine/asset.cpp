@@ -14,11 +14,16 @@ struct KindName {
     const char* name;
 };
 constexpr KindName KIND_NAMES[] = {
-    {AssetKind::Any, "any"},           {AssetKind::Text, "text"},
-    {AssetKind::Template, "template"}, {AssetKind::Sprite, "sprite"},
-    {AssetKind::SpriteAtlas, "atlas"}, {AssetKind::Texture2D, "texture"},
-    {AssetKind::Material, "material"}, {AssetKind::AudioClip, "audio"},
-    {AssetKind::SkeletonData, "skeleton"}, {AssetKind::Manifest, "manifest"},
+    {AssetKind::Any, "any"},
+    {AssetKind::Text, "text"},
+    {AssetKind::Template, "template"},
+    {AssetKind::Sprite, "sprite"},
+    {AssetKind::SpriteAtlas, "atlas"},
+    {AssetKind::Texture2D, "texture"},
+    {AssetKind::Material, "material"},
+    {AssetKind::AudioClip, "audio"},
+    {AssetKind::SkeletonData, "skeleton"},
+    {AssetKind::Manifest, "manifest"},
 };
 
 std::unordered_map<const Asset*, std::unique_ptr<Asset>>& Orphans() {
@@ -40,7 +45,9 @@ std::optional<AssetKind> ParseAssetKind(std::string_view name) {
     return std::nullopt;
 }
 
-AssetBundle* Asset::bundle() const { return m_bundle.Get(); }
+AssetBundle* Asset::bundle() const {
+    return m_bundle.Get();
+}
 
 namespace detail {
 
@@ -51,7 +58,9 @@ void AdoptOrphans(std::vector<std::unique_ptr<Asset>> assets) {
     }
 }
 
-size_t OrphanCount() { return Orphans().size(); }
+size_t OrphanCount() {
+    return Orphans().size();
+}
 
 bool DestroyAsset(Asset* asset) {
     if (!asset) return false;

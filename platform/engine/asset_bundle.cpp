@@ -26,8 +26,9 @@ std::vector<std::string>& PendingOpens() {
 }
 
 void LogAlreadyLoaded(const std::string& path) {
-    Log::Error("The AssetBundle '" + path +
-               "' can't be loaded because another AssetBundle with the same files is already loaded.");
+    Log::Error(
+        "The AssetBundle '" + path +
+        "' can't be loaded because another AssetBundle with the same files is already loaded.");
 }
 
 // Runs fn on the main thread during a frame later than startFrame.
@@ -53,12 +54,18 @@ void CompleteOnMain(Engine* engine, int startFrame, std::function<void()> fn) {
 
 }  // namespace
 
-void detail::ForgetPendingOpens() { PendingOpens().clear(); }
+void detail::ForgetPendingOpens() {
+    PendingOpens().clear();
+}
 
-AssetBundle* AssetBundleCreateRequest::assetBundle() const { return m_bundle.Get(); }
+AssetBundle* AssetBundleCreateRequest::assetBundle() const {
+    return m_bundle.Get();
+}
 
 AssetBundle::AssetBundle(std::string name, std::shared_ptr<const BundleArchive> archive)
-    : Object(std::move(name)), m_archive(std::move(archive)), m_assets(m_archive->entries().size()) {}
+    : Object(std::move(name)),
+      m_archive(std::move(archive)),
+      m_assets(m_archive->entries().size()) {}
 
 AssetBundle::~AssetBundle() = default;
 
@@ -106,7 +113,8 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
         std::shared_ptr<const BundleArchive> archive = BundleArchive::Open(path, error.get());
         CompleteOnMain(engine, start, [request, archive, error, identity] {
             auto& pending = PendingOpens();
-            if (auto it = std::find(pending.begin(), pending.end(), identity); it != pending.end()) pending.erase(it);
+            if (auto it = std::find(pending.begin(), pending.end(), identity); it != pending.end())
+                pending.erase(it);
             if (archive)
                 request->m_bundle = Register(archive);
             else
@@ -182,7 +190,8 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string name
         return request;
     }
     auto work = [engine, start, request, self, index, archive = m_archive] {
-        auto decoded = std::make_shared<detail::Decoded>(detail::DecodeAsset(*archive, archive->entries()[index]));
+        auto decoded = std::make_shared<detail::Decoded>(
+            detail::DecodeAsset(*archive, archive->entries()[index]));
         CompleteOnMain(engine, start, [request, self, index, decoded, archive] {
             AssetBundle* b = self.Get();
             if (b && b->m_assets[index]) {
@@ -202,7 +211,9 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string name
     return request;
 }
 
-bool AssetBundle::Contains(std::string_view name) const { return m_archive->Find(name) != nullptr; }
+bool AssetBundle::Contains(std::string_view name) const {
+    return m_archive->Find(name) != nullptr;
+}
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     std::vector<std::string> names;
@@ -211,7 +222,9 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     return names;
 }
 
-const std::string& AssetBundle::path() const { return m_archive->path(); }
+const std::string& AssetBundle::path() const {
+    return m_archive->path();
+}
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     std::vector<std::unique_ptr<Asset>> assets;

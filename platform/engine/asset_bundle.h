@@ -75,7 +75,8 @@ public:
     T* LoadAsset(std::string_view name) {
         return static_cast<T*>(LoadAsset(name, T::KIND));
     }
-    std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string name, AssetKind kind = AssetKind::Any);
+    std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string name,
+                                                       AssetKind kind = AssetKind::Any);
     template <class T>
     std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string name) {
         return LoadAssetAsync(std::move(name), T::KIND);

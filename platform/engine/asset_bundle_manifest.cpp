@@ -17,7 +17,8 @@ std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
     return names;
 }
 
-std::vector<std::string> AssetBundleManifest::GetDirectDependencies(const std::string& bundle) const {
+std::vector<std::string> AssetBundleManifest::GetDirectDependencies(
+    const std::string& bundle) const {
     auto it = m_byName.find(bundle);
     return it == m_byName.end() ? std::vector<std::string>() : m_bundles[it->second].dependencies;
 }

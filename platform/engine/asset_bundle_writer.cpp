@@ -16,7 +16,8 @@ constexpr zip_uint16_t DOS_DATE = (0 << 9) | (1 << 5) | 1;
 
 // Already compressed formats are stored; text-like kinds are deflated.
 bool Stored(AssetKind kind) {
-    return kind == AssetKind::Sprite || kind == AssetKind::Texture2D || kind == AssetKind::AudioClip;
+    return kind == AssetKind::Sprite || kind == AssetKind::Texture2D ||
+           kind == AssetKind::AudioClip;
 }
 
 }  // namespace
@@ -36,9 +37,11 @@ bool AssetBundleWriter::Write(const std::string& path, std::string* error) const
             *error = "asset '" + name + "' has no kind";
             return false;
         }
-        assets.push_back({{"name", name}, {"kind", AssetKindName(e.kind)}, {"file", "assets/" + name}});
+        assets.push_back(
+            {{"name", name}, {"kind", AssetKindName(e.kind)}, {"file", "assets/" + name}});
     }
-    std::string index = nlohmann::json{{"format", detail::BUNDLE_FORMAT}, {"assets", assets}}.dump(1, '\t');
+    std::string index =
+        nlohmann::json{{"format", detail::BUNDLE_FORMAT}, {"assets", assets}}.dump(1, '\t');
     index += '\n';
 
     int code = 0;
@@ -64,7 +67,8 @@ bool AssetBundleWriter::Write(const std::string& path, std::string* error) const
                zip_file_set_external_attributes(z, at, 0, ZIP_OPSYS_UNIX, 0100644u << 16) == 0;
     };
     bool ok = add(detail::BUNDLE_INDEX_FILE, index, false);
-    for (const auto& [name, e] : m_entries) ok = ok && add("assets/" + name, e.bytes, Stored(e.kind));
+    for (const auto& [name, e] : m_entries)
+        ok = ok && add("assets/" + name, e.bytes, Stored(e.kind));
     if (!ok) {
         *error = "can't write " + path + ": " + zip_strerror(z);
         zip_discard(z);

@@ -27,7 +27,8 @@ struct DecodeError : std::runtime_error {
 
 std::shared_ptr<const Image> DecodePng(const std::string& bytes) {
     static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), SIGNATURE, 8) != 0) throw DecodeError("not a PNG image");
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), SIGNATURE, 8) != 0)
+        throw DecodeError("not a PNG image");
     auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     int len = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
     int w = 0, h = 0, channels = 0;
@@ -50,8 +51,12 @@ json ParseJson(const std::string& bytes) {
     return j;
 }
 
-uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t Le16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 AudioClip::Info WavInfo(const std::string& bytes) {
     auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -87,9 +92,9 @@ AudioClip::Info WavInfo(const std::string& bytes) {
 
 AudioClip::Info OggInfo(const std::string& bytes) {
     int err = 0;
-    stb_vorbis* v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                           static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)), &err,
-                                           nullptr);
+    stb_vorbis* v = stb_vorbis_open_memory(
+        reinterpret_cast<const unsigned char*>(bytes.data()),
+        static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)), &err, nullptr);
     if (!v) throw DecodeError("bad Ogg Vorbis file (error " + std::to_string(err) + ")");
     stb_vorbis_info vi = stb_vorbis_get_info(v);
     AudioClip::Info info;
@@ -98,22 +103,27 @@ AudioClip::Info OggInfo(const std::string& bytes) {
     info.channels = vi.channels;
     info.samples = stb_vorbis_stream_length_in_samples(v);
     stb_vorbis_close(v);
-    if (info.frequency <= 0 || info.channels <= 0) throw DecodeError("Ogg Vorbis file without rate or channels");
+    if (info.frequency <= 0 || info.channels <= 0)
+        throw DecodeError("Ogg Vorbis file without rate or channels");
     return info;
 }
 
 AudioClip::Info AudioInfo(const std::string& bytes) {
-    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0)
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+        std::memcmp(bytes.data() + 8, "WAVE", 4) == 0)
         return WavInfo(bytes);
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return OggInfo(bytes);
     throw DecodeError("audio is neither WAV nor Ogg Vorbis");
 }
 
 Rect ReadRect(const json& v, const Image& image, const std::string& sprite) {
-    if (v.is_null()) return {0, 0, static_cast<float>(image.width), static_cast<float>(image.height)};
-    if (!v.is_array() || v.size() != 4) throw DecodeError("sprite '" + sprite + "': 'rect' must be [x, y, width, height]");
+    if (v.is_null())
+        return {0, 0, static_cast<float>(image.width), static_cast<float>(image.height)};
+    if (!v.is_array() || v.size() != 4)
+        throw DecodeError("sprite '" + sprite + "': 'rect' must be [x, y, width, height]");
     for (const auto& n : v)
-        if (!n.is_number()) throw DecodeError("sprite '" + sprite + "': 'rect' must be [x, y, width, height]");
+        if (!n.is_number())
+            throw DecodeError("sprite '" + sprite + "': 'rect' must be [x, y, width, height]");
     Rect r{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
     if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x + r.width > image.width ||
         r.y + r.height > image.height)
@@ -143,18 +153,20 @@ AssetFactory DecodeAtlas(const BundleArchive& archive, const std::string& bytes)
     std::map<std::string, std::shared_ptr<const Image>> images;
     std::set<std::string> names;
     for (const auto& s : j["sprites"]) {
-        if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("texture") ||
-            !s["texture"].is_string())
+        if (!s.is_object() || !s.contains("name") || !s["name"].is_string() ||
+            !s.contains("texture") || !s["texture"].is_string())
             throw DecodeError("an atlas sprite needs a text 'name' and 'texture'");
         Item item;
         item.name = s["name"].get<std::string>();
-        if (!names.insert(item.name).second) throw DecodeError("sprite '" + item.name + "' is listed twice");
+        if (!names.insert(item.name).second)
+            throw DecodeError("sprite '" + item.name + "' is listed twice");
         std::string tex = s["texture"].get<std::string>();
         auto& image = images[tex];
         if (!image) {
             const IndexEntry* e = archive.Find(tex);
             if (!e || (e->kind != AssetKind::Texture2D && e->kind != AssetKind::Sprite))
-                throw DecodeError("sprite '" + item.name + "': no texture '" + tex + "' in the bundle");
+                throw DecodeError("sprite '" + item.name + "': no texture '" + tex +
+                                  "' in the bundle");
             std::string error;
             std::optional<std::string> png = archive.Read(e->file, &error);
             if (!png) throw DecodeError(error);
@@ -168,7 +180,8 @@ AssetFactory DecodeAtlas(const BundleArchive& archive, const std::string& bytes)
     auto shared = std::make_shared<std::vector<Item>>(std::move(items));
     return [shared](std::string name) -> std::unique_ptr<Asset> {
         std::vector<std::unique_ptr<Sprite>> sprites;
-        for (const Item& i : *shared) sprites.push_back(std::make_unique<Sprite>(i.name, i.image, i.rect, i.pivot));
+        for (const Item& i : *shared)
+            sprites.push_back(std::make_unique<Sprite>(i.name, i.image, i.rect, i.pivot));
         return std::make_unique<SpriteAtlas>(std::move(name), std::move(sprites));
     };
 }
@@ -185,16 +198,19 @@ AssetFactory DecodeManifest(const std::string& bytes) {
             throw DecodeError("a manifest bundle needs a text 'name'");
         AssetBundleManifest::Entry e;
         e.name = b["name"].get<std::string>();
-        if (!names.insert(e.name).second) throw DecodeError("bundle '" + e.name + "' is listed twice");
+        if (!names.insert(e.name).second)
+            throw DecodeError("bundle '" + e.name + "' is listed twice");
         for (const auto& d : b.value("dependencies", json::array())) {
-            if (!d.is_string()) throw DecodeError("bundle '" + e.name + "': dependencies are names");
+            if (!d.is_string())
+                throw DecodeError("bundle '" + e.name + "': dependencies are names");
             e.dependencies.push_back(d.get<std::string>());
         }
         entries.push_back(std::move(e));
     }
     for (const auto& e : entries)
         for (const auto& d : e.dependencies)
-            if (!names.count(d)) throw DecodeError("bundle '" + e.name + "' depends on the unlisted '" + d + "'");
+            if (!names.count(d))
+                throw DecodeError("bundle '" + e.name + "' depends on the unlisted '" + d + "'");
     auto shared = std::make_shared<std::vector<AssetBundleManifest::Entry>>(std::move(entries));
     return [shared](std::string name) -> std::unique_ptr<Asset> {
         return std::make_unique<AssetBundleManifest>(std::move(name), *shared);
@@ -206,7 +222,8 @@ AssetFactory DecodeKind(const BundleArchive& archive, const IndexEntry& entry, s
         case AssetKind::Text: {
             auto shared = std::make_shared<std::string>(std::move(bytes));
             return [shared](std::string name) -> std::unique_ptr<Asset> {
-                return std::make_unique<TextAsset>(std::move(name), std::move(*shared));  // made once
+                return std::make_unique<TextAsset>(std::move(name),
+                                                   std::move(*shared));  // made once
             };
         }
         case AssetKind::Template: {
@@ -220,7 +237,8 @@ AssetFactory DecodeKind(const BundleArchive& archive, const IndexEntry& entry, s
         case AssetKind::Sprite: {
             std::shared_ptr<const Image> image = DecodePng(bytes);
             return [image](std::string name) -> std::unique_ptr<Asset> {
-                Rect full{0, 0, static_cast<float>(image->width), static_cast<float>(image->height)};
+                Rect full{0, 0, static_cast<float>(image->width),
+                          static_cast<float>(image->height)};
                 return std::make_unique<Sprite>(std::move(name), image, full);
             };
         }
@@ -230,7 +248,8 @@ AssetFactory DecodeKind(const BundleArchive& archive, const IndexEntry& entry, s
                 return std::make_unique<Texture2D>(std::move(name), image);
             };
         }
-        case AssetKind::SpriteAtlas: return DecodeAtlas(archive, bytes);
+        case AssetKind::SpriteAtlas:
+            return DecodeAtlas(archive, bytes);
         case AssetKind::Material: {
             json j = ParseJson(bytes);
             if (!j.is_object() || !j.contains("shader") || !j["shader"].is_string())
@@ -247,7 +266,8 @@ AssetFactory DecodeKind(const BundleArchive& archive, const IndexEntry& entry, s
             AudioClip::Info info = AudioInfo(bytes);
             auto shared = std::make_shared<std::string>(std::move(bytes));
             return [info, shared](std::string name) -> std::unique_ptr<Asset> {
-                return std::make_unique<AudioClip>(std::move(name), info, std::move(*shared));  // made once
+                return std::make_unique<AudioClip>(std::move(name), info,
+                                                   std::move(*shared));  // made once
             };
         }
         case AssetKind::SkeletonData: {
@@ -257,8 +277,10 @@ AssetFactory DecodeKind(const BundleArchive& archive, const IndexEntry& entry, s
                 return std::make_unique<SkeletonDataAsset>(std::move(name), *text, *j);
             };
         }
-        case AssetKind::Manifest: return DecodeManifest(bytes);
-        case AssetKind::Any: break;
+        case AssetKind::Manifest:
+            return DecodeManifest(bytes);
+        case AssetKind::Any:
+            break;
     }
     throw DecodeError("no decoder for this kind");
 }
@@ -273,8 +295,8 @@ Decoded DecodeAsset(const BundleArchive& archive, const IndexEntry& entry) {
         if (!bytes) throw DecodeError(error);
         d.create = DecodeKind(archive, entry, std::move(*bytes));
     } catch (const std::exception& e) {
-        d.error = "The asset '" + entry.name + "' (" + AssetKindName(entry.kind) + ") of the AssetBundle '" +
-                  archive.path() + "' can't be loaded: " + e.what();
+        d.error = "The asset '" + entry.name + "' (" + AssetKindName(entry.kind) +
+                  ") of the AssetBundle '" + archive.path() + "' can't be loaded: " + e.what();
     }
     return d;
 }

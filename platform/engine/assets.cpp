@@ -19,7 +19,8 @@ Color Material::GetColor(const std::string& name) const {
     if (it == m_properties.end() || !it->is_array() || it->size() != 4) return {};
     for (const auto& n : *it)
         if (!n.is_number()) return {};
-    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
+    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
+            (*it)[3].get<float>()};
 }
 
 std::string Material::GetString(const std::string& name) const {

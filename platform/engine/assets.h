@@ -32,7 +32,8 @@ struct Image {
 class TextAsset final : public Asset {
 public:
     static constexpr AssetKind KIND = AssetKind::Text;
-    TextAsset(std::string name, std::string data) : Asset(std::move(name), KIND), m_data(std::move(data)) {}
+    TextAsset(std::string name, std::string data)
+        : Asset(std::move(name), KIND), m_data(std::move(data)) {}
     // The entry's raw bytes; text() is the same bytes as a string (UTF-8 by convention).
     std::span<const uint8_t> bytes() const {
         return {reinterpret_cast<const uint8_t*>(m_data.data()), m_data.size()};
@@ -60,7 +61,8 @@ private:
 class Sprite final : public Asset {
 public:
     static constexpr AssetKind KIND = AssetKind::Sprite;
-    Sprite(std::string name, std::shared_ptr<const Image> image, Rect rect, Vec2 pivot = {0.5f, 0.5f})
+    Sprite(std::string name, std::shared_ptr<const Image> image, Rect rect,
+           Vec2 pivot = {0.5f, 0.5f})
         : Asset(std::move(name), KIND), m_image(std::move(image)), m_rect(rect), m_pivot(pivot) {}
     // The sprite's rectangle inside its image; its size is the native pixel size.
     Rect rect() const { return m_rect; }
@@ -95,7 +97,9 @@ class Material final : public Asset {
 public:
     static constexpr AssetKind KIND = AssetKind::Material;
     Material(std::string name, std::string shader, nlohmann::json properties)
-        : Asset(std::move(name), KIND), m_shader(std::move(shader)), m_properties(std::move(properties)) {}
+        : Asset(std::move(name), KIND),
+          m_shader(std::move(shader)),
+          m_properties(std::move(properties)) {}
     const std::string& shaderName() const { return m_shader; }
     const nlohmann::json& properties() const { return m_properties; }
     bool HasProperty(const std::string& name) const { return m_properties.contains(name); }
@@ -125,8 +129,9 @@ public:
         : Asset(std::move(name), KIND), m_info(info), m_data(std::move(data)) {}
     // Seconds, read from the file.
     float length() const {
-        return m_info.frequency > 0 ? static_cast<float>(static_cast<double>(m_info.samples) / m_info.frequency)
-                                    : 0.0f;
+        return m_info.frequency > 0
+                   ? static_cast<float>(static_cast<double>(m_info.samples) / m_info.frequency)
+                   : 0.0f;
     }
     int frequency() const { return m_info.frequency; }
     int channels() const { return m_info.channels; }

@@ -50,7 +50,8 @@ std::shared_ptr<BundleArchive> BundleArchive::Open(const std::string& path, std:
     if (format == index.end() || *format != BUNDLE_FORMAT)
         return fail("unsupported index format (expected " + std::to_string(BUNDLE_FORMAT) + ")");
     auto assets = index.find("assets");
-    if (assets == index.end() || !assets->is_array()) return fail("the index has no 'assets' array");
+    if (assets == index.end() || !assets->is_array())
+        return fail("the index has no 'assets' array");
     a->m_entries.reserve(assets->size());
     for (const auto& item : *assets) {
         if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
@@ -60,7 +61,9 @@ std::shared_ptr<BundleArchive> BundleArchive::Open(const std::string& path, std:
         IndexEntry e;
         e.name = item["name"].get<std::string>();
         std::optional<AssetKind> kind = ParseAssetKind(item["kind"].get<std::string>());
-        if (!kind) return fail("asset '" + e.name + "' has the unknown kind '" + item["kind"].get<std::string>() + "'");
+        if (!kind)
+            return fail("asset '" + e.name + "' has the unknown kind '" +
+                        item["kind"].get<std::string>() + "'");
         e.kind = *kind;
         e.file = item["file"].get<std::string>();
         if (e.name.empty()) return fail("an asset without a name");

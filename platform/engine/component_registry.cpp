@@ -69,7 +69,8 @@ ComponentRegistry::ComponentRegistry() {
     Register<TrailRenderer>("TrailRenderer");
 }
 
-const ComponentType* ComponentRegistry::FindExisting(const std::string& name, std::type_index type) const {
+const ComponentType* ComponentRegistry::FindExisting(const std::string& name,
+                                                     std::type_index type) const {
     auto byName = m_byName.find(name);
     auto byType = m_byType.find(type);
     if (byName != m_byName.end() && byName->second->type() == type) return byName->second;

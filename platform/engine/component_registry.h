@@ -70,8 +70,13 @@ public:
 
 class FieldInfo {
 public:
-    FieldInfo(std::string name, FieldKind kind, bool isArray, uint32_t flags, std::type_index refType)
-        : m_name(std::move(name)), m_kind(kind), m_isArray(isArray), m_flags(flags), m_refType(refType) {}
+    FieldInfo(std::string name, FieldKind kind, bool isArray, uint32_t flags,
+              std::type_index refType)
+        : m_name(std::move(name)),
+          m_kind(kind),
+          m_isArray(isArray),
+          m_flags(flags),
+          m_refType(refType) {}
     virtual ~FieldInfo() = default;
 
     const std::string& name() const { return m_name; }
@@ -85,9 +90,11 @@ public:
     // "" when value fits the field, else what is wrong.
     virtual std::string Check(const nlohmann::json& value, const LayoutReferences& refs) const = 0;
     // value must have passed Check.
-    virtual void Read(const nlohmann::json& value, Component& target, const BuildReferences& refs) const = 0;
+    virtual void Read(const nlohmann::json& value, Component& target,
+                      const BuildReferences& refs) const = 0;
     virtual nlohmann::json Write(const Component& source, const DumpReferences& refs) const = 0;
-    virtual void Copy(const Component& source, Component& target, const CloneReferences& refs) const = 0;
+    virtual void Copy(const Component& source, Component& target,
+                      const CloneReferences& refs) const = 0;
 
 private:
     std::string m_name;
@@ -145,7 +152,9 @@ struct FieldCodec<bool> {
     static std::string Check(const nlohmann::json& v, const LayoutReferences&) {
         return v.is_boolean() ? "" : JsonTypeError(v, "a boolean");
     }
-    static void Read(const nlohmann::json& v, bool& out, const BuildReferences&) { out = v.get<bool>(); }
+    static void Read(const nlohmann::json& v, bool& out, const BuildReferences&) {
+        out = v.get<bool>();
+    }
     static nlohmann::json Write(const bool& v, const DumpReferences&) { return v; }
     static void Copy(const bool& s, bool& d, const CloneReferences&) { d = s; }
 };
@@ -154,7 +163,9 @@ template <>
 struct FieldCodec<int32_t> {
     static constexpr FieldKind KIND = FieldKind::Int;
     static std::string Check(const nlohmann::json& v, const LayoutReferences&);
-    static void Read(const nlohmann::json& v, int32_t& out, const BuildReferences&) { out = v.get<int32_t>(); }
+    static void Read(const nlohmann::json& v, int32_t& out, const BuildReferences&) {
+        out = v.get<int32_t>();
+    }
     static nlohmann::json Write(const int32_t& v, const DumpReferences&) { return v; }
     static void Copy(const int32_t& s, int32_t& d, const CloneReferences&) { d = s; }
 };
@@ -165,7 +176,9 @@ struct FieldCodec<float> {
     static std::string Check(const nlohmann::json& v, const LayoutReferences&) {
         return v.is_number() ? "" : JsonTypeError(v, "a number");
     }
-    static void Read(const nlohmann::json& v, float& out, const BuildReferences&) { out = v.get<float>(); }
+    static void Read(const nlohmann::json& v, float& out, const BuildReferences&) {
+        out = v.get<float>();
+    }
     static nlohmann::json Write(const float& v, const DumpReferences&) { return JsonFloat(v); }
     static void Copy(const float& s, float& d, const CloneReferences&) { d = s; }
 };
@@ -188,8 +201,10 @@ template <class V, size_t N, FieldKind K>
 struct FloatsCodec {
     static constexpr FieldKind KIND = K;
     static std::string Check(const nlohmann::json& v, const LayoutReferences&) {
-        return CheckFloats(v, N, N == 2 ? "an array of 2 numbers" : N == 3 ? "an array of 3 numbers"
-                                                                            : "an array of 4 numbers");
+        return CheckFloats(v, N,
+                           N == 2   ? "an array of 2 numbers"
+                           : N == 3 ? "an array of 3 numbers"
+                                    : "an array of 4 numbers");
     }
     static void Read(const nlohmann::json& v, V& out, const BuildReferences&) {
         ReadFloats(v, reinterpret_cast<float*>(&out), N);
@@ -331,7 +346,8 @@ public:
 
 private:
     friend class ComponentRegistry;
-    FieldTable(ComponentType& type, const ComponentRegistry& registry) : m_type(type), m_registry(registry) {}
+    FieldTable(ComponentType& type, const ComponentRegistry& registry)
+        : m_type(type), m_registry(registry) {}
     ComponentType& m_type;
     const ComponentRegistry& m_registry;
 };
@@ -356,9 +372,10 @@ public:
         type->m_isBehaviour = std::is_base_of_v<Behaviour, T>;
         type->m_kinds = {typeid(T), typeid(Component)};
         if constexpr (std::is_base_of_v<Behaviour, T>) type->m_kinds.push_back(typeid(Behaviour));
-        if constexpr (std::is_base_of_v<MonoBehaviour, T>) type->m_kinds.push_back(typeid(MonoBehaviour));
+        if constexpr (std::is_base_of_v<MonoBehaviour, T>)
+            type->m_kinds.push_back(typeid(MonoBehaviour));
         FieldTable<T> table(*type, *this);
-        if constexpr (requires(FieldTable<T>& t) { T::Reflect(t); }) T::Reflect(table);
+        if constexpr (requires(FieldTable<T> & t) { T::Reflect(t); }) T::Reflect(table);
         return Add(std::move(type));
     }
 

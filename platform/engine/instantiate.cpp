@@ -33,8 +33,8 @@ class Cloner final : public CloneReferences {
 public:
     GameObject* Node(const GameObject& src, GameObject* parent) {
         bool rect = dynamic_cast<const RectTransform*>(src.transform()) != nullptr;
-        GameObject* go = GameObject::Create(src.name(), rect ? GameObject::TransformKind::Rect
-                                                              : GameObject::TransformKind::Plain);
+        GameObject* go = GameObject::Create(
+            src.name(), rect ? GameObject::TransformKind::Rect : GameObject::TransformKind::Plain);
         if (parent)
             go->transform()->SetParent(parent->transform(), false);
         else
@@ -47,13 +47,14 @@ public:
             const Component* c = src.components()[i].get();
             const ComponentType* type = ComponentRegistry::Instance().TypeOf(*c);
             if (!type) {
-                Log::Error("Instantiate: the component " + detail::TypeDisplayName(typeid(*c)) + " of '" +
-                           src.name() + "' is not registered and is not copied");
+                Log::Error("Instantiate: the component " + detail::TypeDisplayName(typeid(*c)) +
+                           " of '" + src.name() + "' is not registered and is not copied");
                 continue;
             }
             Component* copy = type->AddTo(*go);
             if (type->isBehaviour())
-                static_cast<Behaviour*>(copy)->setEnabled(static_cast<const Behaviour*>(c)->enabled());
+                static_cast<Behaviour*>(copy)->setEnabled(
+                    static_cast<const Behaviour*>(c)->enabled());
             m_map.emplace(c, copy);
             m_components.push_back({type, c, copy});
         }
@@ -85,7 +86,8 @@ private:
 
 }  // namespace
 
-GameObject* Instantiate(const GameObjectTemplate& original, Transform* parent, bool worldPositionStays) {
+GameObject* Instantiate(const GameObjectTemplate& original, Transform* parent,
+                        bool worldPositionStays) {
     GameObject* go = original.layout().Build(parent, worldPositionStays);
     go->setName(go->name() + CLONE_SUFFIX);
     return go;
@@ -111,7 +113,8 @@ GameObject* Instantiate(const GameObject& original, Transform* parent, bool worl
 GameObject* Instantiate(const Object* original, Transform* parent, bool worldPositionStays) {
     if (auto* tpl = dynamic_cast<const GameObjectTemplate*>(original))
         return Instantiate(*tpl, parent, worldPositionStays);
-    if (auto* go = dynamic_cast<const GameObject*>(original)) return Instantiate(*go, parent, worldPositionStays);
+    if (auto* go = dynamic_cast<const GameObject*>(original))
+        return Instantiate(*go, parent, worldPositionStays);
     return nullptr;
 }
 

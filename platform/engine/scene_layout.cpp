@@ -35,16 +35,22 @@ struct LayoutError : std::runtime_error {
 };
 
 // A non-negative integer, whether parsed from text (unsigned) or made in memory (signed).
-bool IsCount(const json& v) { return v.is_number_integer() && v.get<int64_t>() >= 0; }
+bool IsCount(const json& v) {
+    return v.is_number_integer() && v.get<int64_t>() >= 0;
+}
 
-bool IsTransformName(std::string_view n) { return n == "Transform" || n == "RectTransform"; }
+bool IsTransformName(std::string_view n) {
+    return n == "Transform" || n == "RectTransform";
+}
 
 template <class V>
 V ReadValue(const json& obj, const char* key, V fallback, const std::string& where) {
     auto it = obj.find(key);
     if (it == obj.end()) return fallback;
     struct NoRefs : LayoutReferences {
-        std::string Check(const json&, std::type_index) const override { return "no references here"; }
+        std::string Check(const json&, std::type_index) const override {
+            return "no references here";
+        }
     } noRefs;
     std::string e = detail::FieldCodec<V>::Check(*it, noRefs);
     if (!e.empty()) throw LayoutError(where + ": '" + key + "': " + e);
@@ -56,7 +62,8 @@ V ReadValue(const json& obj, const char* key, V fallback, const std::string& whe
     return v;
 }
 
-void CheckKeys(const json& obj, std::initializer_list<const char*> allowed, const std::string& where) {
+void CheckKeys(const json& obj, std::initializer_list<const char*> allowed,
+               const std::string& where) {
     if (!obj.is_object()) throw LayoutError(where + ": expected an object, got " + obj.type_name());
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         bool known = false;
@@ -69,8 +76,10 @@ class Parser final : public LayoutReferences {
 public:
     void Node(const json& j, LayoutNode& out, const std::string& parentPath, int depth) {
         std::string where = "node " + std::to_string(m_nodes.size());
-        if (depth > MAX_DEPTH) throw LayoutError(where + ": hierarchy deeper than " + std::to_string(MAX_DEPTH));
-        CheckKeys(j, {"name", "active", "layer", "transform", "rect", "components", "children"}, where);
+        if (depth > MAX_DEPTH)
+            throw LayoutError(where + ": hierarchy deeper than " + std::to_string(MAX_DEPTH));
+        CheckKeys(j, {"name", "active", "layer", "transform", "rect", "components", "children"},
+                  where);
         out.name = ReadValue<std::string>(j, "name", out.name, where);
         std::string path = parentPath.empty() ? out.name : parentPath + "/" + out.name;
         where = "node '" + path + "'";
@@ -84,8 +93,9 @@ public:
             out.position = ReadValue<Vec3>(*t, "position", {}, tw);
             if (t->contains("rotation") && t->contains("euler"))
                 throw LayoutError(tw + ": give 'rotation' or 'euler', not both");
-            out.rotation = t->contains("euler") ? Quat::Euler(ReadValue<Vec3>(*t, "euler", {}, tw))
-                                                : ReadValue<Quat>(*t, "rotation", {}, tw).Normalized();
+            out.rotation = t->contains("euler")
+                               ? Quat::Euler(ReadValue<Vec3>(*t, "euler", {}, tw))
+                               : ReadValue<Quat>(*t, "rotation", {}, tw).Normalized();
             out.scale = ReadValue<Vec3>(*t, "scale", {1, 1, 1}, tw);
         }
         if (auto r = j.find("rect"); r != j.end()) {
@@ -102,7 +112,8 @@ public:
         if (auto c = j.find("components"); c != j.end()) {
             if (!c->is_array()) throw LayoutError(where + ": 'components': expected an array");
             out.components.resize(c->size());
-            for (size_t i = 0; i < c->size(); ++i) ParseComponent(c->at(i), out.components[i], where);
+            for (size_t i = 0; i < c->size(); ++i)
+                ParseComponent(c->at(i), out.components[i], where);
         }
         if (auto c = j.find("children"); c != j.end()) {
             if (!c->is_array()) throw LayoutError(where + ": 'children': expected an array");
@@ -118,7 +129,9 @@ public:
             throw LayoutError(nodeWhere + ": a component without a 'type' name");
         std::string name = t->get<std::string>();
         if (IsTransformName(name))
-            throw LayoutError(nodeWhere + ": the transform is given by 'transform' and 'rect', not as a component");
+            throw LayoutError(
+                nodeWhere +
+                ": the transform is given by 'transform' and 'rect', not as a component");
         out.type = ComponentRegistry::Instance().Find(name);
         if (!out.type) throw LayoutError(nodeWhere + ": unknown component type '" + name + "'");
         std::string where = nodeWhere + " component '" + name + "'";
@@ -140,7 +153,8 @@ public:
     void CheckFields() {
         for (auto& p : m_pending) {
             std::string e = p.field->first->Check(p.field->second, *this);
-            if (!e.empty()) throw LayoutError(p.where + " field '" + p.field->first->name() + "': " + e);
+            if (!e.empty())
+                throw LayoutError(p.where + " field '" + p.field->first->name() + "': " + e);
         }
     }
 
@@ -179,7 +193,9 @@ public:
         if (!type) return "unknown component type '" + name + "'";
         uint64_t count = 0;
         for (const LayoutComponent& lc : node.components) count += lc.type == type ? 1 : 0;
-        if (index >= count) return "node '" + node.name + "' has no component " + name + " #" + std::to_string(index);
+        if (index >= count)
+            return "node '" + node.name + "' has no component " + name + " #" +
+                   std::to_string(index);
         return type->IsA(target) ? "" : "expects a " + want + ", got a " + name;
     }
 
@@ -198,8 +214,8 @@ private:
 class Builder final : public BuildReferences {
 public:
     GameObject* Node(const LayoutNode& n, GameObject* parent) {
-        GameObject* go = GameObject::Create(n.name, n.rect ? GameObject::TransformKind::Rect
-                                                            : GameObject::TransformKind::Plain);
+        GameObject* go = GameObject::Create(
+            n.name, n.rect ? GameObject::TransformKind::Rect : GameObject::TransformKind::Plain);
         if (parent)
             go->transform()->SetParent(parent->transform(), false);
         else
@@ -272,7 +288,8 @@ public:
         json node = {{"node", m_count++}};
         m_names.emplace(&go, node);
         json t = node;
-        t["component"] = dynamic_cast<const RectTransform*>(go.transform()) ? "RectTransform" : "Transform";
+        t["component"] =
+            dynamic_cast<const RectTransform*>(go.transform()) ? "RectTransform" : "Transform";
         m_names.emplace(go.transform(), t);
         std::unordered_map<const ComponentType*, uint32_t> seen;
         for (size_t i = 1; i < go.components().size(); ++i) {

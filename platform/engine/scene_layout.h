@@ -60,7 +60,8 @@ public:
     // nullptr, with *error saying what and where (e.g. "node 'Root/Icon': unknown component type
     // 'Mover'"), when the text is not a valid layout.
     static std::shared_ptr<const SceneLayout> Parse(std::string_view text, std::string* error);
-    static std::shared_ptr<const SceneLayout> FromJson(const nlohmann::json& layout, std::string* error);
+    static std::shared_ptr<const SceneLayout> FromJson(const nlohmann::json& layout,
+                                                       std::string* error);
 
     const LayoutNode& root() const { return m_root; }
     size_t nodeCount() const { return m_nodeCount; }

@@ -46,7 +46,7 @@ TEST_F(BundlesAsync, OpenCompletesOnTheMainThreadAFrameLaterOrMore) {
     });
     EXPECT_FALSE(req->isDone());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker is long done
-    EXPECT_FALSE(req->isDone());  // nothing completes between frames
+    EXPECT_FALSE(req->isDone());                                 // nothing completes between frames
     TickUntil([&] { return req->isDone(); });
     EXPECT_EQ(completedOn, std::this_thread::get_id());
     EXPECT_GT(completedFrame, started);
@@ -63,7 +63,8 @@ TEST_F(BundlesAsync, AFailedOrDuplicateOpenCompletesWithNoBundleAndAnError) {
     EXPECT_NE(first->assetBundle(), nullptr);
     EXPECT_EQ(second->assetBundle(), nullptr);
     EXPECT_EQ(missing->assetBundle(), nullptr);
-    EXPECT_TRUE(LoggedContaining("because another AssetBundle with the same files is already loaded."));
+    EXPECT_TRUE(
+        LoggedContaining("because another AssetBundle with the same files is already loaded."));
     EXPECT_TRUE(LoggedContaining("Unable to open archive file: " + PathOf("missing")));
 }
 

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
-#include <cstdlib>
 
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/asset_bundle_writer.h"
@@ -32,7 +32,9 @@ inline std::string MakePng(int w, int h) {
         }
     std::string out;
     stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
+        [](void* ctx, void* data, int size) {
+            static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size);
+        },
         &out, w, h, 4, px.data(), w * 4);
     return out;
 }
@@ -76,7 +78,8 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) 
 class BundleTest : public EngineTest {
 protected:
     BundleTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "keel_bundles_XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "keel_bundles_XXXXXX").string();
         m_dir = ::mkdtemp(pattern.data());
     }
     ~BundleTest() override { std::filesystem::remove_all(m_dir); }

@@ -22,17 +22,23 @@ protected:
         w.Add("assetbundleconfig", AssetKind::Text, std::string("\x00\x01\xffNRBF", 7));
         w.Add("Assets/Res/ui/bg.png", AssetKind::Texture2D, keel::testing::MakePng(37, 21));
         w.Add("Assets/Res/ui/icon.png", AssetKind::Sprite, keel::testing::MakePng(16, 9));
-        w.Add("Assets/Res/atlas/common.spriteatlas", AssetKind::SpriteAtlas,
-              R"({"sprites": [{"name": "a", "texture": "Assets/Res/ui/bg.png", "rect": [1, 2, 10, 5]},
+        w.Add(
+            "Assets/Res/atlas/common.spriteatlas", AssetKind::SpriteAtlas,
+            R"({"sprites": [{"name": "a", "texture": "Assets/Res/ui/bg.png", "rect": [1, 2, 10, 5]},
                               {"name": "b", "texture": "Assets/Res/ui/bg.png", "pivot": [0, 1]}]})");
-        w.Add("Assets/Res/mat/glow.mat", AssetKind::Material,
-              R"({"shader": "UI/Glow", "properties": {"_Power": 2.5, "_Color": [1, 0, 0, 0.5], "_MainTex": "bg"}})");
-        w.Add("Assets/Res/sound/click.wav", AssetKind::AudioClip, keel::testing::MakeWav(22050, 2, 33075));
+        w.Add(
+            "Assets/Res/mat/glow.mat", AssetKind::Material,
+            R"({"shader": "UI/Glow", "properties": {"_Power": 2.5, "_Color": [1, 0, 0, 0.5], "_MainTex": "bg"}})");
+        w.Add("Assets/Res/sound/click.wav", AssetKind::AudioClip,
+              keel::testing::MakeWav(22050, 2, 33075));
         w.Add("Assets/Res/sound/tone.ogg", AssetKind::AudioClip,
-              keel::testing::ReadFile(KEEL_SOURCE_DIR "/tests/platform/engine/data/tone_half_second.ogg"));
-        w.Add("Assets/Res/spine/hero.json", AssetKind::SkeletonData, R"({"skeleton": {"spine": "3.8"}})");
-        w.Add("Assets/Res/prefabs/box.prefab", AssetKind::Template,
-              R"({"name": "Box", "components": [{"type": "Collider", "fields": {"isTrigger": true}}]})");
+              keel::testing::ReadFile(KEEL_SOURCE_DIR
+                                      "/tests/platform/engine/data/tone_half_second.ogg"));
+        w.Add("Assets/Res/spine/hero.json", AssetKind::SkeletonData,
+              R"({"skeleton": {"spine": "3.8"}})");
+        w.Add(
+            "Assets/Res/prefabs/box.prefab", AssetKind::Template,
+            R"({"name": "Box", "components": [{"type": "Collider", "fields": {"isTrigger": true}}]})");
         return WriteBundle("every", w);
     }
 };
@@ -42,7 +48,8 @@ TEST_F(Bundles, LoadsEveryAssetKindFromARealZip) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->name(), "every");
     EXPECT_EQ(b->GetAllAssetNames().size(), 9u);
-    EXPECT_EQ(b->GetAllAssetNames().front(), "Assets/Res/atlas/common.spriteatlas");  // sorted by the writer
+    EXPECT_EQ(b->GetAllAssetNames().front(),
+              "Assets/Res/atlas/common.spriteatlas");  // sorted by the writer
 
     auto* text = b->LoadAsset<TextAsset>("assetbundleconfig");
     ASSERT_NE(text, nullptr);
@@ -121,8 +128,9 @@ TEST_F(Bundles, SameFileTwiceWhileOpenFailsUntilUnloaded) {
     // Another spelling of the same file is the same file.
     std::string other = std::filesystem::path(path).parent_path().string() + "/./every";
     EXPECT_EQ(AssetBundle::LoadFromFile(other), nullptr);
-    EXPECT_TRUE(Logged("The AssetBundle '" + other +
-                       "' can't be loaded because another AssetBundle with the same files is already loaded."));
+    EXPECT_TRUE(Logged(
+        "The AssetBundle '" + other +
+        "' can't be loaded because another AssetBundle with the same files is already loaded."));
     b->Unload(false);
     AssetBundle* again = AssetBundle::LoadFromFile(path);
     EXPECT_NE(again, nullptr);
@@ -216,9 +224,13 @@ TEST_F(Bundles, BrokenFilesFailCleanlyWithAnErrorLog) {
         {"damaged directory", PathOf("bitflip"), "Unable to open archive file: "},
         {"empty index", zipWith("emptyindex", "{}"), "unsupported index format"},
         {"index not JSON", zipWith("badjson", "{not json"), "the index is not a JSON object"},
-        {"unknown kind", zipWith("kind", R"({"format":1,"assets":[{"name":"a","kind":"mesh","file":"index.json"}]})"),
+        {"unknown kind",
+         zipWith("kind",
+                 R"({"format":1,"assets":[{"name":"a","kind":"mesh","file":"index.json"}]})"),
          "unknown kind 'mesh'"},
-        {"missing entry", zipWith("entry", R"({"format":1,"assets":[{"name":"a","kind":"text","file":"assets/a"}]})"),
+        {"missing entry",
+         zipWith("entry",
+                 R"({"format":1,"assets":[{"name":"a","kind":"text","file":"assets/a"}]})"),
          "names the missing file 'assets/a'"},
         {"listed twice",
          zipWith("twice", R"({"format":1,"assets":[{"name":"a","kind":"text","file":"index.json"},
@@ -251,24 +263,28 @@ TEST_F(Bundles, DamagedEntriesFailTheirLoadOnly) {
     w.Add("bad.mat", AssetKind::Material, R"({"properties": {}})");
     w.Add("bad.wav", AssetKind::AudioClip, std::string("RIFF\0\0\0\0WAVEdata\0\0\0\0", 20));
     w.Add("bad.json", AssetKind::SkeletonData, "{");
-    w.Add("bad.atlas", AssetKind::SpriteAtlas, R"({"sprites": [{"name": "x", "texture": "ok.png", "rect": [0, 0, 9, 9]}]})");
+    w.Add("bad.atlas", AssetKind::SpriteAtlas,
+          R"({"sprites": [{"name": "x", "texture": "ok.png", "rect": [0, 0, 9, 9]}]})");
     w.Add("ok.png", AssetKind::Texture2D, keel::testing::MakePng(4, 4));
-    w.Add("cycle.manifest", AssetKind::Manifest, R"({"bundles": [{"name": "a", "dependencies": ["zzz"]}]})");
+    w.Add("cycle.manifest", AssetKind::Manifest,
+          R"({"bundles": [{"name": "a", "dependencies": ["zzz"]}]})");
     AssetBundle* b = AssetBundle::LoadFromFile(WriteBundle("damaged", w));
     ASSERT_NE(b, nullptr);
     struct Case {
         const char* name;
         const char* log;
     };
-    for (Case c : {Case{"bad.png", "bad PNG image"}, Case{"notpng", "not a PNG image"},
-                   Case{"bad.mat", "needs a text 'shader'"}, Case{"bad.wav", "WAV data before its format"},
-                   Case{"bad.json", "not valid JSON"}, Case{"bad.atlas", "rect outside its image"},
-                   Case{"cycle.manifest", "depends on the unlisted 'zzz'"}}) {
+    for (Case c :
+         {Case{"bad.png", "bad PNG image"}, Case{"notpng", "not a PNG image"},
+          Case{"bad.mat", "needs a text 'shader'"}, Case{"bad.wav", "WAV data before its format"},
+          Case{"bad.json", "not valid JSON"}, Case{"bad.atlas", "rect outside its image"},
+          Case{"cycle.manifest", "depends on the unlisted 'zzz'"}}) {
         SCOPED_TRACE(c.name);
         logs.clear();
         EXPECT_EQ(b->LoadAsset(c.name), nullptr);
         ASSERT_EQ(logs.size(), 1u);
-        EXPECT_NE(logs[0].second.find(std::string("The asset '") + c.name + "'"), std::string::npos);
+        EXPECT_NE(logs[0].second.find(std::string("The asset '") + c.name + "'"),
+                  std::string::npos);
         EXPECT_NE(logs[0].second.find(c.log), std::string::npos) << logs[0].second;
     }
     EXPECT_NE(b->LoadAsset<Texture2D>("ok.png"), nullptr);

@@ -38,8 +38,9 @@ TEST_F(BundleManifest, DependenciesDirectAndTransitiveInListedOrderEachOnce) {
         const char* bundle;
         Names all;
     };
-    for (const Case& c : {Case{"ui", {"common", "base", "font"}}, Case{"common", {"base", "ui", "font"}},
-                          Case{"font", {"base", "ui", "common"}}, Case{"lua", {}}, Case{"nope", {}}}) {
+    for (const Case& c :
+         {Case{"ui", {"common", "base", "font"}}, Case{"common", {"base", "ui", "font"}},
+          Case{"font", {"base", "ui", "common"}}, Case{"lua", {}}, Case{"nope", {}}}) {
         SCOPED_TRACE(c.bundle);
         EXPECT_EQ(m->GetAllDependencies(c.bundle), c.all);
     }
@@ -50,9 +51,11 @@ TEST_F(BundleManifest, BadManifestsFailTheirLoad) {
         const char* json;
         const char* log;
     };
-    for (const Case& c : {Case{R"({"bundles": [{"name": "a", "dependencies": ["b"]}]})", "depends on the unlisted 'b'"},
-                          Case{R"({"bundles": [{"name": "a"}, {"name": "a"}]})", "bundle 'a' is listed twice"},
-                          Case{R"({"list": []})", "needs a 'bundles' array"}}) {
+    for (const Case& c :
+         {Case{R"({"bundles": [{"name": "a", "dependencies": ["b"]}]})",
+               "depends on the unlisted 'b'"},
+          Case{R"({"bundles": [{"name": "a"}, {"name": "a"}]})", "bundle 'a' is listed twice"},
+          Case{R"({"list": []})", "needs a 'bundles' array"}}) {
         SCOPED_TRACE(c.json);
         logs.clear();
         EXPECT_EQ(Load(c.json), nullptr);

@@ -23,7 +23,8 @@ TEST_F(BundleWriter, SameEntriesInAnyOrderGiveByteIdenticalFiles) {
     b.Add("c", AssetKind::Text, "first");
     EXPECT_EQ(b.size(), 3u);
     std::string pa = WriteBundle("a", a);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a clock-stamped zip would differ now
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(1100));  // a clock-stamped zip would differ now
     std::string pb = WriteBundle("b", b);
     std::string bytesA = keel::testing::ReadFile(pa);
     EXPECT_FALSE(bytesA.empty());
@@ -31,7 +32,8 @@ TEST_F(BundleWriter, SameEntriesInAnyOrderGiveByteIdenticalFiles) {
 
     AssetBundle* bundle = AssetBundle::LoadFromFile(pa);
     ASSERT_NE(bundle, nullptr);
-    EXPECT_EQ(bundle->GetAllAssetNames(), (std::vector<std::string>{"a/one.png", "b/two.txt", "c"}));
+    EXPECT_EQ(bundle->GetAllAssetNames(),
+              (std::vector<std::string>{"a/one.png", "b/two.txt", "c"}));
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("c")->text(), "first");
 }
 

@@ -94,7 +94,8 @@ TEST_F(TemplateTest, BuildsTheHierarchyWithEveryValueOfTheLayout) {
 }
 
 TEST_F(TemplateTest, InstantiatePlacesTheCopyLocallyOrInWorldSpace) {
-    GameObjectTemplate tpl("panel.prefab", MustParse(R"({"name": "P", "transform": {"position": [1, 0, 0]}})"));
+    GameObjectTemplate tpl("panel.prefab",
+                           MustParse(R"({"name": "P", "transform": {"position": [1, 0, 0]}})"));
     GameObject* parent = GameObject::Create("Parent");
     parent->transform()->setLocalPosition({10, 0, 0});
     GameObject* local = Instantiate(tpl, parent->transform(), false);
@@ -118,15 +119,22 @@ TEST_F(TemplateTest, BadLayoutsFailWithAMessageNamingTheProblem) {
         {R"({"name": "Root", "children": [{"name": "Icon", "components": [{"type": "Spinner"}]}]})",
          "node 'Root/Icon': unknown component type 'Spinner'"},
         {R"({"components": [{"type": "Mover", "fields": {"sped": 1}}]})", "unknown field 'sped'"},
-        {R"({"components": [{"type": "Mover", "fields": {"hidden": 1}}]})", "unknown field 'hidden'"},
+        {R"({"components": [{"type": "Mover", "fields": {"hidden": 1}}]})",
+         "unknown field 'hidden'"},
         {R"({"components": [{"type": "Mover", "fields": {"speed": "fast"}}]})",
          "field 'speed': expected a number, got string"},
-        {R"({"components": [{"type": "Mover", "fields": {"count": 1.5}}]})", "expected a 32-bit integer"},
-        {R"({"components": [{"type": "Mover", "fields": {"count": 3000000000}}]})", "expected a 32-bit integer"},
-        {R"({"components": [{"type": "Mover", "fields": {"v3": [1, 2]}}]})", "expected an array of 3 numbers"},
-        {R"({"components": [{"type": "Mover", "fields": {"ints": [1, "x"]}}]})", "item 1: expected a 32-bit"},
-        {R"({"components": [{"type": "Mover", "fields": {"target": {"node": 1}}}]})", "'node' must be a node number below 1"},
-        {R"({"components": [{"type": "Mover", "fields": {"target": {"node": 0}}}]})", "expects a Transform, got a scene object"},
+        {R"({"components": [{"type": "Mover", "fields": {"count": 1.5}}]})",
+         "expected a 32-bit integer"},
+        {R"({"components": [{"type": "Mover", "fields": {"count": 3000000000}}]})",
+         "expected a 32-bit integer"},
+        {R"({"components": [{"type": "Mover", "fields": {"v3": [1, 2]}}]})",
+         "expected an array of 3 numbers"},
+        {R"({"components": [{"type": "Mover", "fields": {"ints": [1, "x"]}}]})",
+         "item 1: expected a 32-bit"},
+        {R"({"components": [{"type": "Mover", "fields": {"target": {"node": 1}}}]})",
+         "'node' must be a node number below 1"},
+        {R"({"components": [{"type": "Mover", "fields": {"target": {"node": 0}}}]})",
+         "expects a Transform, got a scene object"},
         {R"({"components": [{"type": "Mover", "fields": {"collider": {"node": 0, "component": "Mover"}}}]})",
          "expects a Collider, got a Mover"},
         {R"({"components": [{"type": "Mover", "fields": {"collider": {"node": 0, "component": "Collider"}}}]})",
@@ -155,7 +163,8 @@ TEST_F(TemplateTest, ABundledTemplateWithAnUnknownComponentFailsToLoadNamingTheT
     ASSERT_NE(::mkdtemp(dir), nullptr);
     std::string path = std::string(dir) + "/ui";
     AssetBundleWriter w;
-    w.Add("bad.prefab", AssetKind::Template, R"({"name": "W", "components": [{"type": "LuaBehaviourX"}]})");
+    w.Add("bad.prefab", AssetKind::Template,
+          R"({"name": "W", "components": [{"type": "LuaBehaviourX"}]})");
     std::string error;
     ASSERT_TRUE(w.Write(path, &error)) << error;
     AssetBundle* b = AssetBundle::LoadFromFile(path);

@@ -107,7 +107,9 @@ TEST_F(TemplateTest, UnregisteredComponentsAreNotCopiedAndNamed) {
     go->AddComponent<keel::testing::Stranger>();
     GameObject* copy = Instantiate(*go);
     EXPECT_EQ(copy->GetComponent<keel::testing::Stranger>(), nullptr);
-    EXPECT_TRUE(Logged("Instantiate: the component keel::testing::Stranger of 'Odd' is not registered and is not copied"));
+    EXPECT_TRUE(
+        Logged("Instantiate: the component keel::testing::Stranger of 'Odd' is not registered and "
+               "is not copied"));
 }
 
 TEST_F(TemplateTest, DumpWritesTheHierarchyAndReferencesAsJson) {
@@ -155,7 +157,8 @@ TEST_F(TemplateTest, ASavedDumpBuildsTheSameHierarchyAgain) {
     ASSERT_NE(layout, nullptr) << error << "\n" << saved.dump(2);
     GameObject* rebuilt = layout->Build();
     EXPECT_EQ(DumpHierarchy(*rebuilt, Save), saved);
-    EXPECT_EQ(saved["components"][0]["fields"]["tint"], nlohmann::json::parse("[0.1, 0.2, 0.3, 0.4]"));
+    EXPECT_EQ(saved["components"][0]["fields"]["tint"],
+              nlohmann::json::parse("[0.1, 0.2, 0.3, 0.4]"));
 }
 
 }  // namespace
