@@ -2,6 +2,7 @@
 #include "platform/engine/component.h"
 
 #include "platform/engine/engine.h"
+#include "platform/engine/guarded_call.h"
 #include "platform/engine/log.h"
 
 namespace keel::engine {
@@ -19,10 +20,10 @@ void Behaviour::setEnabled(bool on) {
     if (!b || !gameObject() || !gameObject()->activeInHierarchy() || !b->m_awoken) return;
     if (on && !b->m_enabledNotified) {
         b->m_enabledNotified = true;
-        b->OnEnable();
+        detail::Guarded(b, "OnEnable", [b] { b->OnEnable(); });
     } else if (!on && b->m_enabledNotified) {
         b->m_enabledNotified = false;
-        b->OnDisable();
+        detail::Guarded(b, "OnDisable", [b] { b->OnDisable(); });
     }
 }
 

@@ -7,9 +7,12 @@
 #include "platform/engine/asset.h"
 #include "platform/engine/component.h"
 #include "platform/engine/input.h"
+#include "platform/engine/guarded_call.h"
 #include "platform/engine/log.h"
 
 namespace keel::engine {
+
+using detail::Guarded;
 namespace {
 
 Engine* g_current = nullptr;
@@ -23,18 +26,6 @@ struct SceneRegistry {
 SceneRegistry& Scenes() {
     static SceneRegistry registry;
     return registry;
-}
-
-// Runs one callback of a component; an exception ends that callback only.
-template <class F>
-void Guarded(MonoBehaviour* b, const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Log::Exception(std::string(what) + " of " + b->name() + ": " + e.what());
-    } catch (...) {
-        Log::Exception(std::string(what) + " of " + b->name() + ": unknown exception");
-    }
 }
 
 }  // namespace

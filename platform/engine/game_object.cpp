@@ -4,20 +4,14 @@
 #include <algorithm>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/guarded_call.h"
 #include "platform/engine/log.h"
 #include "platform/engine/rect_transform.h"
 
 namespace keel::engine {
-namespace {
 
-template <class F>
-void Guarded(MonoBehaviour* b, const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Log::Exception(std::string(what) + " of " + b->name() + ": " + e.what());
-    }
-}
+using detail::Guarded;
+namespace {
 
 GameObject* FindIn(const std::vector<std::unique_ptr<GameObject>>& list, std::string_view name) {
     for (const auto& go : list) {
@@ -49,6 +43,10 @@ GameObject::~GameObject() {
 
 GameObject* GameObject::Create(std::string name, TransformKind kind) {
     Engine* engine = Engine::Current();
+    if (!engine) {
+        Log::Error("GameObject::Create(" + name + "): no engine is running");
+        return nullptr;
+    }
     std::unique_ptr<GameObject> go(new GameObject(std::move(name), kind));
     GameObject* raw = go.get();
     raw->AttachTo(nullptr, std::move(go), SIZE_MAX, &engine->activeScene());
