@@ -4,7 +4,7 @@
 //    without the native buffer);
 //  - struct.pack / struct.unpack of the same 20-field record against ByteBuffer.
 // All three encoders produce the same bytes; the run stops when they do not. Times are per
-// message; the ratios are printed after the table.
+// message, with LuaJIT's compiler on and off; the ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -26,8 +26,14 @@ constexpr int MESSAGES_PER_LOOP = 100;
 constexpr const char SCRIPT[] = R"lua(
 local char, byte, floor, frexp = string.char, string.byte, math.floor, math.frexp
 
-msg = {7, 200, 0, 255, 1001, 65535, 12, 4096, -1, 123456789, 0, -2147483648, 77, 31337,
-       1234567890123, -42, 1.5, -1234.0625, "player_name_01", "guild of the long road"}
+-- Eight messages of different values, taken in turn so that no loop sees the same input twice
+-- running (the compiler would hoist the work out of the loop).
+messages = {}
+for k = 0, 7 do
+  messages[k + 1] = {7 + k, 200 - k, k, 255, 1001 + k, 65535 - k, 12, 4096 * k, -1 - k,
+                     123456789 + k, k, -2147483648 + k, 77, 31337 * k, 1234567890123 + k, -42 - k,
+                     1.5 + k, -1234.0625 * (k + 1), "player_name_0" .. k, "guild of the long road " .. k}
+end
 
 -- ByteBuffer ----------------------------------------------------------------------------------
 local New = ByteBuffer.New
@@ -150,20 +156,27 @@ function structUnpack(s, o)
 end
 
 -- The three agree on every byte and every field, or the run stops.
+wires = {}
 function check()
-  local bytes = bbWrite(msg)
-  assert(luaWrite(msg) == bytes, "string.char encoder differs from ByteBuffer")
-  assert(structPack(msg) == bytes, "struct.pack differs from ByteBuffer")
-  for _, read in ipairs({bbRead, luaRead, structUnpack}) do
-    local o = read(bytes, {})
-    for i = 1, 20 do assert(o[i] == msg[i], "field " .. i .. " read back differs") end
+  for k, msg in ipairs(messages) do
+    local bytes = bbWrite(msg)
+    assert(luaWrite(msg) == bytes, "string.char encoder differs from ByteBuffer")
+    assert(structPack(msg) == bytes, "struct.pack differs from ByteBuffer")
+    for _, read in ipairs({bbRead, luaRead, structUnpack}) do
+      local o = read(bytes, {})
+      for i = 1, 20 do assert(o[i] == msg[i], "field " .. i .. " read back differs") end
+    end
+    wires[k] = bytes
   end
-  wire = bytes
 end
 
 local out = {}
-local function writeLoop(write) return function(n) for i = 1, n do write(msg) end end end
-local function readLoop(read) return function(n) local s = wire for i = 1, n do read(s, out) end end end
+local function writeLoop(write)
+  return function(n) local m = messages for i = 1, n do write(m[i % 8 + 1]) end end
+end
+local function readLoop(read)
+  return function(n) local w = wires for i = 1, n do read(w[i % 8 + 1], out) end end
+end
 loops = {
   ByteBufferWrite = writeLoop(bbWrite), ByteBufferRead = readLoop(bbRead),
   PureLuaWrite = writeLoop(luaWrite), PureLuaRead = readLoop(luaRead),
@@ -187,9 +200,13 @@ Host& TheHost() {
     return host;
 }
 
-void RunLoop(benchmark::State& state, const std::string& loop) {
-    auto fn = TheHost().lua.GetFunction("loops." + loop);
+// interpreted: with LuaJIT's compiler off, as on devices that run scripts in the interpreter.
+void RunLoop(benchmark::State& state, const std::string& loop, bool interpreted) {
+    Host& h = TheHost();
+    auto fn = h.lua.GetFunction("loops." + loop);
+    if (interpreted) h.lua.DoString("jit.off() jit.flush()");
     for (auto _ : state) fn->Call(MESSAGES_PER_LOOP);
+    if (interpreted) h.lua.DoString("jit.on()");
     state.SetItemsProcessed(state.iterations() * MESSAGES_PER_LOOP);
 }
 
@@ -199,7 +216,7 @@ public:
         for (const Run& r : runs) m_nsPerMessage[r.benchmark_name()] = r.GetAdjustedCPUTime() / MESSAGES_PER_LOOP;
         ConsoleReporter::ReportRuns(runs);
     }
-    void PrintRatio(const char* what, const char* ours, const char* other) {
+    void PrintRatio(const char* what, const std::string& ours, const std::string& other) {
         if (!m_nsPerMessage.count(ours) || !m_nsPerMessage.count(other)) return;
         const double a = m_nsPerMessage[ours], b = m_nsPerMessage[other];
         std::printf("%-44s %8.1f ns vs %8.1f ns  %.2fx as fast\n", what, a, b, b / a);
@@ -213,18 +230,32 @@ private:
 
 int main(int argc, char** argv) {
     engine::Log::SetStderr(false);
-    for (const char* loop : {"ByteBufferWrite", "PureLuaWrite", "StructPack", "ByteBufferRead",
-                             "PureLuaRead", "StructUnpack"})
-        benchmark::RegisterBenchmark(loop, [name = std::string(loop)](benchmark::State& s) { RunLoop(s, name); });
+    constexpr const char* LOOPS[] = {"ByteBufferWrite", "PureLuaWrite", "StructPack",
+                                     "ByteBufferRead",  "PureLuaRead",  "StructUnpack"};
+    for (bool interpreted : {false, true}) {
+        for (const char* loop : LOOPS) {
+            const std::string row = std::string(loop) + (interpreted ? "/interpreter" : "/jit");
+            benchmark::RegisterBenchmark(row.c_str(), [name = std::string(loop), interpreted](
+                                                          benchmark::State& s) {
+                RunLoop(s, name, interpreted);
+            });
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nper 20-field message, ByteBuffer vs the alternative:\n");
-    reporter.PrintRatio("write: ByteBuffer vs string.char", "ByteBufferWrite", "PureLuaWrite");
-    reporter.PrintRatio("read:  ByteBuffer vs string.byte", "ByteBufferRead", "PureLuaRead");
-    reporter.PrintRatio("write: ByteBuffer vs struct.pack", "ByteBufferWrite", "StructPack");
-    reporter.PrintRatio("read:  ByteBuffer vs struct.unpack", "ByteBufferRead", "StructUnpack");
+    for (const char* mode : {"/jit", "/interpreter"}) {
+        std::printf("\nper 20-field message, ByteBuffer vs the alternative (%s):\n", mode + 1);
+        const auto ratio = [&](const char* what, const char* ours, const char* other) {
+            reporter.PrintRatio(what, (std::string(ours) + mode).c_str(),
+                                (std::string(other) + mode).c_str());
+        };
+        ratio("write: ByteBuffer vs string.char", "ByteBufferWrite", "PureLuaWrite");
+        ratio("read:  ByteBuffer vs string.byte", "ByteBufferRead", "PureLuaRead");
+        ratio("write: ByteBuffer vs struct.pack", "ByteBufferWrite", "StructPack");
+        ratio("read:  ByteBuffer vs struct.unpack", "ByteBufferRead", "StructUnpack");
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,13 +1,10 @@
 #pragma once
-// The script face of `Util`: a static class (no instances) whose members come from several
-// binding files. RegisterUtil adds the checksums and the byte scramblers; any other file adds
-// its own with RegisterUtilMembers, before or after, since registering the class again adds
-// members.
+// The script face of `Util`, a static class whose members come from several binding files:
+// RegisterUtil adds the checksums and scramblers; other files add theirs with
+// RegisterUtilMembers, in either order (registering the class again adds members).
 //
-//   RegisterUtil(lua.L());
-//   -- Lua: Util.GetStrMd5("abc"), Util.EncryptBytes(data), Util.luaInfo = "..."
-//   constexpr luahost::Member SDK[] = {KEEL_LUA_FUNCTION(Util, quickSDKOper)};
-//   RegisterUtilMembers(lua.L(), SDK);              // from the SDK's binding file
+//   RegisterUtil(lua.L());                       -- Lua: Util.GetStrMd5("abc"), Util.luaInfo
+//   RegisterUtilMembers(lua.L(), SDK_MEMBERS);   // e.g. {KEEL_LUA_FUNCTION(Util, quickSDKOper)}
 //
 // Main thread only, like the state.
 
