@@ -1,0 +1,197 @@
+#pragma once
+// NRBF: the .NET remoting binary format ([MS-NRBF]) as a record graph, with a reader, a writer
+// and a JSON dump for people debugging a stream.
+//
+// Read turns a stream into a Graph: every object (class instance, string, array) by id, class
+// metadata with member names and types, library names. References are resolved and checked:
+// a stream that is truncated, malformed, references a missing object or contains a reference
+// cycle is rejected with a Status naming the offset or object. Nothing is allocated beyond what
+// the stream's own bytes can account for.
+//
+//   Result<nrbf::Graph> g = nrbf::Read(bytes);
+//   if (g.ok()) std::string text = nrbf::DumpJson(g.value());
+//
+// Plain functions over plain data: any thread, no shared state. The Graph owns all its data.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/formats/result.h"
+
+namespace keel::formats::nrbf {
+
+enum class RecordType : uint8_t {
+    SerializedStreamHeader = 0,
+    ClassWithId = 1,
+    SystemClassWithMembers = 2,
+    ClassWithMembers = 3,
+    SystemClassWithMembersAndTypes = 4,
+    ClassWithMembersAndTypes = 5,
+    BinaryObjectString = 6,
+    BinaryArray = 7,
+    MemberPrimitiveTyped = 8,
+    MemberReference = 9,
+    ObjectNull = 10,
+    MessageEnd = 11,
+    BinaryLibrary = 12,
+    ObjectNullMultiple256 = 13,
+    ObjectNullMultiple = 14,
+    ArraySinglePrimitive = 15,
+    ArraySingleObject = 16,
+    ArraySingleString = 17,
+};
+
+enum class BinaryType : uint8_t {
+    Primitive = 0,
+    String = 1,
+    Object = 2,
+    SystemClass = 3,
+    Class = 4,
+    ObjectArray = 5,
+    StringArray = 6,
+    PrimitiveArray = 7,
+};
+
+enum class PrimitiveType : uint8_t {
+    None = 0,
+    Boolean = 1,
+    Byte = 2,
+    Char = 3,
+    Decimal = 5,
+    Double = 6,
+    Int16 = 7,
+    Int32 = 8,
+    Int64 = 9,
+    SByte = 10,
+    Single = 11,
+    TimeSpan = 12,
+    DateTime = 13,
+    UInt16 = 14,
+    UInt32 = 15,
+    UInt64 = 16,
+    Null = 17,
+    String = 18,
+};
+
+enum class BinaryArrayType : uint8_t {
+    Single = 0,
+    Jagged = 1,
+    Rectangular = 2,
+    SingleOffset = 3,
+    JaggedOffset = 4,
+    RectangularOffset = 5,
+};
+
+// The declared type of a member or of an array's elements.
+struct TypeInfo {
+    BinaryType binaryType = BinaryType::Object;
+    PrimitiveType primitive = PrimitiveType::None;  // Primitive and PrimitiveArray
+    std::string className;                          // SystemClass and Class
+    int32_t libraryId = 0;                          // Class
+
+    bool operator==(const TypeInfo&) const = default;
+};
+
+// One member slot or array element: null, a primitive, or a reference to an object by id.
+// Primitives keep their raw value in `bits`: integers sign- or zero-extended to 64 bits, Single
+// and Double as their IEEE bit patterns, Char as its Unicode code point, Decimal as an index
+// into Graph::decimals.
+struct Value {
+    enum class Kind : uint8_t { Null, Primitive, Object };
+
+    Kind kind = Kind::Null;
+    PrimitiveType primitive = PrimitiveType::None;
+    int32_t object = 0;
+    uint64_t bits = 0;
+
+    static Value Null() { return {}; }
+    static Value Ref(int32_t id) { return {Kind::Object, PrimitiveType::None, id, 0}; }
+    static Value Int32(int32_t v) { return {Kind::Primitive, PrimitiveType::Int32, 0, static_cast<uint64_t>(int64_t{v})}; }
+    static Value UInt32(uint32_t v) { return {Kind::Primitive, PrimitiveType::UInt32, 0, v}; }
+    static Value Single(float v);
+
+    bool IsNull() const { return kind == Kind::Null; }
+    int64_t AsInt() const { return static_cast<int64_t>(bits); }
+    float AsSingle() const;
+    double AsDouble() const;
+};
+
+struct MemberInfo {
+    std::string name;
+    TypeInfo type;
+};
+
+// Metadata of one class record, shared by every object that reuses it (ClassWithId).
+struct ClassInfo {
+    std::string name;
+    bool system = false;   // a class of the core library (no library record)
+    int32_t libraryId = 0; // for non-system classes
+    bool typed = true;     // member types recorded (the *WithMembersAndTypes records)
+    std::vector<MemberInfo> members;
+};
+
+enum class ObjectKind : uint8_t { Class, String, Array };
+
+struct Object {
+    int32_t id = 0;
+    ObjectKind kind = ObjectKind::Class;
+    // Written where it is used rather than by reference (how value types travel). The writer
+    // honours it for class and array objects; strings are always written at first use.
+    bool inlined = false;
+
+    int32_t classIndex = -1;  // Class: into Graph::classes
+    std::string text;         // String (UTF-8)
+
+    // Array: the record form, its shape and element type.
+    RecordType arrayRecord = RecordType::ArraySingleObject;
+    BinaryArrayType arrayType = BinaryArrayType::Single;
+    std::vector<int32_t> lengths;
+    std::vector<int32_t> lowerBounds;  // only for the *Offset array types
+    TypeInfo element;
+
+    // Class: one per member, in member order. Array: every element, row-major.
+    std::vector<Value> values;
+};
+
+struct Graph {
+    int32_t rootId = 1;
+    int32_t headerId = -1;
+    int32_t majorVersion = 1;
+    int32_t minorVersion = 0;
+    std::map<int32_t, std::string> libraries;
+    std::vector<ClassInfo> classes;
+    std::vector<Object> objects;  // in stream order
+    std::vector<std::string> decimals;
+
+    // Adds an object and returns its position in `objects`; nullopt (and nothing added) when
+    // the id is taken.
+    std::optional<size_t> AddObject(Object object);
+    const Object* Find(int32_t id) const;
+    const ClassInfo& ClassOf(const Object& object) const { return classes.at(static_cast<size_t>(object.classIndex)); }
+
+private:
+    std::unordered_map<int32_t, size_t> m_Index;  // id -> position in `objects`
+};
+
+// Reads one stream (header record to message end). Bytes after the message end are ignored.
+Result<Graph> Read(std::span<const uint8_t> bytes);
+
+// Writes a graph as a stream the .NET deserializer accepts: libraries before first use, class
+// metadata reused by id, strings written once and referenced after, runs of nulls compressed.
+// Fails when the graph is inconsistent (a dangling reference, a value not fitting its type).
+Result<std::vector<uint8_t>> Write(const Graph& graph);
+
+// The record graph as JSON text: header, libraries, then every object with its class, members
+// (name, declared type, value) or elements. References print as {"$ref": id}.
+std::string DumpJson(const Graph& graph, int indent = 2);
+
+const char* RecordTypeName(RecordType type);
+const char* BinaryTypeName(BinaryType type);
+const char* PrimitiveTypeName(PrimitiveType type);
+
+}  // namespace keel::formats::nrbf

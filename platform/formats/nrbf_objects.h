@@ -1,0 +1,134 @@
+#pragma once
+// Typed access to NRBF graphs: ObjectReader walks a read Graph for a known class layout
+// (members by name, generic lists, dictionaries, enums); GraphBuilder builds the Graph of a
+// typed object the way the .NET serializer records it (list capacity, shared empty arrays,
+// boxed enums, dictionaries with their comparer and pairs).
+//
+//   nrbf::ObjectReader r(graph, bytes.size());
+//   const nrbf::Object& root = r.Root("AssetBundleConfig");
+//   auto names = r.List<std::optional<std::string>>(r.Member(root, "<Names>k__BackingField"), "Names",
+//                                                    [&](const nrbf::Value& v) { return r.String(v, "item"); });
+//
+// ObjectReader methods throw FormatError (result.h); the typed decoders built on it catch it and
+// return a Status. Both classes are single-threaded helpers for one decode/encode.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/formats/nrbf.h"
+
+namespace keel::formats::nrbf {
+
+// The core library's name as the .NET Framework records it in assembly-qualified type names.
+inline constexpr const char* MSCORLIB = "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
+
+class ObjectReader {
+public:
+    // `streamSize` bounds how far shared objects may be expanded into copies.
+    ObjectReader(const Graph& graph, size_t streamSize);
+
+    const Object& Root(std::string_view className);
+    // The class object a value refers to; nullptr for null. Fails for another class or kind.
+    const Object* ClassObject(const Value& v, std::string_view className, std::string_view what);
+    const Value& Member(const Object& o, std::string_view name) const;
+    const Value* FindMember(const Object& o, std::string_view name) const;
+
+    int32_t Int32(const Value& v, std::string_view what) const;
+    uint32_t UInt32(const Value& v, std::string_view what) const;
+    float Single(const Value& v, std::string_view what) const;
+    // A 32-bit enum: a plain Int32 or the boxed form (a class with one member "value__").
+    int32_t Enum32(const Value& v, std::string_view what);
+    std::optional<std::string> String(const Value& v, std::string_view what);
+
+    // A generic list: nullopt for null, else the first _size entries of _items, each decoded by
+    // item(const Value&).
+    template <class T, class F>
+    std::optional<std::vector<T>> List(const Value& v, std::string_view what, F&& item) {
+        const Object* list = ClassObject(v, "", what);
+        if (list == nullptr) return std::nullopt;
+        const Object& items = ListItems(*list, what);
+        auto size = static_cast<size_t>(Int32(Member(*list, "_size"), what));
+        std::vector<T> out;
+        out.reserve(size);
+        for (size_t i = 0; i < size; ++i) {
+            Charge(1);
+            out.push_back(item(items.values[i]));
+        }
+        return out;
+    }
+
+    // A generic dictionary: false for null, else pair(key, value) for each stored pair in order.
+    template <class F>
+    bool Dictionary(const Value& v, std::string_view what, F&& pair) {
+        const Object* dic = ClassObject(v, "", what);
+        if (dic == nullptr) return false;
+        for (const Value* p : DictionaryPairs(*dic, what)) {
+            Charge(1);
+            const Object& kv = *Deref(*p, ObjectKind::Class, what);
+            pair(Member(kv, "key"), Member(kv, "value"));
+        }
+        return true;
+    }
+
+    [[noreturn]] void Fail(std::string_view what, const std::string& problem) const;
+
+private:
+    const Object* Deref(const Value& v, ObjectKind kind, std::string_view what) const;
+    const Object& ListItems(const Object& list, std::string_view what) const;
+    std::vector<const Value*> DictionaryPairs(const Object& dic, std::string_view what) const;
+    void Charge(size_t units);
+
+    const Graph& m_Graph;
+    size_t m_Budget;
+};
+
+class GraphBuilder {
+public:
+    // `library`: full name of the library declaring the user classes, e.g.
+    // "Resource, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null".
+    explicit GraphBuilder(std::string library);
+
+    // A user class of the library; defined once per name (later calls return the first).
+    int32_t UserClass(const std::string& name, std::vector<MemberInfo> members);
+    Value NewObject(int32_t classIndex, std::vector<Value> values, bool inlined = false);
+
+    Value String(const std::optional<std::string>& s);
+    // The boxed form of a 32-bit enum of the library.
+    Value Enum32(const std::string& enumName, int32_t value);
+
+    // Member types of the library's classes and of generic lists/dictionaries of them.
+    TypeInfo ClassType(const std::string& name) const;
+    static TypeInfo StringListType();
+    TypeInfo ListType(const std::string& elementClass) const;
+    TypeInfo IntDictionaryType(const std::string& valueClass) const;
+
+    // Lists as List<T>.Add leaves them: capacity 0 (the shared empty array) or 4 doubling up,
+    // _version the number of adds.
+    Value StringList(const std::optional<std::vector<std::optional<std::string>>>& items);
+    Value ClassList(const std::string& elementClass, const std::optional<std::vector<Value>>& items);
+    // Dictionary<int, V>: pairs in the given order.
+    Value IntDictionary(const std::string& valueClass, const std::optional<std::vector<std::pair<int32_t, Value>>>& pairs);
+
+    Graph Finish(const Value& root);
+
+private:
+    int32_t SystemClass(const std::string& name, std::vector<MemberInfo> members);
+    std::string Qualified(const std::string& userClass) const { return userClass + ", " + m_LibraryName; }
+    Value List(const std::string& listClass, const MemberInfo& itemsMember, const TypeInfo& element, RecordType record,
+               std::vector<Value> items, size_t count);
+    int32_t NextId() { return m_NextId++; }
+
+    Graph m_Graph;
+    std::string m_LibraryName;
+    int32_t m_LibraryId = 2;
+    int32_t m_NextId = 1;
+    std::unordered_map<std::string, int32_t> m_Classes;   // class name (and member count) -> index
+    std::unordered_map<std::string, int32_t> m_Strings;   // text -> object id
+    std::unordered_map<std::string, int32_t> m_Shared;    // empty arrays and comparers by class
+};
+
+}  // namespace keel::formats::nrbf
