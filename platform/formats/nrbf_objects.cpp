@@ -42,7 +42,9 @@ void ObjectReader::Charge(size_t units) {
 
 const Object* ObjectReader::Deref(const Value& v, ObjectKind kind, std::string_view what) const {
     if (v.kind == Value::Kind::Null) return nullptr;
-    if (v.kind != Value::Kind::Object) Fail(what, std::string("expected ") + KindName(kind) + ", found a " + PrimitiveTypeName(v.primitive));
+    if (v.kind != Value::Kind::Object) {
+        Fail(what, std::string("expected ") + KindName(kind) + ", found a value of type " + PrimitiveTypeName(v.primitive));
+    }
     const Object* o = m_Graph.Find(v.object);
     if (o == nullptr) Fail(what, "missing object " + std::to_string(v.object));
     if (o->kind != kind) Fail(what, std::string("expected ") + KindName(kind) + ", found " + KindName(o->kind));

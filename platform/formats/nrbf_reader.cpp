@@ -1,9 +1,7 @@
 // NRBF reader: parses the records of one stream into a Graph, then checks that every reference
 // resolves and that no object reaches itself.
-#include <bit>
-#include <cstring>
-#include <limits>
-#include <stdexcept>
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/formats/nrbf.h"
@@ -247,8 +245,8 @@ private:
             c.typed = type == RecordType::SystemClassWithMembersAndTypes || type == RecordType::ClassWithMembersAndTypes;
             c.name = m_In.String();
             int32_t count = ReadCount("member count", 1);
-            c.members.resize(static_cast<size_t>(count));
-            for (auto& m : c.members) m.name = m_In.String();
+            // Grown name by name, so memory follows the bytes actually read.
+            for (int32_t i = 0; i < count; ++i) c.members.push_back({m_In.String(), {}});
             if (c.typed) {
                 for (auto& m : c.members) m.type.binaryType = ReadBinaryType();
                 for (auto& m : c.members) m.type = ReadAdditionalInfo(m.type.binaryType);
