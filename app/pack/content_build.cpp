@@ -88,7 +88,7 @@ private:
         auto add = [&](SourceAsset a) {
             std::string path = a.path, file = a.file;
             auto [it, fresh] = byPath.emplace(path, std::move(a));
-            if (!fresh) throw PackError(file, "is listed twice: it and " + it->second.file + " are both " + path);
+            if (!fresh) throw PackError(file, "listed twice: this file and " + it->second.file + " both give " + path);
         };
         fs::path assetDir = m_src / ASSETS_DIR;
         for (const std::string& rel : ListFiles(assetDir))

@@ -62,7 +62,7 @@ std::map<std::string, engine::AssetBundleWriter> ScriptBundles(const std::vector
         ScriptLocation at = LocateScript(s.name);
         auto [it, fresh] = placed.emplace(std::pair(at.bundle, at.asset), &s);
         if (!fresh)
-            throw PackError(s.file.string(), "is listed twice: it and " + it->second->file.string() + " both become " +
+            throw PackError(s.file.string(), "listed twice: this file and " + it->second->file.string() + " both become " +
                                                  at.bundle + "/" + at.asset);
         bundles[at.bundle].Add(at.asset, engine::AssetKind::Text, ReadWholeFile(s.file));
     }
