@@ -13,14 +13,16 @@ int RunPack(const pack::PackOptions& options, std::ostream& out, std::ostream& e
         err << "keel pack: " << error << "\n";
         return 1;
     }
-    out << "keel pack: " << summary.bundles << " bundles (" << summary.assets << " assets), " << summary.scriptBundles
-        << " script bundles (" << summary.scripts << " scripts) in " << options.output.string() << "\n";
+    out << "keel pack: " << summary.bundles << " bundles (" << summary.assets << " assets), "
+        << summary.scriptBundles << " script bundles (" << summary.scripts << " scripts) in "
+        << options.output.string() << "\n";
     return 0;
 }
 
 void AddPackCommand(CLI::App& app, int* exitCode) {
     auto options = std::make_shared<pack::PackOptions>();
-    CLI::App* cmd = app.add_subcommand("pack", "build the content: SRC to OUT/server and OUT/package");
+    CLI::App* cmd =
+        app.add_subcommand("pack", "build the content: SRC to OUT/server and OUT/package");
     cmd->add_option("SRC", options->source, "the source tree")->required();
     cmd->add_option("OUT", options->output, "the output folder")->required();
     cmd->add_option("--lua-socket", options->luaSocketFolder, "the folder of LuaSocket's Lua files")

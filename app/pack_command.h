@@ -7,9 +7,8 @@
 // Exit code 0 with a one-line summary on stdout; 1 with "keel pack: <file>: <reason>" on stderr.
 // Called from main on the main thread.
 
-#include <iosfwd>
-
 #include <CLI/CLI.hpp>
+#include <iosfwd>
 
 #include "app/pack/content_build.h"
 

@@ -18,7 +18,10 @@ using nlohmann::json;
 
 namespace {
 
-bool IsReference(const json& v) { return v.is_string() && v.get_ref<const std::string&>().starts_with(std::string(ASSETS_DIR) + "/"); }
+bool IsReference(const json& v) {
+    return v.is_string() &&
+           v.get_ref<const std::string&>().starts_with(std::string(ASSETS_DIR) + "/");
+}
 
 void CollectReferences(const json& v, std::vector<std::string>& out) {
     if (IsReference(v)) out.push_back(v.get<std::string>());
@@ -37,22 +40,25 @@ void CollectLayoutReferences(const json& node, std::vector<std::string>& out) {
 
 json ParseObject(const std::string& file, const std::string& bytes, const char* what) {
     json j = json::parse(bytes, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw PackError(file, std::string(what) + " must be a JSON object");
+    if (j.is_discarded() || !j.is_object())
+        throw PackError(file, std::string(what) + " must be a JSON object");
     return j;
 }
 
 void CheckPng(const std::string& file, const std::string& bytes) {
     static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     int w = 0, h = 0, channels = 0;
-    bool ok = bytes.size() >= 8 && std::memcmp(bytes.data(), SIGNATURE, 8) == 0 && bytes.size() <= INT_MAX &&
-              stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                    &w, &h, &channels) != 0 &&
+    bool ok = bytes.size() >= 8 && std::memcmp(bytes.data(), SIGNATURE, 8) == 0 &&
+              bytes.size() <= INT_MAX &&
+              stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                    static_cast<int>(bytes.size()), &w, &h, &channels) != 0 &&
               w > 0 && h > 0;
     if (!ok) throw PackError(file, "not a PNG image");
 }
 
 void CheckAudio(const std::string& file, const std::string& bytes) {
-    bool wav = bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WAVE") == 0;
+    bool wav =
+        bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WAVE") == 0;
     bool ogg = bytes.size() >= 4 && bytes.compare(0, 4, "OggS") == 0;
     if (!wav && !ogg) throw PackError(file, "audio must be a WAV or Ogg Vorbis file");
 }
@@ -65,8 +71,9 @@ AssetKind KindFromName(std::string_view path) {
         AssetKind kind;
     };
     static constexpr Suffix SUFFIXES[] = {
-        {".prefab", AssetKind::Template},      {".png", AssetKind::Sprite},   {".spriteatlas", AssetKind::SpriteAtlas},
-        {".mat", AssetKind::Material},          {".wav", AssetKind::AudioClip}, {".ogg", AssetKind::AudioClip},
+        {".prefab", AssetKind::Template},         {".png", AssetKind::Sprite},
+        {".spriteatlas", AssetKind::SpriteAtlas}, {".mat", AssetKind::Material},
+        {".wav", AssetKind::AudioClip},           {".ogg", AssetKind::AudioClip},
         {".skel.json", AssetKind::SkeletonData},
     };
     for (const Suffix& s : SUFFIXES)
@@ -84,10 +91,13 @@ AssetReferences CheckAsset(const std::string& file, AssetKind kind, const std::s
             break;
         }
         case AssetKind::Sprite:
-        case AssetKind::Texture2D: CheckPng(file, bytes); break;
+        case AssetKind::Texture2D:
+            CheckPng(file, bytes);
+            break;
         case AssetKind::SpriteAtlas: {
             json j = ParseObject(file, bytes, "an atlas");
-            if (!j.contains("sprites") || !j["sprites"].is_array()) throw PackError(file, "an atlas needs a 'sprites' array");
+            if (!j.contains("sprites") || !j["sprites"].is_array())
+                throw PackError(file, "an atlas needs a 'sprites' array");
             for (const json& s : j["sprites"]) {
                 if (!s.is_object() || !s.contains("texture") || !s["texture"].is_string())
                     throw PackError(file, "an atlas sprite needs a text 'texture'");
@@ -97,17 +107,22 @@ AssetReferences CheckAsset(const std::string& file, AssetKind kind, const std::s
         }
         case AssetKind::Material: {
             json j = ParseObject(file, bytes, "a material");
-            if (!j.contains("shader") || !j["shader"].is_string()) throw PackError(file, "a material needs a text 'shader'");
+            if (!j.contains("shader") || !j["shader"].is_string())
+                throw PackError(file, "a material needs a text 'shader'");
             if (auto p = j.find("properties"); p != j.end()) CollectReferences(*p, refs.paths);
             break;
         }
-        case AssetKind::AudioClip: CheckAudio(file, bytes); break;
+        case AssetKind::AudioClip:
+            CheckAudio(file, bytes);
+            break;
         case AssetKind::SkeletonData:
-            if (json::parse(bytes, nullptr, false).is_discarded()) throw PackError(file, "skeleton data must be JSON");
+            if (json::parse(bytes, nullptr, false).is_discarded())
+                throw PackError(file, "skeleton data must be JSON");
             break;
         case AssetKind::Text:
         case AssetKind::Manifest:
-        case AssetKind::Any: break;
+        case AssetKind::Any:
+            break;
     }
     return refs;
 }

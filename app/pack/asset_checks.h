@@ -25,6 +25,7 @@ struct AssetReferences {
 };
 
 engine::AssetKind KindFromName(std::string_view path);
-AssetReferences CheckAsset(const std::string& file, engine::AssetKind kind, const std::string& bytes);
+AssetReferences CheckAsset(const std::string& file, engine::AssetKind kind,
+                           const std::string& bytes);
 
 }  // namespace keel::app::pack

@@ -37,7 +37,8 @@ void BundleGraph::CheckAcyclic(const std::string& file) const {
             for (auto it = from; it != path.end(); ++it) {
                 const std::string& next = it + 1 == path.end() ? dep : *(it + 1);
                 chain += *it + " -> ";
-                reasons += (reasons.empty() ? "" : "; ") + *it + " needs " + next + ": " + m_edges.at(*it).at(next);
+                reasons += (reasons.empty() ? "" : "; ") + *it + " needs " + next + ": " +
+                           m_edges.at(*it).at(next);
             }
             throw PackError(file, "bundle dependency cycle: " + chain + dep + " (" + reasons + ")");
         }
@@ -60,7 +61,8 @@ std::vector<engine::AssetBundleManifest::Entry> BundleGraph::ManifestEntries() c
 
 std::string ManifestText(const std::vector<engine::AssetBundleManifest::Entry>& entries) {
     nlohmann::json bundles = nlohmann::json::array();
-    for (const auto& e : entries) bundles.push_back({{"name", e.name}, {"dependencies", e.dependencies}});
+    for (const auto& e : entries)
+        bundles.push_back({{"name", e.name}, {"dependencies", e.dependencies}});
     return nlohmann::json{{"bundles", bundles}}.dump(1, '\t') + "\n";
 }
 

@@ -43,13 +43,15 @@ void CheckKeys(const json& obj, std::initializer_list<const char*> allowed, cons
     }
 }
 
-std::vector<std::string> Strings(const json& obj, const char* key, const std::string& file, const std::string& where) {
+std::vector<std::string> Strings(const json& obj, const char* key, const std::string& file,
+                                 const std::string& where) {
     std::vector<std::string> out;
     auto it = obj.find(key);
     if (it == obj.end()) return out;
     if (!it->is_array()) throw PackError(file, where + ": '" + key + "' must be an array of texts");
     for (const json& v : *it) {
-        if (!v.is_string()) throw PackError(file, where + ": '" + key + "' must be an array of texts");
+        if (!v.is_string())
+            throw PackError(file, where + ": '" + key + "' must be an array of texts");
         out.push_back(v.get<std::string>());
     }
     return out;
@@ -58,18 +60,24 @@ std::vector<std::string> Strings(const json& obj, const char* key, const std::st
 // Lower-case letters, digits, "_", "-" and "."; not a name the build uses itself.
 void CheckBundleName(const std::string& name, const std::string& file) {
     bool ok = !name.empty() && name != "." && name != "..";
-    for (char c : name) ok = ok && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.');
+    for (char c : name)
+        ok = ok &&
+             ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.');
     if (!ok)
-        throw PackError(file, "bundle name '" + name + "' must be lower-case letters, digits, '_', '-' or '.'");
+        throw PackError(
+            file, "bundle name '" + name + "' must be lower-case letters, digits, '_', '-' or '.'");
     if (name == CONFIG_BUNDLE || name == RESOURCE_MANIFEST_BUNDLE)
         throw PackError(file, "bundle name '" + name + "' is reserved for the build's own bundle");
 }
 
 void CheckPattern(const std::string& pattern, const std::string& file, const std::string& where) {
-    bool ok = pattern.starts_with(std::string(ASSETS_DIR) + "/") && pattern.find("//") == std::string::npos &&
-              pattern.find("/./") == std::string::npos && pattern.find("/../") == std::string::npos &&
-              !pattern.ends_with("/.") && !pattern.ends_with("/..");
-    if (!ok) throw PackError(file, where + ": '" + pattern + "' is not a path under '" + ASSETS_DIR + "/'");
+    bool ok = pattern.starts_with(std::string(ASSETS_DIR) + "/") &&
+              pattern.find("//") == std::string::npos && pattern.find("/./") == std::string::npos &&
+              pattern.find("/../") == std::string::npos && !pattern.ends_with("/.") &&
+              !pattern.ends_with("/..");
+    if (!ok)
+        throw PackError(file,
+                        where + ": '" + pattern + "' is not a path under '" + ASSETS_DIR + "/'");
 }
 
 }  // namespace
@@ -88,18 +96,21 @@ BundleRules BundleRules::Parse(std::string_view text, const std::string& file) {
     if (j.is_discarded()) throw PackError(file, "not valid JSON");
     CheckKeys(j, {"bundles", "kinds"}, file, "the rules");
     auto bundles = j.find("bundles");
-    if (bundles == j.end() || !bundles->is_array()) throw PackError(file, "the rules need a 'bundles' array");
+    if (bundles == j.end() || !bundles->is_array())
+        throw PackError(file, "the rules need a 'bundles' array");
 
     BundleRules rules;
     rules.m_file = file;
     std::set<std::string> names;
     for (const json& b : *bundles) {
         CheckKeys(b, {"name", "assets", "dependencies"}, file, "a bundle");
-        if (!b.contains("name") || !b["name"].is_string()) throw PackError(file, "a bundle without a text 'name'");
+        if (!b.contains("name") || !b["name"].is_string())
+            throw PackError(file, "a bundle without a text 'name'");
         BundleRule rule;
         rule.name = b["name"].get<std::string>();
         CheckBundleName(rule.name, file);
-        if (!names.insert(rule.name).second) throw PackError(file, "bundle '" + rule.name + "' is listed twice");
+        if (!names.insert(rule.name).second)
+            throw PackError(file, "bundle '" + rule.name + "' is listed twice");
         std::string where = "bundle '" + rule.name + "'";
         rule.assets = Strings(b, "assets", file, where);
         for (const std::string& p : rule.assets) CheckPattern(p, file, where);
@@ -109,7 +120,8 @@ BundleRules BundleRules::Parse(std::string_view text, const std::string& file) {
     for (const BundleRule& rule : rules.m_bundles)
         for (const std::string& d : rule.dependencies)
             if (!names.count(d))
-                throw PackError(file, "bundle '" + rule.name + "' depends on '" + d + "', which is not listed");
+                throw PackError(
+                    file, "bundle '" + rule.name + "' depends on '" + d + "', which is not listed");
 
     if (auto kinds = j.find("kinds"); kinds != j.end()) {
         if (!kinds->is_object()) throw PackError(file, "'kinds' must map patterns to kind names");
@@ -118,8 +130,9 @@ BundleRules BundleRules::Parse(std::string_view text, const std::string& file) {
             std::optional<engine::AssetKind> kind;
             if (it->is_string()) kind = engine::ParseAssetKind(it->get<std::string>());
             if (!kind || *kind == engine::AssetKind::Manifest)
-                throw PackError(file, "'kinds': '" + it.key() + "' names no asset kind (text, template, sprite, "
-                                      "atlas, texture, material, audio, skeleton)");
+                throw PackError(file, "'kinds': '" + it.key() +
+                                          "' names no asset kind (text, template, sprite, "
+                                          "atlas, texture, material, audio, skeleton)");
             rules.m_kinds.push_back({it.key(), *kind});
         }
     }
@@ -139,17 +152,22 @@ std::vector<size_t> BundleRules::Assign(const std::vector<std::string>& paths) c
         for (size_t b = 0; b < m_bundles.size(); ++b)
             for (const std::string& p : m_bundles[b].assets)
                 if (PatternMatches(p, path)) matches.push_back({b, &p});
-        if (matches.empty()) throw PackError(m_file, "the asset '" + path + "' is not assigned to a bundle");
+        if (matches.empty())
+            throw PackError(m_file, "the asset '" + path + "' is not assigned to a bundle");
         if (matches.size() > 1) {
-            auto name = [&](const Match& m) { return "bundle '" + m_bundles[m.bundle].name + "' ('" + *m.pattern + "')"; };
-            throw PackError(m_file, "'" + path + "' is listed twice: by " + name(matches[0]) + " and by " + name(matches[1]));
+            auto name = [&](const Match& m) {
+                return "bundle '" + m_bundles[m.bundle].name + "' ('" + *m.pattern + "')";
+            };
+            throw PackError(m_file, "'" + path + "' is listed twice: by " + name(matches[0]) +
+                                        " and by " + name(matches[1]));
         }
         used.insert(matches[0].pattern);
         holders.push_back(matches[0].bundle);
     }
     for (const BundleRule& rule : m_bundles)
         for (const std::string& p : rule.assets)
-            if (!used.count(&p)) throw PackError(m_file, "bundle '" + rule.name + "': no file matches '" + p + "'");
+            if (!used.count(&p))
+                throw PackError(m_file, "bundle '" + rule.name + "': no file matches '" + p + "'");
     return holders;
 }
 
@@ -158,8 +176,8 @@ std::optional<engine::AssetKind> BundleRules::KindOf(std::string_view path) cons
     for (const KindRule& k : m_kinds) {
         if (!PatternMatches(k.pattern, path)) continue;
         if (found)
-            throw PackError(m_file, "'kinds': '" + std::string(path) + "' is matched by both '" + found->pattern +
-                                        "' and '" + k.pattern + "'");
+            throw PackError(m_file, "'kinds': '" + std::string(path) + "' is matched by both '" +
+                                        found->pattern + "' and '" + k.pattern + "'");
         found = &k;
     }
     return found ? std::optional(found->kind) : std::nullopt;

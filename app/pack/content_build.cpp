@@ -34,7 +34,7 @@ struct SourceAsset {
     std::string file;  // the source file, for messages
     std::string bytes;
     AssetKind kind = AssetKind::Text;
-    size_t bundle = 0;  // index into the rules' bundles
+    size_t bundle = 0;       // index into the rules' bundles
     bool converted = false;  // a data table: bytes made from its XML form
 };
 
@@ -42,7 +42,8 @@ void WriteBundle(const engine::AssetBundleWriter& writer, const fs::path& file) 
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     std::string error;
-    if (ec || !writer.Write(file.string(), &error)) throw PackError(file.string(), ec ? ec.message() : error);
+    if (ec || !writer.Write(file.string(), &error))
+        throw PackError(file.string(), ec ? ec.message() : error);
 }
 
 void CheckJsonObject(const std::string& bytes, const fs::path& file) {
@@ -60,12 +61,15 @@ bool Inside(const fs::path& inner, const fs::path& outer) {
 class ContentBuild {
 public:
     ContentBuild(const PackOptions& options, const fs::path& work)
-        : m_src(options.source), m_luaSocket(options.luaSocketFolder), m_server(work / SERVER_DIR),
+        : m_src(options.source),
+          m_luaSocket(options.luaSocketFolder),
+          m_server(work / SERVER_DIR),
           m_package(work / PACKAGE_DIR) {}
 
     PackSummary Run() {
         BundleRules rules = BundleRules::Load(m_src / RULES_FILE);
-        std::string version = CheckVersionText(ReadWholeFile(m_src / SOURCE_VERSION), (m_src / SOURCE_VERSION).string());
+        std::string version = CheckVersionText(ReadWholeFile(m_src / SOURCE_VERSION),
+                                               (m_src / SOURCE_VERSION).string());
         std::vector<SourceAsset> assets = ReadAssets(rules);
         std::vector<engine::AssetBundleManifest::Entry> manifest = Dependencies(rules, assets);
         WriteResourceBundles(rules, assets, manifest);
@@ -88,16 +92,24 @@ private:
         auto add = [&](SourceAsset a) {
             std::string path = a.path, file = a.file;
             auto [it, fresh] = byPath.emplace(path, std::move(a));
-            if (!fresh) throw PackError(file, "listed twice: this file and " + it->second.file + " both give " + path);
+            if (!fresh)
+                throw PackError(
+                    file, "listed twice: this file and " + it->second.file + " both give " + path);
         };
         fs::path assetDir = m_src / ASSETS_DIR;
         for (const std::string& rel : ListFiles(assetDir))
-            add({std::string(ASSETS_DIR) + "/" + rel, (assetDir / rel).string(), {}, AssetKind::Text, 0, false});
+            add({std::string(ASSETS_DIR) + "/" + rel,
+                 (assetDir / rel).string(),
+                 {},
+                 AssetKind::Text,
+                 0,
+                 false});
         fs::path tableDir = m_src / TABLES_DIR;
         for (const std::string& rel : ListFiles(tableDir)) {
             if (!rel.ends_with(".xml")) continue;
             fs::path file = tableDir / rel;
-            add({DataTableAssetPath(file), file.string(), ConvertDataTable(file), AssetKind::Text, 0, true});
+            add({DataTableAssetPath(file), file.string(), ConvertDataTable(file), AssetKind::Text,
+                 0, true});
         }
 
         std::vector<SourceAsset> assets;
@@ -120,8 +132,8 @@ private:
 
     // Checks every asset, follows its references, and gives each bundle its direct dependencies
     // (declared, or through a referenced asset held elsewhere). PackError on a cycle.
-    std::vector<engine::AssetBundleManifest::Entry> Dependencies(const BundleRules& rules,
-                                                                 const std::vector<SourceAsset>& assets) {
+    std::vector<engine::AssetBundleManifest::Entry> Dependencies(
+        const BundleRules& rules, const std::vector<SourceAsset>& assets) {
         std::map<std::string, const SourceAsset*> byPath;
         for (const SourceAsset& a : assets) byPath.emplace(a.path, &a);
         std::vector<std::string> names;
@@ -129,14 +141,16 @@ private:
         std::sort(names.begin(), names.end());
         BundleGraph graph(names);
         for (const BundleRule& b : rules.bundles())
-            for (const std::string& dep : b.dependencies) graph.Add(b.name, dep, "declared in " + rules.file());
+            for (const std::string& dep : b.dependencies)
+                graph.Add(b.name, dep, "declared in " + rules.file());
 
         for (const SourceAsset& a : assets) {
             AssetReferences refs = CheckAsset(a.file, a.kind, a.bytes);
             const std::string& holder = rules.bundles()[a.bundle].name;
             auto find = [&](const std::string& path) {
                 auto it = byPath.find(path);
-                if (it == byPath.end()) throw PackError(a.file, "references the missing asset '" + path + "'");
+                if (it == byPath.end())
+                    throw PackError(a.file, "references the missing asset '" + path + "'");
                 return it->second;
             };
             for (const std::string& path : refs.paths) {
@@ -146,8 +160,8 @@ private:
             for (const std::string& path : refs.sameBundle) {
                 const std::string& other = rules.bundles()[find(path)->bundle].name;
                 if (other != holder)
-                    throw PackError(a.file, "'" + path + "' must be in this atlas's bundle '" + holder + "', not in '" +
-                                                other + "'");
+                    throw PackError(a.file, "'" + path + "' must be in this atlas's bundle '" +
+                                                holder + "', not in '" + other + "'");
             }
         }
         graph.CheckAcyclic(rules.file());
@@ -167,8 +181,9 @@ private:
             uint32_t crc = shell::Crc32::GetCrc32(a.path);
             auto [it, fresh] = keys.emplace(crc, &a);
             if (!fresh)
-                throw PackError(a.file, "'" + a.path + "' and '" + it->second->path + "' have the same resource key " +
-                                            std::to_string(crc) + "; rename one");
+                throw PackError(a.file, "'" + a.path + "' and '" + it->second->path +
+                                            "' have the same resource key " + std::to_string(crc) +
+                                            "; rename one");
             const std::string& bundle = rules.bundles()[a.bundle].name;
             shell::ABBase entry;
             entry.Path = a.path;
@@ -179,16 +194,20 @@ private:
             config.ABList->push_back(std::move(entry));
         }
         fs::path data = m_server / DATA_DIR;
-        for (size_t i = 0; i < writers.size(); ++i) WriteBundle(writers[i], data / rules.bundles()[i].name);
+        for (size_t i = 0; i < writers.size(); ++i)
+            WriteBundle(writers[i], data / rules.bundles()[i].name);
 
         formats::Result<std::vector<uint8_t>> stream = config.ToNrbf();
-        if (!stream.ok()) throw PackError((data / CONFIG_BUNDLE).string(), stream.status().message());
+        if (!stream.ok())
+            throw PackError((data / CONFIG_BUNDLE).string(), stream.status().message());
         engine::AssetBundleWriter configBundle;
-        configBundle.Add(CONFIG_BUNDLE, AssetKind::Text, std::string(stream.value().begin(), stream.value().end()));
+        configBundle.Add(CONFIG_BUNDLE, AssetKind::Text,
+                         std::string(stream.value().begin(), stream.value().end()));
         WriteBundle(configBundle, data / CONFIG_BUNDLE);
 
         manifest.push_back({CONFIG_BUNDLE, {}});
-        std::sort(manifest.begin(), manifest.end(), [](const auto& x, const auto& y) { return x.name < y.name; });
+        std::sort(manifest.begin(), manifest.end(),
+                  [](const auto& x, const auto& y) { return x.name < y.name; });
         engine::AssetBundleWriter manifestBundle;
         manifestBundle.Add(MANIFEST_ASSET, AssetKind::Manifest, ManifestText(manifest));
         WriteBundle(manifestBundle, data / RESOURCE_MANIFEST_BUNDLE);
@@ -198,7 +217,8 @@ private:
     PackSummary WriteScriptBundles() {
         fs::path lua = m_src / LUA_DIR;
         std::error_code ec;
-        if (!fs::is_regular_file(lua / "main.lua", ec)) throw PackError((lua / "main.lua").string(), "missing file (the entry script)");
+        if (!fs::is_regular_file(lua / "main.lua", ec))
+            throw PackError((lua / "main.lua").string(), "missing file (the entry script)");
         std::vector<ScriptSource> scripts = CollectScripts(lua, m_luaSocket);
         std::map<std::string, engine::AssetBundleWriter> bundles = ScriptBundles(scripts);
         fs::path dir = m_server / SCRIPT_DIR;
@@ -250,9 +270,11 @@ bool BuildContent(const PackOptions& options, PackSummary* summary, std::string*
     fs::path work = options.output / (".keel-pack-" + std::to_string(::getpid()));
     std::error_code ec;
     try {
-        if (!fs::is_directory(options.source, ec)) throw PackError(options.source.string(), "missing folder");
+        if (!fs::is_directory(options.source, ec))
+            throw PackError(options.source.string(), "missing folder");
         if (Inside(options.output, options.source))
-            throw PackError(options.output.string(), "the output folder can't be inside the source tree");
+            throw PackError(options.output.string(),
+                            "the output folder can't be inside the source tree");
         fs::remove_all(work, ec);
         fs::create_directories(work, ec);
         if (ec) throw PackError(work.string(), "can't create the folder: " + ec.message());

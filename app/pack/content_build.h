@@ -6,7 +6,8 @@
 //   PackSummary summary;
 //   std::string error;
 //   if (!BuildContent({"content/demo", "build/release/content/demo"}, &summary, &error))
-//       std::cerr << error << "\n";   // "content/demo/bundles.json: 'Assets/...' is listed twice: ..."
+//       std::cerr << error << "\n";   // "content/demo/bundles.json: 'Assets/...' is listed twice:
+//       ..."
 //
 // The same input gives byte-identical output. On failure nothing in OUT changes: the outputs are
 // built beside them and swapped in at the end. The source layout and outputs are described in

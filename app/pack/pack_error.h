@@ -13,7 +13,8 @@ namespace keel::app::pack {
 
 class PackError : public std::runtime_error {
 public:
-    PackError(const std::string& file, const std::string& what) : std::runtime_error(file + ": " + what) {}
+    PackError(const std::string& file, const std::string& what)
+        : std::runtime_error(file + ": " + what) {}
 };
 
 }  // namespace keel::app::pack

@@ -27,7 +27,8 @@ std::string ReadWholeFile(const fs::path& file) {
 void WriteWholeFile(const fs::path& file, std::string_view bytes) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    if (ec) throw PackError(file.parent_path().string(), "can't create the folder: " + ec.message());
+    if (ec)
+        throw PackError(file.parent_path().string(), "can't create the folder: " + ec.message());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
@@ -45,7 +46,8 @@ std::vector<std::string> ListFiles(const fs::path& folder) {
             if (it->is_directory(ec)) it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file(ec)) files.push_back(it->path().lexically_relative(folder).generic_string());
+        if (it->is_regular_file(ec))
+            files.push_back(it->path().lexically_relative(folder).generic_string());
     }
     if (ec) throw PackError(folder.string(), "can't list the folder: " + ec.message());
     std::sort(files.begin(), files.end());

@@ -9,7 +9,7 @@
 namespace keel::app::pack {
 
 // Source tree (SRC).
-inline constexpr const char* RULES_FILE = "bundles.json";    // bundle assignment rules
+inline constexpr const char* RULES_FILE = "bundles.json";     // bundle assignment rules
 inline constexpr const char* SOURCE_VERSION = "version.txt";  // the resource set's version
 inline constexpr const char* ASSETS_DIR = "Assets";           // assets by project path
 inline constexpr const char* TABLES_DIR = "Data";             // data tables, XML

@@ -40,16 +40,20 @@ std::string CheckVersionText(std::string_view text, const std::string& file) {
         std::string_view rest = version.substr(dot + 1);
         ok = IsInt32(rest.substr(0, rest.find('.')));
     }
-    if (!ok) throw PackError(file, "a version needs two integer fields separated by '.', such as 1.0");
+    if (!ok)
+        throw PackError(file, "a version needs two integer fields separated by '.', such as 1.0");
     return std::string(version);
 }
 
-std::string FileListText(const std::filesystem::path& root, const std::vector<std::string>& entries) {
+std::string FileListText(const std::filesystem::path& root,
+                         const std::vector<std::string>& entries) {
     std::string list;
     for (const std::string& entry : entries) {
         if (entry.find_first_of("|\r\n") != std::string::npos)
-            throw PackError((root / entry).string(), "a listed path can't hold '|' or a line break");
-        std::string tag = shell::Md5::ToHex(shell::Md5::Of(ReadWholeFile(root / entry)), shell::Md5::Case::Lower);
+            throw PackError((root / entry).string(),
+                            "a listed path can't hold '|' or a line break");
+        std::string tag =
+            shell::Md5::ToHex(shell::Md5::Of(ReadWholeFile(root / entry)), shell::Md5::Case::Lower);
         list += entry + "|" + tag + "\n";
     }
     return list;

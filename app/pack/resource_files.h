@@ -21,6 +21,7 @@ namespace keel::app::pack {
 std::string CheckVersionText(std::string_view text, const std::string& file);
 // The file list of the files at root / each entry, in the order given. PackError naming an
 // entry whose path holds "|" or a line break.
-std::string FileListText(const std::filesystem::path& root, const std::vector<std::string>& entries);
+std::string FileListText(const std::filesystem::path& root,
+                         const std::vector<std::string>& entries);
 
 }  // namespace keel::app::pack

@@ -39,6 +39,7 @@ std::vector<ScriptSource> CollectScripts(const std::filesystem::path& scriptFold
 
 // The script bundles by name, each with its scripts as text assets. PackError naming both files
 // when two scripts land on the same bundle and asset.
-std::map<std::string, engine::AssetBundleWriter> ScriptBundles(const std::vector<ScriptSource>& scripts);
+std::map<std::string, engine::AssetBundleWriter> ScriptBundles(
+    const std::vector<ScriptSource>& scripts);
 
 }  // namespace keel::app::pack

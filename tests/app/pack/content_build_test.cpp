@@ -33,7 +33,8 @@ TEST_F(PackTest, ResourceBundlesLoadInTheEngine) {
     PackOk();
     AssetBundle* ui = AssetBundle::LoadFromFile(Server("data/ui_login").string());
     ASSERT_NE(ui, nullptr);
-    EXPECT_EQ(ui->GetAllAssetNames(), (Strings{"Assets/Res/prefabs/ui/Login.prefab", "Assets/Res/sprites/login/logo.png"}));
+    EXPECT_EQ(ui->GetAllAssetNames(),
+              (Strings{"Assets/Res/prefabs/ui/Login.prefab", "Assets/Res/sprites/login/logo.png"}));
     auto* tpl = ui->LoadAsset<engine::GameObjectTemplate>("Assets/Res/prefabs/ui/Login.prefab");
     ASSERT_NE(tpl, nullptr);
     EXPECT_EQ(tpl->layout().root().children.at(0).name, "Logo");
@@ -44,7 +45,8 @@ TEST_F(PackTest, ResourceBundlesLoadInTheEngine) {
 
     AssetBundle* common = AssetBundle::LoadFromFile(Server("data/common").string());
     ASSERT_NE(common, nullptr);
-    EXPECT_NE(common->LoadAsset<engine::Texture2D>("Assets/Res/sprites/common/bg.png"), nullptr);  // "kinds"
+    EXPECT_NE(common->LoadAsset<engine::Texture2D>("Assets/Res/sprites/common/bg.png"),
+              nullptr);  // "kinds"
     EXPECT_NE(common->LoadAsset<engine::Sprite>("Assets/Res/sprites/common/icon.png"), nullptr);
 
     AssetBundle* effects = AssetBundle::LoadFromFile(Server("data/effects").string());
@@ -75,10 +77,11 @@ TEST_F(PackTest, ManifestHasDeclaredAndReferencedDependencies) {
     ASSERT_NE(bundle, nullptr);
     auto* m = bundle->LoadAsset<AssetBundleManifest>("AssetBundleManifest");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->GetAllAssetBundles(), (Strings{"assetbundleconfig", "common", "effects", "hud", "tables", "ui_login"}));
-    EXPECT_EQ(m->GetDirectDependencies("ui_login"), Strings{"common"});     // declared
-    EXPECT_EQ(m->GetDirectDependencies("effects"), Strings{"common"});      // the material's texture
-    EXPECT_EQ(m->GetDirectDependencies("hud"), Strings{"ui_login"});        // the layout's sprite
+    EXPECT_EQ(m->GetAllAssetBundles(),
+              (Strings{"assetbundleconfig", "common", "effects", "hud", "tables", "ui_login"}));
+    EXPECT_EQ(m->GetDirectDependencies("ui_login"), Strings{"common"});  // declared
+    EXPECT_EQ(m->GetDirectDependencies("effects"), Strings{"common"});   // the material's texture
+    EXPECT_EQ(m->GetDirectDependencies("hud"), Strings{"ui_login"});     // the layout's sprite
     EXPECT_EQ(m->GetAllDependencies("hud"), (Strings{"ui_login", "common"}));
     EXPECT_TRUE(m->GetDirectDependencies("tables").empty());
     bundle->Unload(true);
@@ -90,7 +93,8 @@ TEST_F(PackTest, ConfigurationKeysAreCrcOfPathsWithAllDependencies) {
     ASSERT_NE(bundle, nullptr);
     auto* text = bundle->LoadAsset<engine::TextAsset>("assetbundleconfig");
     ASSERT_NE(text, nullptr);
-    formats::Result<shell::AssetBundleConfig> config = shell::AssetBundleConfig::FromNrbf(text->bytes());
+    formats::Result<shell::AssetBundleConfig> config =
+        shell::AssetBundleConfig::FromNrbf(text->bytes());
     ASSERT_TRUE(config.ok()) << config.status().message();
     ASSERT_TRUE(config->ABList.has_value());
 
@@ -117,7 +121,8 @@ TEST_F(PackTest, ConfigurationKeysAreCrcOfPathsWithAllDependencies) {
         EXPECT_EQ(e->Crc, shell::Crc32::GetCrc32(expected[i].path));
         EXPECT_EQ(e->ABName, expected[i].bundle);
         EXPECT_EQ(e->AssetName, expected[i].path);  // loadable from its bundle by that name
-        std::vector<std::optional<std::string>> deps(expected[i].dependencies.begin(), expected[i].dependencies.end());
+        std::vector<std::optional<std::string>> deps(expected[i].dependencies.begin(),
+                                                     expected[i].dependencies.end());
         EXPECT_EQ(e->ABDependce, deps);
     }
     bundle->Unload(true);
@@ -139,7 +144,8 @@ TEST_F(PackTest, ScriptsGoToBundlesNamedByTheirFolder) {
 
     AssetBundle* lua = AssetBundle::LoadFromFile(Server("Android/lua").string());
     ASSERT_NE(lua, nullptr);
-    EXPECT_EQ(lua->GetAllAssetNames(), (Strings{"ltn12.lua.bytes", "main.lua.bytes", "mime.lua.bytes", "socket.lua.bytes"}));
+    EXPECT_EQ(lua->GetAllAssetNames(),
+              (Strings{"ltn12.lua.bytes", "main.lua.bytes", "mime.lua.bytes", "socket.lua.bytes"}));
     AssetBundle* socket = AssetBundle::LoadFromFile(Server("Android/lua_socket").string());
     ASSERT_NE(socket, nullptr);
     EXPECT_EQ(socket->GetAllAssetNames(), (Strings{"http.lua.bytes", "url.lua.bytes"}));
@@ -180,7 +186,8 @@ TEST_F(PackTest, VersionAndFileListDescribeTheServerFolder) {
         ASSERT_NE(bar, std::string::npos) << line;
         ASSERT_EQ(line.find('|', bar + 1), std::string::npos) << line;  // exactly two fields
         std::string path = line.substr(0, bar);
-        EXPECT_EQ(line.substr(bar + 1), shell::Md5::ToHex(shell::Md5::Of(ReadFile(Server(path))), shell::Md5::Case::Lower));
+        EXPECT_EQ(line.substr(bar + 1), shell::Md5::ToHex(shell::Md5::Of(ReadFile(Server(path))),
+                                                          shell::Md5::Case::Lower));
         listed.insert(path);
     }
     std::set<std::string> present;
@@ -195,14 +202,16 @@ TEST_F(PackTest, PackageHoldsSettingsResourcesAndTheFirstCopy) {
     PackOk();
     EXPECT_EQ(Tree(out / "package" / "assets"), Tree(out / "server"));
     EXPECT_EQ(ReadFile(out / "package" / "settings.json"), R"({"applicationId": "com.keel.test"})");
-    EXPECT_EQ(ReadFile(out / "package" / "resources" / "channel.json"), R"({"channel": "test", "outLog": false})");
+    EXPECT_EQ(ReadFile(out / "package" / "resources" / "channel.json"),
+              R"({"channel": "test", "outLog": false})");
 }
 
 TEST_F(PackTest, SameInputGivesByteIdenticalOutput) {
     PackOk();
     std::string error;
     ASSERT_TRUE(Pack(out / "again", &error)) << error;
-    std::map<std::string, std::string> first = Tree(out / "server"), second = Tree(out / "again" / "server");
+    std::map<std::string, std::string> first = Tree(out / "server"),
+                                       second = Tree(out / "again" / "server");
     EXPECT_EQ(first.size(), 14u);
     EXPECT_TRUE(first == second);
     EXPECT_TRUE(Tree(out / "package") == Tree(out / "again" / "package"));

@@ -40,7 +40,8 @@ inline const char* VALID_RULES = R"({
 inline std::map<std::string, std::string> Tree(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[e.path().lexically_relative(dir).generic_string()] = ReadFile(e.path());
+        if (e.is_regular_file())
+            files[e.path().lexically_relative(dir).generic_string()] = ReadFile(e.path());
     return files;
 }
 
@@ -48,7 +49,8 @@ class PackTest : public EngineTest {
 protected:
     PackTest() {
         engine::ComponentRegistry::Instance().Register<SpriteHolder>("SpriteHolder");
-        std::string pattern = (std::filesystem::temp_directory_path() / "keel_pack_XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "keel_pack_XXXXXX").string();
         m_root = ::mkdtemp(pattern.data());
         src = m_root / "src";
         out = m_root / "out";
@@ -81,7 +83,8 @@ protected:
         Put("Lua/game/util.lua", "return {}\n");
         Put("package/settings.json", R"({"applicationId": "com.keel.test"})");
         Put("package/resources/channel.json", R"({"channel": "test", "outLog": false})");
-        for (const char* f : {"socket.lua", "ltn12.lua", "mime.lua", "socket/http.lua", "socket/url.lua"})
+        for (const char* f :
+             {"socket.lua", "ltn12.lua", "mime.lua", "socket/http.lua", "socket/url.lua"})
             PutFile(luaSocket / f, std::string("-- ") + f + "\n");
     }
 
