@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/nrbf_command.h"
+#include "app/pack_command.h"
 #include "app/run_command.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     keel::app::AddRunCommand(app, &exitCode);
     keel::app::AddNrbfCommands(app);
+    keel::app::AddPackCommand(app, &exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

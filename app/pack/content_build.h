@@ -1,0 +1,39 @@
+#pragma once
+// BuildContent: the content build. Turns a source tree (assets by project path, bundle rules,
+// data tables as XML, scripts, package settings and channel configuration) into the update
+// server's folder OUT/server and the installed package OUT/package.
+//
+//   PackSummary summary;
+//   std::string error;
+//   if (!BuildContent({"content/demo", "build/release/content/demo"}, &summary, &error))
+//       std::cerr << error << "\n";   // "content/demo/bundles.json: 'Assets/...' is listed twice:
+//       ..."
+//
+// The same input gives byte-identical output. On failure nothing in OUT changes: the outputs are
+// built beside them and swapped in at the end. The source layout and outputs are described in
+// the README ("Content build"). Main thread (component types must be registered before).
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace keel::app::pack {
+
+struct PackOptions {
+    std::filesystem::path source;
+    std::filesystem::path output;
+    // Where LuaSocket's Lua-side files are (Debian's lua-socket package).
+    std::filesystem::path luaSocketFolder = "/usr/share/lua/5.1";
+};
+
+struct PackSummary {
+    size_t bundles = 0;  // resource bundles from the rules
+    size_t assets = 0;
+    size_t scriptBundles = 0;
+    size_t scripts = 0;
+};
+
+// false with *error (naming the file at fault) when the input is bad or an output can't be written.
+bool BuildContent(const PackOptions& options, PackSummary* summary, std::string* error);
+
+}  // namespace keel::app::pack

@@ -1,0 +1,80 @@
+// Script bundles: naming and grouping scripts into bundles.
+#include "app/pack/script_bundles.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/pack/pack_error.h"
+#include "app/pack/pack_files.h"
+
+namespace keel::app::pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* LUA_SUFFIX = ".lua";
+constexpr const char* LUA_SOCKET_FILES[] = {"socket.lua", "ltn12.lua", "mime.lua"};
+constexpr const char* LUA_SOCKET_FOLDER = "socket";
+
+std::string WithoutSuffix(const std::string& path) {
+    return path.substr(0, path.size() - std::string_view(LUA_SUFFIX).size());
+}
+
+}  // namespace
+
+ScriptLocation LocateScript(std::string_view name) {
+    ScriptLocation at;
+    size_t slash = name.rfind('/');
+    std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    if (slash == std::string_view::npos) {
+        at.bundle = "lua";
+    } else {
+        std::string folder(name.substr(0, slash));
+        std::transform(folder.begin(), folder.end(), folder.begin(), [](unsigned char c) {
+            return c == '/' ? '_' : static_cast<char>(std::tolower(c));
+        });
+        at.bundle = "lua_" + folder;
+    }
+    at.asset = std::string(file);
+    if (!at.asset.ends_with(LUA_SUFFIX)) at.asset += LUA_SUFFIX;
+    at.asset += ".bytes";
+    return at;
+}
+
+std::vector<ScriptSource> CollectScripts(const fs::path& scriptFolder,
+                                         const fs::path& luaSocketFolder) {
+    std::vector<ScriptSource> scripts;
+    for (const std::string& rel : ListFiles(scriptFolder))
+        if (rel.ends_with(LUA_SUFFIX)) scripts.push_back({WithoutSuffix(rel), scriptFolder / rel});
+    for (const char* name : LUA_SOCKET_FILES) {
+        fs::path file = luaSocketFolder / name;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec))
+            throw PackError(file.string(), "missing file (LuaSocket's Lua side)");
+        scripts.push_back({WithoutSuffix(name), file});
+    }
+    for (const std::string& rel : ListFiles(luaSocketFolder / LUA_SOCKET_FOLDER))
+        if (rel.ends_with(LUA_SUFFIX))
+            scripts.push_back({std::string(LUA_SOCKET_FOLDER) + "/" + WithoutSuffix(rel),
+                               luaSocketFolder / LUA_SOCKET_FOLDER / rel});
+    return scripts;
+}
+
+std::map<std::string, engine::AssetBundleWriter> ScriptBundles(
+    const std::vector<ScriptSource>& scripts) {
+    std::map<std::string, engine::AssetBundleWriter> bundles;
+    std::map<std::pair<std::string, std::string>, const ScriptSource*> placed;
+    for (const ScriptSource& s : scripts) {
+        ScriptLocation at = LocateScript(s.name);
+        auto [it, fresh] = placed.emplace(std::pair(at.bundle, at.asset), &s);
+        if (!fresh)
+            throw PackError(s.file.string(), "listed twice: this file and " +
+                                                 it->second->file.string() + " both become " +
+                                                 at.bundle + "/" + at.asset);
+        bundles[at.bundle].Add(at.asset, engine::AssetKind::Text, ReadWholeFile(s.file));
+    }
+    return bundles;
+}
+
+}  // namespace keel::app::pack

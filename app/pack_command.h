@@ -1,0 +1,23 @@
+#pragma once
+// `keel pack SRC OUT`: the content build. Reads the source tree SRC and writes the update
+// server's folder OUT/server and the installed package OUT/package (see README, "Content build").
+//
+//   keel pack content/demo build/release/content/demo [--lua-socket /usr/share/lua/5.1]
+//
+// Exit code 0 with a one-line summary on stdout; 1 with "keel pack: <file>: <reason>" on stderr.
+// Called from main on the main thread.
+
+#include <CLI/CLI.hpp>
+#include <iosfwd>
+
+#include "app/pack/content_build.h"
+
+namespace keel::app {
+
+// Adds the subcommand; its callback stores the process exit code in *exitCode.
+void AddPackCommand(CLI::App& app, int* exitCode);
+
+// The command's body: builds, reports to out or err, returns the exit code.
+int RunPack(const pack::PackOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace keel::app

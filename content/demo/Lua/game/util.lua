@@ -1,0 +1,8 @@
+-- Small helpers shared by the demo scripts.
+local util = {}
+
+function util.Banner(text)
+    return "== " .. text .. " =="
+end
+
+return util
