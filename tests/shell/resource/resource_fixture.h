@@ -78,15 +78,20 @@ protected:
         WriteDataBundle("assetbundleconfig", w);
     }
 
-    // Writes the configuration bundle for `resources` and reads it.
-    void Configure(const std::vector<ConfiguredRes>& resources) {
+    // Writes the configuration bundle for `resources`.
+    void WriteConfig(const std::vector<ConfiguredRes>& resources) {
         std::vector<shell::ABBase> entries;
         for (const auto& r : resources) entries.push_back(Entry(r));
         WriteConfigBundle(ConfigBytes(entries));
+    }
+    // Writes the configuration bundle for `resources` and reads it.
+    void Configure(const std::vector<ConfiguredRes>& resources) {
+        WriteConfig(resources);
         ASSERT_TRUE(shell::AssetBundleManager::Instance().LoadAssetBundleConfig());
     }
 
-    // The boot scene's framework host with its two children, brought up as at start-up.
+    // The boot scene's framework host with its two children, brought up as at start-up: the
+    // configuration is read, the loading routine starts and the object manager gets its parents.
     shell::RFramework* StartFramework() {
         engine::GameObject* host = engine::GameObject::Create("RFramework");
         engine::GameObject::Create("RecyclePoolTrs")->transform()->SetParent(host->transform(), false);
