@@ -139,7 +139,7 @@ TEST_F(ResourceManagerAsyncTest, FailedRequestsCompleteWithNothing) {
     EXPECT_EQ(BundleRefs("texts"), -1) << "the failed load gave its bundle references back";
 }
 
-TEST_F(ResourceManagerAsyncTest, ASynchronousLoadWhileQueuedIsNotLoadedTwice) {
+TEST_F(ResourceManagerAsyncTest, ASynchronousLoadMeanwhileLeavesOneBundleReference) {
     rm().AsyncLoadResource(A, Recorder("async"), RES_MIDDLE);
     ASSERT_NE(rm().LoadResource<keel::engine::TextAsset>(A), nullptr);
     TickUntil([&] { return done.size() == 1; });
@@ -149,6 +149,18 @@ TEST_F(ResourceManagerAsyncTest, ASynchronousLoadWhileQueuedIsNotLoadedTwice) {
     rm().ReleaseResouce(A, true);
     rm().ReleaseResouce(A, true);
     EXPECT_FALSE(BundleOpen("texts"));
+
+    // Loaded synchronously while its asynchronous load runs: the second opening is given back.
+    rm().AsyncLoadResource(B, Recorder("loading"), RES_MIDDLE);
+    eng().Tick();
+    ASSERT_EQ(rm().QueuedCount(RES_MIDDLE), 0);
+    ASSERT_NE(rm().FindLoadingRequest(Crc32::GetCrc32(B)), nullptr);
+    ASSERT_NE(rm().LoadResource<keel::engine::TextAsset>(B), nullptr);
+    EXPECT_EQ(BundleRefs("texts"), 2);
+    TickUntil([&] { return done.size() == 2; });
+    EXPECT_EQ(done.back(), "loading:" + B + ":-");
+    EXPECT_EQ(Refs(B), 2);
+    EXPECT_EQ(BundleRefs("texts"), 1);
 }
 
 TEST_F(ResourceManagerAsyncTest, GuidsCountUpFromZero) {
