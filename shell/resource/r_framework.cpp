@@ -3,7 +3,8 @@
 
 #include "platform/engine/engine.h"
 #include "shell/resource/object_manager.h"
-#include "shell/resource/resource_stand_ins.h"
+#include "shell/resource/asset_bundle_manager.h"
+#include "shell/resource/resource_manager.h"
 
 namespace keel::shell {
 
