@@ -1,6 +1,8 @@
 // `keel pack`: the content build from the command line.
 #include "app/pack_command.h"
 
+#include "shell/boot/shell_components.h"
+
 #include <iostream>
 #include <memory>
 
@@ -27,7 +29,10 @@ void AddPackCommand(CLI::App& app, int* exitCode) {
     cmd->add_option("OUT", options->output, "the output folder")->required();
     cmd->add_option("--lua-socket", options->luaSocketFolder, "the folder of LuaSocket's Lua files")
         ->capture_default_str();
-    cmd->callback([options, exitCode] { *exitCode = RunPack(*options, std::cout, std::cerr); });
+    cmd->callback([options, exitCode] {
+        shell::RegisterShellComponents();  // layouts may name the shell's components
+        *exitCode = RunPack(*options, std::cout, std::cerr);
+    });
 }
 
 }  // namespace keel::app

@@ -19,6 +19,7 @@
 #include "shell/boot/boot_scene.h"
 #include "shell/boot/client_proxy.h"
 #include "shell/boot/game_logger.h"
+#include "shell/boot/shell_components.h"
 
 namespace keel::app {
 namespace {
@@ -127,6 +128,7 @@ int Run(RunOptions o) {
     engine::Preferences::Open(o.data + "/" + engine::Preferences::FILE_NAME);
     if (o.logFile) shell::GameLogger::Init();
 
+    shell::RegisterShellComponents();
     engine::SceneManager::RegisterScene(shell::BOOT_SCENE_INDEX, "Boot", shell::BuildBootScene);
     engine::SceneManager::LoadScene(shell::BOOT_SCENE_INDEX);
     engine.Tick();  // loads the boot scene at the end of this frame

@@ -1,0 +1,13 @@
+#pragma once
+// RegisterShellComponents(): adds every component type of the shell that layouts may name to the
+// engine's component registry, so the client and the content build check layouts alike.
+//
+//   RegisterShellComponents();   // before loading or packing layouts
+//
+// Main thread; registering twice is harmless.
+
+namespace keel::shell {
+
+void RegisterShellComponents();
+
+}  // namespace keel::shell
