@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/engine/application.h"
+#include "platform/engine/asset.h"
 #include "platform/engine/component.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
@@ -53,6 +54,7 @@ Engine::Engine(std::unique_ptr<Clock> clock) : m_clock(std::move(clock)) {
 }
 
 Engine::~Engine() {
+    detail::ShutdownAssets();
     DestroyScene(*m_activeScene);
     DestroyScene(m_persistentScene);
     m_scheduler.Clear();
@@ -206,6 +208,12 @@ void Engine::DestroyImmediate(Object* object) {
         if (go) go->RemoveComponent(component);
         return;
     }
+    if (auto* asset = dynamic_cast<Asset*>(object)) {
+        if (!detail::DestroyAsset(asset))
+            Log::Warning("DestroyImmediate: the asset " + asset->name() +
+                         " is owned by neither a bundle nor the engine (an atlas sprite?)");
+        return;
+    }
     Log::Warning("DestroyImmediate: " + object->name() + " is not a scene object or component");
 }
 
@@ -309,6 +317,7 @@ void Engine::Shutdown() {
     ForEachBehaviour(ALL, [](MonoBehaviour* b) {
         Guarded(b, "OnApplicationQuit", [b] { b->OnApplicationQuit(); });
     });
+    detail::ShutdownAssets();
     DestroyScene(*m_activeScene);
     DestroyScene(m_persistentScene);
     m_scheduler.Clear();

@@ -48,7 +48,8 @@ public:
     // the main thread. Any thread.
     void SendMessage(std::string objectName, std::string method, std::string text);
 
-    // Scene object or component: destroyed at the end of the frame / at once.
+    // Scene object, component or asset (one a bundle or the orphan registry owns): destroyed at
+    // the end of the frame / at once.
     static void Destroy(Object* object);
     static void DestroyImmediate(Object* object);
     // Keeps a root object (and its hierarchy) across scene loads.

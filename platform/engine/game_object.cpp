@@ -165,8 +165,10 @@ std::unique_ptr<GameObject> GameObject::DetachFromParent() {
     std::vector<std::unique_ptr<GameObject>>* list =
         m_parent ? &m_parent->m_children : (m_scene ? &m_scene->m_roots : nullptr);
     if (!list) return nullptr;
-    auto it = std::find_if(list->begin(), list->end(), [this](auto& p) { return p.get() == this; });
-    if (it == list->end()) return nullptr;
+    // From the back: objects just made (Instantiate parents each new node) are found at once.
+    auto rit = std::find_if(list->rbegin(), list->rend(), [this](auto& p) { return p.get() == this; });
+    if (rit == list->rend()) return nullptr;
+    auto it = std::next(rit).base();
     std::unique_ptr<GameObject> self = std::move(*it);
     list->erase(it);
     m_parent = nullptr;

@@ -1,0 +1,81 @@
+// Assets: kind names, the orphan registry, destroying assets and the shutdown of bundles.
+#include "platform/engine/asset.h"
+
+#include <unordered_map>
+
+#include "platform/engine/asset_bundle.h"
+#include "platform/engine/asset_bundle_internal.h"
+
+namespace keel::engine {
+namespace {
+
+struct KindName {
+    AssetKind kind;
+    const char* name;
+};
+constexpr KindName KIND_NAMES[] = {
+    {AssetKind::Any, "any"},
+    {AssetKind::Text, "text"},
+    {AssetKind::Template, "template"},
+    {AssetKind::Sprite, "sprite"},
+    {AssetKind::SpriteAtlas, "atlas"},
+    {AssetKind::Texture2D, "texture"},
+    {AssetKind::Material, "material"},
+    {AssetKind::AudioClip, "audio"},
+    {AssetKind::SkeletonData, "skeleton"},
+    {AssetKind::Manifest, "manifest"},
+};
+
+std::unordered_map<const Asset*, std::unique_ptr<Asset>>& Orphans() {
+    static std::unordered_map<const Asset*, std::unique_ptr<Asset>> orphans;
+    return orphans;
+}
+
+}  // namespace
+
+const char* AssetKindName(AssetKind kind) {
+    for (const KindName& k : KIND_NAMES)
+        if (k.kind == kind) return k.name;
+    return "?";
+}
+
+std::optional<AssetKind> ParseAssetKind(std::string_view name) {
+    for (const KindName& k : KIND_NAMES)
+        if (k.kind != AssetKind::Any && name == k.name) return k.kind;
+    return std::nullopt;
+}
+
+AssetBundle* Asset::bundle() const {
+    return m_bundle.Get();
+}
+
+namespace detail {
+
+void AdoptOrphans(std::vector<std::unique_ptr<Asset>> assets) {
+    for (auto& a : assets) {
+        const Asset* key = a.get();
+        Orphans().emplace(key, std::move(a));
+    }
+}
+
+size_t OrphanCount() {
+    return Orphans().size();
+}
+
+bool DestroyAsset(Asset* asset) {
+    if (!asset) return false;
+    if (AssetBundle* b = asset->bundle()) return b->Release(asset) != nullptr;
+    return Orphans().erase(asset) > 0;
+}
+
+void ShutdownAssets() {
+    WorkerPool::Instance().Drain();
+    ForgetPendingOpens();
+    AssetBundle::UnloadAllAssetBundles(true);
+    auto orphans = std::move(Orphans());
+    Orphans().clear();
+    orphans.clear();
+}
+
+}  // namespace detail
+}  // namespace keel::engine

@@ -1,0 +1,100 @@
+#pragma once
+// Internal to the engine's bundles: the open zip archive with its index, the asset decoders and
+// the worker pool that runs them off the main thread. Nothing here touches engine objects until
+// a decoded asset's Create runs on the main thread.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/asset.h"
+
+struct zip;
+
+namespace keel::engine::detail {
+
+inline constexpr const char* BUNDLE_INDEX_FILE = "index.json";
+inline constexpr int BUNDLE_FORMAT = 1;
+
+struct IndexEntry {
+    std::string name;
+    AssetKind kind = AssetKind::Text;
+    std::string file;  // the zip entry holding the bytes
+};
+
+// The canonical form of a bundle path: two spellings of one file have the same identity.
+std::string BundleIdentity(const std::string& path);
+
+// Engine shutdown: asynchronous opens still reading are dropped.
+void ForgetPendingOpens();
+
+// An open bundle file. Immutable after Open but for the zip handle, which the lock guards;
+// shared by the bundle and its in-flight decodes, closed when the last holder lets go. Any thread.
+class BundleArchive {
+public:
+    // nullptr with *error ("Unable to open archive file: ...", or what is wrong with the index).
+    static std::shared_ptr<BundleArchive> Open(const std::string& path, std::string* error);
+    ~BundleArchive();
+    BundleArchive(const BundleArchive&) = delete;
+    BundleArchive& operator=(const BundleArchive&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // The canonical path: two archives of the same file have the same identity.
+    const std::string& identity() const { return m_identity; }
+    const std::vector<IndexEntry>& entries() const { return m_entries; }
+    const IndexEntry* Find(std::string_view name) const;
+    size_t IndexOf(const IndexEntry& e) const { return static_cast<size_t>(&e - m_entries.data()); }
+    // The bytes of a zip entry; nullopt with *error when missing or damaged.
+    std::optional<std::string> Read(const std::string& file, std::string* error) const;
+
+private:
+    BundleArchive() = default;
+    std::string m_path;
+    std::string m_identity;
+    mutable std::mutex m_lock;
+    zip* m_zip = nullptr;
+    std::vector<IndexEntry> m_entries;
+    std::unordered_map<std::string, size_t> m_byName;
+};
+
+// The main-thread half of a decode: makes the asset object from the decoded data.
+using AssetFactory = std::function<std::unique_ptr<Asset>(std::string name)>;
+
+struct Decoded {
+    AssetFactory create;  // empty when decoding failed
+    std::string error;
+};
+
+// Reads and decodes one entry. Any thread.
+Decoded DecodeAsset(const BundleArchive& archive, const IndexEntry& entry);
+
+// A few threads that run bundle work (opening, decoding) in submission order.
+class WorkerPool {
+public:
+    static WorkerPool& Instance();
+    ~WorkerPool();
+    void Submit(std::function<void()> job);
+    // Drops queued jobs and waits for running ones (engine shutdown). Main thread.
+    void Drain();
+
+private:
+    WorkerPool() = default;
+    void Run();
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads;
+    int m_running = 0;
+    bool m_stop = false;
+};
+
+}  // namespace keel::engine::detail

@@ -1,0 +1,59 @@
+// The bundle worker pool.
+#include "platform/engine/asset_bundle_internal.h"
+
+namespace keel::engine::detail {
+namespace {
+constexpr int WORKERS = 2;
+}
+
+WorkerPool& WorkerPool::Instance() {
+    static WorkerPool pool;
+    return pool;
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard lock(m_lock);
+        m_stop = true;
+        m_jobs.clear();
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_threads) t.join();
+}
+
+void WorkerPool::Submit(std::function<void()> job) {
+    {
+        std::lock_guard lock(m_lock);
+        if (m_threads.empty())
+            for (int i = 0; i < WORKERS; ++i) m_threads.emplace_back([this] { Run(); });
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void WorkerPool::Drain() {
+    std::deque<std::function<void()>> dropped;
+    std::unique_lock lock(m_lock);
+    dropped.swap(m_jobs);
+    m_idle.wait(lock, [this] { return m_running == 0; });
+    lock.unlock();
+    // dropped is destroyed here, outside the lock.
+}
+
+void WorkerPool::Run() {
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+        if (m_stop) return;
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        ++m_running;
+        lock.unlock();
+        job();
+        job = nullptr;
+        lock.lock();
+        if (--m_running == 0 && m_jobs.empty()) m_idle.notify_all();
+    }
+}
+
+}  // namespace keel::engine::detail
