@@ -20,13 +20,17 @@ struct LuaOptions {
     std::string file;
     int maxFrames = 100000;
     double dt = 0.02;
+    bool callMain = false;
 };
 
-// The game's host, with the file in place of main.lua and Main.
+// The game's host, with the file in place of main.lua (and Main only when asked for).
 class ScriptRunner final : public shell::LuaClient {
 public:
-    ScriptRunner(std::string script, std::string path, std::vector<std::string> args)
-        : m_script(std::move(script)), m_path(std::move(path)), m_args(std::move(args)) {}
+    ScriptRunner(std::string script, std::string path, std::vector<std::string> args, bool callMain)
+        : m_script(std::move(script)),
+          m_path(std::move(path)),
+          m_args(std::move(args)),
+          m_callMain(callMain) {}
 
 protected:
     void StartMain() override {
@@ -40,11 +44,13 @@ protected:
         }
         lua_setglobal(L, "arg");
         luaState->DoFile(m_script);
+        if (m_callMain) CallMain();
     }
 
 private:
     std::string m_script, m_path;
     std::vector<std::string> m_args;
+    bool m_callMain;
 };
 
 int RunLua(const LuaOptions& o, std::vector<std::string> args) {
@@ -66,7 +72,8 @@ int RunLua(const LuaOptions& o, std::vector<std::string> args) {
         shell::LuaConst::zip = false;
         shell::LuaConst::luaResDir = file.parent_path().string();
         auto* host = engine::GameObject::Create("LuaClient")
-                         ->AddComponent<ScriptRunner>(file.filename().string(), o.file, std::move(args));
+                         ->AddComponent<ScriptRunner>(file.filename().string(), o.file, std::move(args),
+                                                      o.callMain);
         int frames = 0;
         while (host->bInited && eng.scheduler().ActiveCount() > 0 &&
                !engine::Application::QuitRequested() && frames < o.maxFrames) {
@@ -93,6 +100,7 @@ void AddLuaCommand(CLI::App& app, int* exitCode) {
         ->check(CLI::PositiveNumber);
     cmd->add_option("--dt", options->dt, "Seconds per frame of the manual clock")
         ->check(CLI::PositiveNumber);
+    cmd->add_flag("--main", options->callMain, "Then call the global Main, as the client does");
     cmd->add_option("file", options->file, "The Lua file (arguments after it go to arg)")->required();
     cmd->prefix_command();
     cmd->callback([cmd, options, exitCode] { *exitCode = RunLua(*options, cmd->remaining()); });

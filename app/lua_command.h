@@ -3,6 +3,7 @@
 //
 //   keel lua tests/lua/all_modules.lua one two      -- arg[0] is the file, arg[1] "one" ...
 //   keel lua --max-frames 600 --dt 0.02 tools/check.lua
+//   keel lua --main content/demo/Lua/main.lua       -- then Main, as the client runs it
 //
 // The host has every native module and every script-visible class, as the game's host does;
 // scripts next to the file load with require. The file runs at once; then frames are stepped on
