@@ -72,8 +72,8 @@ int RunLua(const LuaOptions& o, std::vector<std::string> args) {
         shell::LuaConst::zip = false;
         shell::LuaConst::luaResDir = file.parent_path().string();
         auto* host = engine::GameObject::Create("LuaClient")
-                         ->AddComponent<ScriptRunner>(file.filename().string(), o.file, std::move(args),
-                                                      o.callMain);
+                         ->AddComponent<ScriptRunner>(file.filename().string(), o.file,
+                                                      std::move(args), o.callMain);
         int frames = 0;
         while (host->bInited && eng.scheduler().ActiveCount() > 0 &&
                !engine::Application::QuitRequested() && frames < o.maxFrames) {
@@ -101,7 +101,8 @@ void AddLuaCommand(CLI::App& app, int* exitCode) {
     cmd->add_option("--dt", options->dt, "Seconds per frame of the manual clock")
         ->check(CLI::PositiveNumber);
     cmd->add_flag("--main", options->callMain, "Then call the global Main, as the client does");
-    cmd->add_option("file", options->file, "The Lua file (arguments after it go to arg)")->required();
+    cmd->add_option("file", options->file, "The Lua file (arguments after it go to arg)")
+        ->required();
     cmd->prefix_command();
     cmd->callback([cmd, options, exitCode] { *exitCode = RunLua(*options, cmd->remaining()); });
 }

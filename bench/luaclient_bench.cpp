@@ -31,7 +31,8 @@ struct Host {
     std::filesystem::path folder;
     engine::GameObject* target = nullptr;
     Host() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "keel_bench_XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "keel_bench_XXXXXX").string();
         folder = ::mkdtemp(pattern.data());
         std::ofstream(folder / "main.lua") << R"(
             function Main() end

@@ -18,36 +18,65 @@ using engine::Time;
 
 // Engine.Time: deltaTime, unscaledDeltaTime, timeScale (read, write), time, unscaledTime,
 // realtimeSinceStartup, frameCount, fixedDeltaTime, fixedTime
-int Time_get_deltaTime(lua_State* L) { return Push(L, Time::deltaTime()); }
-int Time_get_unscaledDeltaTime(lua_State* L) { return Push(L, Time::unscaledDeltaTime()); }
-int Time_get_timeScale(lua_State* L) { return Push(L, Time::timeScale()); }
+int Time_get_deltaTime(lua_State* L) {
+    return Push(L, Time::deltaTime());
+}
+int Time_get_unscaledDeltaTime(lua_State* L) {
+    return Push(L, Time::unscaledDeltaTime());
+}
+int Time_get_timeScale(lua_State* L) {
+    return Push(L, Time::timeScale());
+}
 int Time_set_timeScale(lua_State* L) {
     Time::setTimeScale(Check<float>(L, 1));
     return 0;
 }
-int Time_get_time(lua_State* L) { return Push(L, Time::time()); }
-int Time_get_unscaledTime(lua_State* L) { return Push(L, Time::unscaledTime()); }
-int Time_get_realtimeSinceStartup(lua_State* L) { return Push(L, Time::realtimeSinceStartup()); }
-int Time_get_frameCount(lua_State* L) { return Push(L, Time::frameCount()); }
-int Time_get_fixedDeltaTime(lua_State* L) { return Push(L, Time::fixedDeltaTime()); }
-int Time_get_fixedTime(lua_State* L) { return Push(L, Time::fixedTime()); }
+int Time_get_time(lua_State* L) {
+    return Push(L, Time::time());
+}
+int Time_get_unscaledTime(lua_State* L) {
+    return Push(L, Time::unscaledTime());
+}
+int Time_get_realtimeSinceStartup(lua_State* L) {
+    return Push(L, Time::realtimeSinceStartup());
+}
+int Time_get_frameCount(lua_State* L) {
+    return Push(L, Time::frameCount());
+}
+int Time_get_fixedDeltaTime(lua_State* L) {
+    return Push(L, Time::fixedDeltaTime());
+}
+int Time_get_fixedTime(lua_State* L) {
+    return Push(L, Time::fixedTime());
+}
 
 constexpr Member TIME[] = {
-    KEEL_LUA_STATIC_GET(Time, deltaTime),   KEEL_LUA_STATIC_GET(Time, unscaledDeltaTime),
-    KEEL_LUA_STATIC_GET(Time, timeScale),   KEEL_LUA_STATIC_SET(Time, timeScale),
-    KEEL_LUA_STATIC_GET(Time, time),        KEEL_LUA_STATIC_GET(Time, unscaledTime),
-    KEEL_LUA_STATIC_GET(Time, realtimeSinceStartup), KEEL_LUA_STATIC_GET(Time, frameCount),
-    KEEL_LUA_STATIC_GET(Time, fixedDeltaTime), KEEL_LUA_STATIC_GET(Time, fixedTime),
+    KEEL_LUA_STATIC_GET(Time, deltaTime),
+    KEEL_LUA_STATIC_GET(Time, unscaledDeltaTime),
+    KEEL_LUA_STATIC_GET(Time, timeScale),
+    KEEL_LUA_STATIC_SET(Time, timeScale),
+    KEEL_LUA_STATIC_GET(Time, time),
+    KEEL_LUA_STATIC_GET(Time, unscaledTime),
+    KEEL_LUA_STATIC_GET(Time, realtimeSinceStartup),
+    KEEL_LUA_STATIC_GET(Time, frameCount),
+    KEEL_LUA_STATIC_GET(Time, fixedDeltaTime),
+    KEEL_LUA_STATIC_GET(Time, fixedTime),
 };
 
 // Engine.Application: dataPath (the package folder), persistentDataPath (the writable folder),
 // streamingAssetsPath, targetFrameRate (read, write), Quit([exitCode])
-int Application_get_dataPath(lua_State* L) { return Push(L, Application::PackageFolder()); }
-int Application_get_persistentDataPath(lua_State* L) { return Push(L, Application::WritableFolder()); }
+int Application_get_dataPath(lua_State* L) {
+    return Push(L, Application::PackageFolder());
+}
+int Application_get_persistentDataPath(lua_State* L) {
+    return Push(L, Application::WritableFolder());
+}
 int Application_get_streamingAssetsPath(lua_State* L) {
     return Push(L, Application::StreamingAssetsFolder());
 }
-int Application_get_targetFrameRate(lua_State* L) { return Push(L, Application::TargetFrameRate()); }
+int Application_get_targetFrameRate(lua_State* L) {
+    return Push(L, Application::TargetFrameRate());
+}
 int Application_set_targetFrameRate(lua_State* L) {
     Application::SetTargetFrameRate(Check<int>(L, 1));
     return 0;
@@ -68,24 +97,30 @@ constexpr Member APPLICATION[] = {
 
 // Engine.Screen: fullScreen, sleepTimeout (read, write; Engine.SleepTimeout values)
 struct Screen {};
-int Screen_get_fullScreen(lua_State* L) { return Push(L, Application::FullScreen()); }
+int Screen_get_fullScreen(lua_State* L) {
+    return Push(L, Application::FullScreen());
+}
 int Screen_set_fullScreen(lua_State* L) {
     Application::SetFullScreen(Check<bool>(L, 1));
     return 0;
 }
-int Screen_get_sleepTimeout(lua_State* L) { return Push(L, Application::SleepTimeout()); }
+int Screen_get_sleepTimeout(lua_State* L) {
+    return Push(L, Application::SleepTimeout());
+}
 int Screen_set_sleepTimeout(lua_State* L) {
     Application::SetSleepTimeout(Check<int>(L, 1));
     return 0;
 }
 
 constexpr Member SCREEN[] = {
-    KEEL_LUA_STATIC_GET(Screen, fullScreen),   KEEL_LUA_STATIC_SET(Screen, fullScreen),
-    KEEL_LUA_STATIC_GET(Screen, sleepTimeout), KEEL_LUA_STATIC_SET(Screen, sleepTimeout),
+    KEEL_LUA_STATIC_GET(Screen, fullScreen),
+    KEEL_LUA_STATIC_SET(Screen, fullScreen),
+    KEEL_LUA_STATIC_GET(Screen, sleepTimeout),
+    KEEL_LUA_STATIC_SET(Screen, sleepTimeout),
 };
 
-// Engine.PlayerPrefs: SetInt/SetFloat/SetString(key, v), GetInt/GetFloat/GetString(key [, default]),
-// HasKey, DeleteKey, DeleteAll
+// Engine.PlayerPrefs: SetInt/SetFloat/SetString(key, v), GetInt/GetFloat/GetString(key [,
+// default]), HasKey, DeleteKey, DeleteAll
 struct PlayerPrefs {};
 int PlayerPrefs_SetInt(lua_State* L) {
     Preferences::SetInt(Check<std::string_view>(L, 1), Check<int>(L, 2));
@@ -106,10 +141,12 @@ int PlayerPrefs_GetFloat(lua_State* L) {
     return Push(L, Preferences::GetFloat(Check<std::string_view>(L, 1), Opt<float>(L, 2, 0)));
 }
 int PlayerPrefs_GetString(lua_State* L) {
-    return Push(L, Preferences::GetString(Check<std::string_view>(L, 1),
-                                          Opt<std::string_view>(L, 2, {})));
+    return Push(
+        L, Preferences::GetString(Check<std::string_view>(L, 1), Opt<std::string_view>(L, 2, {})));
 }
-int PlayerPrefs_HasKey(lua_State* L) { return Push(L, Preferences::HasKey(Check<std::string_view>(L, 1))); }
+int PlayerPrefs_HasKey(lua_State* L) {
+    return Push(L, Preferences::HasKey(Check<std::string_view>(L, 1)));
+}
 int PlayerPrefs_DeleteKey(lua_State* L) {
     Preferences::DeleteKey(Check<std::string_view>(L, 1));
     return 0;
@@ -128,11 +165,21 @@ constexpr Member PLAYER_PREFS[] = {
 };
 
 // Engine.Input: GetMouseButtonDown/Up/GetMouseButton(button), mousePosition, touchCount
-int Input_GetMouseButtonDown(lua_State* L) { return Push(L, Input::GetMouseButtonDown(Check<int>(L, 1))); }
-int Input_GetMouseButtonUp(lua_State* L) { return Push(L, Input::GetMouseButtonUp(Check<int>(L, 1))); }
-int Input_GetMouseButton(lua_State* L) { return Push(L, Input::GetMouseButton(Check<int>(L, 1))); }
-int Input_get_mousePosition(lua_State* L) { return Push(L, Input::mousePosition()); }
-int Input_get_touchCount(lua_State* L) { return Push(L, Input::touchCount()); }
+int Input_GetMouseButtonDown(lua_State* L) {
+    return Push(L, Input::GetMouseButtonDown(Check<int>(L, 1)));
+}
+int Input_GetMouseButtonUp(lua_State* L) {
+    return Push(L, Input::GetMouseButtonUp(Check<int>(L, 1)));
+}
+int Input_GetMouseButton(lua_State* L) {
+    return Push(L, Input::GetMouseButton(Check<int>(L, 1)));
+}
+int Input_get_mousePosition(lua_State* L) {
+    return Push(L, Input::mousePosition());
+}
+int Input_get_touchCount(lua_State* L) {
+    return Push(L, Input::touchCount());
+}
 
 constexpr Member INPUT[] = {
     KEEL_LUA_FUNCTION(Input, GetMouseButtonDown), KEEL_LUA_FUNCTION(Input, GetMouseButtonUp),
@@ -146,8 +193,9 @@ void RegisterApplicationTypes(lua_State* L) {
     RegisterClass<Time>(L, "Engine.Time", TIME);
     RegisterClass<Application>(L, "Engine.Application", APPLICATION);
     RegisterClass<Screen>(L, "Engine.Screen", SCREEN);
-    RegisterEnum(L, "Engine.SleepTimeout", {{"NeverSleep", Application::NEVER_SLEEP},
-                                            {"SystemSetting", Application::SYSTEM_SETTING}});
+    RegisterEnum(
+        L, "Engine.SleepTimeout",
+        {{"NeverSleep", Application::NEVER_SLEEP}, {"SystemSetting", Application::SYSTEM_SETTING}});
     RegisterClass<PlayerPrefs>(L, "Engine.PlayerPrefs", PLAYER_PREFS);
     RegisterClass<Input>(L, "Engine.Input", INPUT);
 }

@@ -64,7 +64,9 @@ int AssetBundle_Unload(lua_State* L) {
     CheckObject<AssetBundle>(L, 1)->Unload(Check<bool>(L, 2));
     return 0;
 }
-int AssetBundle_get_path(lua_State* L) { return Push(L, CheckObject<AssetBundle>(L, 1)->path()); }
+int AssetBundle_get_path(lua_State* L) {
+    return Push(L, CheckObject<AssetBundle>(L, 1)->path());
+}
 
 constexpr Member ASSET_BUNDLE[] = {
     KEEL_LUA_FUNCTION(AssetBundle, LoadFromFile),
@@ -94,10 +96,12 @@ int AssetBundleManifest_GetAllAssetBundles(lua_State* L) {
     return Push(L, CheckObject<AssetBundleManifest>(L, 1)->GetAllAssetBundles());
 }
 int AssetBundleManifest_GetDirectDependencies(lua_State* L) {
-    return Push(L, CheckObject<AssetBundleManifest>(L, 1)->GetDirectDependencies(Check<std::string>(L, 2)));
+    return Push(
+        L, CheckObject<AssetBundleManifest>(L, 1)->GetDirectDependencies(Check<std::string>(L, 2)));
 }
 int AssetBundleManifest_GetAllDependencies(lua_State* L) {
-    return Push(L, CheckObject<AssetBundleManifest>(L, 1)->GetAllDependencies(Check<std::string>(L, 2)));
+    return Push(
+        L, CheckObject<AssetBundleManifest>(L, 1)->GetAllDependencies(Check<std::string>(L, 2)));
 }
 constexpr Member MANIFEST[] = {
     KEEL_LUA_METHOD(AssetBundleManifest, GetAllAssetBundles),
@@ -106,24 +110,40 @@ constexpr Member MANIFEST[] = {
 };
 
 // asset.kind (an Engine.AssetKind)
-int Asset_get_kind(lua_State* L) { return Push(L, CheckObject<Asset>(L, 1)->kind()); }
+int Asset_get_kind(lua_State* L) {
+    return Push(L, CheckObject<Asset>(L, 1)->kind());
+}
 constexpr Member ASSET[] = {KEEL_LUA_GET(Asset, kind)};
 
 // text.text, text.bytes (the same bytes; any bytes, zeros included)
-int TextAsset_get_text(lua_State* L) { return Push(L, CheckObject<TextAsset>(L, 1)->text()); }
-int TextAsset_get_bytes(lua_State* L) { return Push(L, CheckObject<TextAsset>(L, 1)->text()); }
+int TextAsset_get_text(lua_State* L) {
+    return Push(L, CheckObject<TextAsset>(L, 1)->text());
+}
+int TextAsset_get_bytes(lua_State* L) {
+    return Push(L, CheckObject<TextAsset>(L, 1)->text());
+}
 constexpr Member TEXT_ASSET[] = {KEEL_LUA_GET(TextAsset, text), KEEL_LUA_GET(TextAsset, bytes)};
 
-int Texture2D_get_width(lua_State* L) { return Push(L, CheckObject<Texture2D>(L, 1)->width()); }
-int Texture2D_get_height(lua_State* L) { return Push(L, CheckObject<Texture2D>(L, 1)->height()); }
+int Texture2D_get_width(lua_State* L) {
+    return Push(L, CheckObject<Texture2D>(L, 1)->width());
+}
+int Texture2D_get_height(lua_State* L) {
+    return Push(L, CheckObject<Texture2D>(L, 1)->height());
+}
 constexpr Member TEXTURE[] = {KEEL_LUA_GET(Texture2D, width), KEEL_LUA_GET(Texture2D, height)};
 
-int Sprite_get_rect(lua_State* L) { return Push(L, CheckObject<Sprite>(L, 1)->rect()); }
-int Sprite_get_pivot(lua_State* L) { return Push(L, CheckObject<Sprite>(L, 1)->pivot()); }
+int Sprite_get_rect(lua_State* L) {
+    return Push(L, CheckObject<Sprite>(L, 1)->rect());
+}
+int Sprite_get_pivot(lua_State* L) {
+    return Push(L, CheckObject<Sprite>(L, 1)->pivot());
+}
 constexpr Member SPRITE[] = {KEEL_LUA_GET(Sprite, rect), KEEL_LUA_GET(Sprite, pivot)};
 
 // material.shaderName, HasProperty(name), GetFloat/SetFloat, GetColor/SetColor, GetString
-int Material_get_shaderName(lua_State* L) { return Push(L, CheckObject<Material>(L, 1)->shaderName()); }
+int Material_get_shaderName(lua_State* L) {
+    return Push(L, CheckObject<Material>(L, 1)->shaderName());
+}
 int Material_HasProperty(lua_State* L) {
     return Push(L, CheckObject<Material>(L, 1)->HasProperty(Check<std::string>(L, 2)));
 }
@@ -145,19 +165,29 @@ int Material_GetString(lua_State* L) {
     return Push(L, CheckObject<Material>(L, 1)->GetString(Check<std::string>(L, 2)));
 }
 constexpr Member MATERIAL[] = {
-    KEEL_LUA_GET(Material, shaderName),  KEEL_LUA_METHOD(Material, HasProperty),
-    KEEL_LUA_METHOD(Material, GetFloat), KEEL_LUA_METHOD(Material, SetFloat),
-    KEEL_LUA_METHOD(Material, GetColor), KEEL_LUA_METHOD(Material, SetColor),
+    KEEL_LUA_GET(Material, shaderName),   KEEL_LUA_METHOD(Material, HasProperty),
+    KEEL_LUA_METHOD(Material, GetFloat),  KEEL_LUA_METHOD(Material, SetFloat),
+    KEEL_LUA_METHOD(Material, GetColor),  KEEL_LUA_METHOD(Material, SetColor),
     KEEL_LUA_METHOD(Material, GetString),
 };
 
-int AudioClip_get_length(lua_State* L) { return Push(L, CheckObject<AudioClip>(L, 1)->length()); }
-int AudioClip_get_frequency(lua_State* L) { return Push(L, CheckObject<AudioClip>(L, 1)->frequency()); }
-int AudioClip_get_channels(lua_State* L) { return Push(L, CheckObject<AudioClip>(L, 1)->channels()); }
-int AudioClip_get_samples(lua_State* L) { return Push(L, CheckObject<AudioClip>(L, 1)->samples()); }
+int AudioClip_get_length(lua_State* L) {
+    return Push(L, CheckObject<AudioClip>(L, 1)->length());
+}
+int AudioClip_get_frequency(lua_State* L) {
+    return Push(L, CheckObject<AudioClip>(L, 1)->frequency());
+}
+int AudioClip_get_channels(lua_State* L) {
+    return Push(L, CheckObject<AudioClip>(L, 1)->channels());
+}
+int AudioClip_get_samples(lua_State* L) {
+    return Push(L, CheckObject<AudioClip>(L, 1)->samples());
+}
 constexpr Member AUDIO_CLIP[] = {
-    KEEL_LUA_GET(AudioClip, length),   KEEL_LUA_GET(AudioClip, frequency),
-    KEEL_LUA_GET(AudioClip, channels), KEEL_LUA_GET(AudioClip, samples),
+    KEEL_LUA_GET(AudioClip, length),
+    KEEL_LUA_GET(AudioClip, frequency),
+    KEEL_LUA_GET(AudioClip, channels),
+    KEEL_LUA_GET(AudioClip, samples),
 };
 
 }  // namespace

@@ -64,7 +64,9 @@ int GameObject_New(lua_State* L) {
                                                             : GameObject::TransformKind::Plain));
 }
 // Engine.GameObject.Find(name) -> the first active object of that name, or nil
-int GameObject_Find(lua_State* L) { return Push(L, GameObject::Find(Check<std::string_view>(L, 1))); }
+int GameObject_Find(lua_State* L) {
+    return Push(L, GameObject::Find(Check<std::string_view>(L, 1)));
+}
 int GameObject_get_transform(lua_State* L) {
     return Push(L, CheckObject<GameObject>(L, 1)->transform());
 }
@@ -74,7 +76,9 @@ int GameObject_get_activeSelf(lua_State* L) {
 int GameObject_get_activeInHierarchy(lua_State* L) {
     return Push(L, CheckObject<GameObject>(L, 1)->activeInHierarchy());
 }
-int GameObject_get_layer(lua_State* L) { return Push(L, CheckObject<GameObject>(L, 1)->layer()); }
+int GameObject_get_layer(lua_State* L) {
+    return Push(L, CheckObject<GameObject>(L, 1)->layer());
+}
 int GameObject_set_layer(lua_State* L) {
     CheckObject<GameObject>(L, 1)->setLayer(Check<int>(L, 2));
     return 0;
@@ -96,11 +100,13 @@ constexpr Member GAME_OBJECT[] = {
 };
 
 // A read/write value property of Transform (or RectTransform) through its getter and setter.
-#define KEEL_TRANSFORM_PROPERTY(Cls, Type, prop, getter, setter)        \
-    int Cls##_get_##prop(lua_State* L) { return Push(L, CheckObject<Cls>(L, 1)->getter()); } \
-    int Cls##_set_##prop(lua_State* L) {                                 \
-        CheckObject<Cls>(L, 1)->setter(Check<Type>(L, 2));               \
-        return 0;                                                        \
+#define KEEL_TRANSFORM_PROPERTY(Cls, Type, prop, getter, setter) \
+    int Cls##_get_##prop(lua_State* L) {                         \
+        return Push(L, CheckObject<Cls>(L, 1)->getter());        \
+    }                                                            \
+    int Cls##_set_##prop(lua_State* L) {                         \
+        CheckObject<Cls>(L, 1)->setter(Check<Type>(L, 2));       \
+        return 0;                                                \
     }
 
 KEEL_TRANSFORM_PROPERTY(Transform, Vec3, localPosition, localPosition, setLocalPosition)
@@ -111,10 +117,18 @@ KEEL_TRANSFORM_PROPERTY(Transform, Vec3, position, position, setPosition)
 KEEL_TRANSFORM_PROPERTY(Transform, Quat, rotation, rotation, setRotation)
 KEEL_TRANSFORM_PROPERTY(Transform, Vec3, eulerAngles, eulerAngles, setEulerAngles)
 
-int Transform_get_lossyScale(lua_State* L) { return Push(L, CheckObject<Transform>(L, 1)->lossyScale()); }
-int Transform_get_parent(lua_State* L) { return Push(L, CheckObject<Transform>(L, 1)->parent()); }
-int Transform_get_root(lua_State* L) { return Push(L, CheckObject<Transform>(L, 1)->root()); }
-int Transform_get_childCount(lua_State* L) { return Push(L, CheckObject<Transform>(L, 1)->childCount()); }
+int Transform_get_lossyScale(lua_State* L) {
+    return Push(L, CheckObject<Transform>(L, 1)->lossyScale());
+}
+int Transform_get_parent(lua_State* L) {
+    return Push(L, CheckObject<Transform>(L, 1)->parent());
+}
+int Transform_get_root(lua_State* L) {
+    return Push(L, CheckObject<Transform>(L, 1)->root());
+}
+int Transform_get_childCount(lua_State* L) {
+    return Push(L, CheckObject<Transform>(L, 1)->childCount());
+}
 // t:SetParent(parent or nil [, worldPositionStays = true])
 int Transform_SetParent(lua_State* L) {
     Transform* t = CheckObject<Transform>(L, 1);
@@ -163,20 +177,34 @@ int Transform_Rotate(lua_State* L) {
 }
 
 constexpr Member TRANSFORM[] = {
-    KEEL_LUA_GET(Transform, localPosition),    KEEL_LUA_SET(Transform, localPosition),
-    KEEL_LUA_GET(Transform, localRotation),    KEEL_LUA_SET(Transform, localRotation),
-    KEEL_LUA_GET(Transform, localEulerAngles), KEEL_LUA_SET(Transform, localEulerAngles),
-    KEEL_LUA_GET(Transform, localScale),       KEEL_LUA_SET(Transform, localScale),
-    KEEL_LUA_GET(Transform, position),         KEEL_LUA_SET(Transform, position),
-    KEEL_LUA_GET(Transform, rotation),         KEEL_LUA_SET(Transform, rotation),
-    KEEL_LUA_GET(Transform, eulerAngles),      KEEL_LUA_SET(Transform, eulerAngles),
-    KEEL_LUA_GET(Transform, lossyScale),       KEEL_LUA_GET(Transform, parent),
-    KEEL_LUA_GET(Transform, root),             KEEL_LUA_GET(Transform, childCount),
-    KEEL_LUA_METHOD(Transform, SetParent),     KEEL_LUA_METHOD(Transform, GetChild),
-    KEEL_LUA_METHOD(Transform, Find),          KEEL_LUA_METHOD(Transform, GetSiblingIndex),
-    KEEL_LUA_METHOD(Transform, SetSiblingIndex), KEEL_LUA_METHOD(Transform, SetAsFirstSibling),
-    KEEL_LUA_METHOD(Transform, SetAsLastSibling), KEEL_LUA_METHOD(Transform, TransformPoint),
-    KEEL_LUA_METHOD(Transform, InverseTransformPoint), KEEL_LUA_METHOD(Transform, Translate),
+    KEEL_LUA_GET(Transform, localPosition),
+    KEEL_LUA_SET(Transform, localPosition),
+    KEEL_LUA_GET(Transform, localRotation),
+    KEEL_LUA_SET(Transform, localRotation),
+    KEEL_LUA_GET(Transform, localEulerAngles),
+    KEEL_LUA_SET(Transform, localEulerAngles),
+    KEEL_LUA_GET(Transform, localScale),
+    KEEL_LUA_SET(Transform, localScale),
+    KEEL_LUA_GET(Transform, position),
+    KEEL_LUA_SET(Transform, position),
+    KEEL_LUA_GET(Transform, rotation),
+    KEEL_LUA_SET(Transform, rotation),
+    KEEL_LUA_GET(Transform, eulerAngles),
+    KEEL_LUA_SET(Transform, eulerAngles),
+    KEEL_LUA_GET(Transform, lossyScale),
+    KEEL_LUA_GET(Transform, parent),
+    KEEL_LUA_GET(Transform, root),
+    KEEL_LUA_GET(Transform, childCount),
+    KEEL_LUA_METHOD(Transform, SetParent),
+    KEEL_LUA_METHOD(Transform, GetChild),
+    KEEL_LUA_METHOD(Transform, Find),
+    KEEL_LUA_METHOD(Transform, GetSiblingIndex),
+    KEEL_LUA_METHOD(Transform, SetSiblingIndex),
+    KEEL_LUA_METHOD(Transform, SetAsFirstSibling),
+    KEEL_LUA_METHOD(Transform, SetAsLastSibling),
+    KEEL_LUA_METHOD(Transform, TransformPoint),
+    KEEL_LUA_METHOD(Transform, InverseTransformPoint),
+    KEEL_LUA_METHOD(Transform, Translate),
     KEEL_LUA_METHOD(Transform, Rotate),
 };
 
@@ -184,13 +212,17 @@ KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, anchorMin, anchorMin, setAnchorMin)
 KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, anchorMax, anchorMax, setAnchorMax)
 KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, pivot, pivot, setPivot)
 KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, sizeDelta, sizeDelta, setSizeDelta)
-KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, anchoredPosition, anchoredPosition, setAnchoredPosition)
-KEEL_TRANSFORM_PROPERTY(RectTransform, Vec3, anchoredPosition3D, anchoredPosition3D, setAnchoredPosition3D)
+KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, anchoredPosition, anchoredPosition,
+                        setAnchoredPosition)
+KEEL_TRANSFORM_PROPERTY(RectTransform, Vec3, anchoredPosition3D, anchoredPosition3D,
+                        setAnchoredPosition3D)
 KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, offsetMin, offsetMin, setOffsetMin)
 KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, offsetMax, offsetMax, setOffsetMax)
 #undef KEEL_TRANSFORM_PROPERTY
 
-int RectTransform_get_rect(lua_State* L) { return Push(L, CheckObject<RectTransform>(L, 1)->rect()); }
+int RectTransform_get_rect(lua_State* L) {
+    return Push(L, CheckObject<RectTransform>(L, 1)->rect());
+}
 // rt:SetSizeWithCurrentAnchors(axis, size): axis 0 horizontal, 1 vertical
 int RectTransform_SetSizeWithCurrentAnchors(lua_State* L) {
     int axis = Check<int>(L, 2);
@@ -200,14 +232,22 @@ int RectTransform_SetSizeWithCurrentAnchors(lua_State* L) {
 }
 
 constexpr Member RECT_TRANSFORM[] = {
-    KEEL_LUA_GET(RectTransform, anchorMin),          KEEL_LUA_SET(RectTransform, anchorMin),
-    KEEL_LUA_GET(RectTransform, anchorMax),          KEEL_LUA_SET(RectTransform, anchorMax),
-    KEEL_LUA_GET(RectTransform, pivot),              KEEL_LUA_SET(RectTransform, pivot),
-    KEEL_LUA_GET(RectTransform, sizeDelta),          KEEL_LUA_SET(RectTransform, sizeDelta),
-    KEEL_LUA_GET(RectTransform, anchoredPosition),   KEEL_LUA_SET(RectTransform, anchoredPosition),
-    KEEL_LUA_GET(RectTransform, anchoredPosition3D), KEEL_LUA_SET(RectTransform, anchoredPosition3D),
-    KEEL_LUA_GET(RectTransform, offsetMin),          KEEL_LUA_SET(RectTransform, offsetMin),
-    KEEL_LUA_GET(RectTransform, offsetMax),          KEEL_LUA_SET(RectTransform, offsetMax),
+    KEEL_LUA_GET(RectTransform, anchorMin),
+    KEEL_LUA_SET(RectTransform, anchorMin),
+    KEEL_LUA_GET(RectTransform, anchorMax),
+    KEEL_LUA_SET(RectTransform, anchorMax),
+    KEEL_LUA_GET(RectTransform, pivot),
+    KEEL_LUA_SET(RectTransform, pivot),
+    KEEL_LUA_GET(RectTransform, sizeDelta),
+    KEEL_LUA_SET(RectTransform, sizeDelta),
+    KEEL_LUA_GET(RectTransform, anchoredPosition),
+    KEEL_LUA_SET(RectTransform, anchoredPosition),
+    KEEL_LUA_GET(RectTransform, anchoredPosition3D),
+    KEEL_LUA_SET(RectTransform, anchoredPosition3D),
+    KEEL_LUA_GET(RectTransform, offsetMin),
+    KEEL_LUA_SET(RectTransform, offsetMin),
+    KEEL_LUA_GET(RectTransform, offsetMax),
+    KEEL_LUA_SET(RectTransform, offsetMax),
     KEEL_LUA_GET(RectTransform, rect),
     KEEL_LUA_METHOD(RectTransform, SetSizeWithCurrentAnchors),
 };

@@ -16,11 +16,17 @@ using nlohmann::json;
 void PushJson(lua_State* L, const json& j) {
     luaL_checkstack(L, 3, "JSON too deep");
     switch (j.type()) {
-        case json::value_t::boolean: lua_pushboolean(L, j.get<bool>()); break;
+        case json::value_t::boolean:
+            lua_pushboolean(L, j.get<bool>());
+            break;
         case json::value_t::number_integer:
         case json::value_t::number_unsigned:
-        case json::value_t::number_float: lua_pushnumber(L, j.get<double>()); break;
-        case json::value_t::string: Push(L, j.get_ref<const std::string&>()); break;
+        case json::value_t::number_float:
+            lua_pushnumber(L, j.get<double>());
+            break;
+        case json::value_t::string:
+            Push(L, j.get_ref<const std::string&>());
+            break;
         case json::value_t::array:
             lua_createtable(L, static_cast<int>(j.size()), 0);
             for (size_t i = 0; i < j.size(); ++i) {
@@ -35,7 +41,9 @@ void PushJson(lua_State* L, const json& j) {
                 lua_setfield(L, -2, key.c_str());
             }
             break;
-        default: lua_pushnil(L); break;
+        default:
+            lua_pushnil(L);
+            break;
     }
 }
 
@@ -43,16 +51,20 @@ void PushJson(lua_State* L, const json& j) {
 json ToJson(lua_State* L, int index, int depth) {
     if (depth > 64) throw std::runtime_error("configStr: tables nested too deep");
     switch (lua_type(L, index)) {
-        case LUA_TBOOLEAN: return lua_toboolean(L, index) != 0;
+        case LUA_TBOOLEAN:
+            return lua_toboolean(L, index) != 0;
         case LUA_TNUMBER: {
             double d = lua_tonumber(L, index);
             if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
                 return static_cast<int64_t>(d);
             return d;
         }
-        case LUA_TSTRING: return std::string(Check<std::string_view>(L, index));
-        case LUA_TTABLE: break;
-        default: return nullptr;
+        case LUA_TSTRING:
+            return std::string(Check<std::string_view>(L, index));
+        case LUA_TTABLE:
+            break;
+        default:
+            return nullptr;
     }
     if (index < 0) index = lua_gettop(L) + index + 1;
     size_t n = lua_objlen(L, index);
@@ -73,7 +85,8 @@ json ToJson(lua_State* L, int index, int depth) {
         }
         return array;
     }
-    if (!textKeys) throw std::runtime_error("configStr: a table must be a sequence or have text keys");
+    if (!textKeys)
+        throw std::runtime_error("configStr: a table must be a sequence or have text keys");
     json object = json::object();
     lua_pushnil(L);
     while (lua_next(L, index) != 0) {
@@ -84,7 +97,9 @@ json ToJson(lua_State* L, int index, int depth) {
 }
 
 // AssetManager.instance (static, read)
-int AssetManager_get_instance(lua_State* L) { return Push(L, AssetManager::instance()); }
+int AssetManager_get_instance(lua_State* L) {
+    return Push(L, AssetManager::instance());
+}
 // am.configStr (read, write): the channel configuration as a table
 int AssetManager_get_configStr(lua_State* L) {
     PushJson(L, CheckObject<AssetManager>(L, 1)->configStr);
@@ -105,7 +120,9 @@ int AssetManager_set_versionInfo(lua_State* L) {
     return 0;
 }
 // am:ReadConfig() -> configStr as JSON text
-int AssetManager_ReadConfig(lua_State* L) { return Push(L, CheckObject<AssetManager>(L, 1)->ReadConfig()); }
+int AssetManager_ReadConfig(lua_State* L) {
+    return Push(L, CheckObject<AssetManager>(L, 1)->ReadConfig());
+}
 // am.streamingAssetsPath, am.localPath (read)
 int AssetManager_get_streamingAssetsPath(lua_State* L) {
     return Push(L, CheckObject<AssetManager>(L, 1)->streamingAssetsPath());
@@ -119,14 +136,10 @@ int AssetManager_LocalFileExistEx(lua_State* L) {
 }
 
 constexpr Member METHODS[] = {
-    KEEL_LUA_STATIC_GET(AssetManager, instance),
-    KEEL_LUA_GET(AssetManager, configStr),
-    KEEL_LUA_SET(AssetManager, configStr),
-    KEEL_LUA_GET(AssetManager, versionInfo),
-    KEEL_LUA_SET(AssetManager, versionInfo),
-    KEEL_LUA_METHOD(AssetManager, ReadConfig),
-    KEEL_LUA_GET(AssetManager, streamingAssetsPath),
-    KEEL_LUA_GET(AssetManager, localPath),
+    KEEL_LUA_STATIC_GET(AssetManager, instance),     KEEL_LUA_GET(AssetManager, configStr),
+    KEEL_LUA_SET(AssetManager, configStr),           KEEL_LUA_GET(AssetManager, versionInfo),
+    KEEL_LUA_SET(AssetManager, versionInfo),         KEEL_LUA_METHOD(AssetManager, ReadConfig),
+    KEEL_LUA_GET(AssetManager, streamingAssetsPath), KEEL_LUA_GET(AssetManager, localPath),
     KEEL_LUA_METHOD(AssetManager, LocalFileExistEx),
 };
 

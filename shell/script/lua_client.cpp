@@ -49,7 +49,9 @@ void LuaClient::Init() {
     LoadLuaFiles();
 }
 
-void LuaClient::InitLoader() { m_opener = std::make_unique<EngineBundleOpener>(); }
+void LuaClient::InitLoader() {
+    m_opener = std::make_unique<EngineBundleOpener>();
+}
 
 void LuaClient::CreateState() {
     luaState = std::make_unique<luahost::LuaState>();
@@ -58,11 +60,14 @@ void LuaClient::CreateState() {
         reader.SetLooseFolder(LuaConst::luaResDir);
         return;
     }
-    reader.LoadBundleSet(*m_opener, {engine::Application::WritableFolder(),
-                                     engine::Application::StreamingAssetsFolder(), LuaConst::osDir});
+    reader.LoadBundleSet(*m_opener,
+                         {engine::Application::WritableFolder(),
+                          engine::Application::StreamingAssetsFolder(), LuaConst::osDir});
 }
 
-void LuaClient::OpenLibs() { luamods::OpenLibs(luaState->L(), LuaConst::openLuaSocket); }
+void LuaClient::OpenLibs() {
+    luamods::OpenLibs(luaState->L(), LuaConst::openLuaSocket);
+}
 
 void LuaClient::Bind() {
     auto start = std::chrono::steady_clock::now();
@@ -79,7 +84,9 @@ void LuaClient::Bind() {
     luahost::InstallScriptRoutines(*luaState, this);
 }
 
-void LuaClient::LoadLuaFiles() { OnLoadFinished(); }
+void LuaClient::LoadLuaFiles() {
+    OnLoadFinished();
+}
 
 void LuaClient::OnLoadFinished() {
     // The state ran the host's base scripts when it was created.
@@ -141,7 +148,9 @@ void LuaClient::OnApplicationQuit() {
     Destroy();
 }
 
-void LuaClient::OnDestroy() { Destroy(); }
+void LuaClient::OnDestroy() {
+    Destroy();
+}
 
 void LuaClient::OnSceneLoaded(engine::Scene& scene) {
     if (luahost::IsLive(levelLoaded)) {

@@ -1,18 +1,21 @@
 // LuaConst from Lua: every field as a static property, read and write.
+#include "shell/script/lua_const_lua.h"
+
 #include "platform/luahost/luahost.h"
 #include "shell/script/lua_const.h"
-#include "shell/script/lua_const_lua.h"
 
 namespace keel::shell {
 namespace {
 
 using namespace keel::luahost;
 
-#define KEEL_LUA_CONST_FIELD(Type, field)                                              \
-    int LuaConst_get_##field(lua_State* L) { return Push(L, LuaConst::field); }        \
-    int LuaConst_set_##field(lua_State* L) {                                           \
-        LuaConst::field = Check<Type>(L, 1);                                           \
-        return 0;                                                                      \
+#define KEEL_LUA_CONST_FIELD(Type, field)    \
+    int LuaConst_get_##field(lua_State* L) { \
+        return Push(L, LuaConst::field);     \
+    }                                        \
+    int LuaConst_set_##field(lua_State* L) { \
+        LuaConst::field = Check<Type>(L, 1); \
+        return 0;                            \
     }
 KEEL_LUA_CONST_FIELD(std::string, luaDir)
 KEEL_LUA_CONST_FIELD(std::string, hostLuaDir)
@@ -35,6 +38,8 @@ constexpr Member METHODS[] = {
 
 }  // namespace
 
-void RegisterLuaConst(lua_State* L) { RegisterClass<LuaConst>(L, "LuaConst", METHODS); }
+void RegisterLuaConst(lua_State* L) {
+    RegisterClass<LuaConst>(L, "LuaConst", METHODS);
+}
 
 }  // namespace keel::shell

@@ -24,7 +24,8 @@ using Scripts = std::map<std::string, std::string>;
 class LuaClientTest : public EngineTest {
 protected:
     LuaClientTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "keel_luaclient_XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "keel_luaclient_XXXXXX").string();
         m_root = ::mkdtemp(pattern.data());
         std::filesystem::create_directories(m_root / "package" / "assets");
         std::filesystem::create_directories(m_root / "data");
@@ -62,7 +63,8 @@ protected:
         std::string manifest = R"({"bundles": [)";
         for (const auto& [bundle, assets] : bundles) {
             WriteTextBundle(base, bundle, assets);
-            manifest += (manifest.back() == '[' ? "" : ",") + std::string(R"({"name": ")") + bundle + "\"}";
+            manifest +=
+                (manifest.back() == '[' ? "" : ",") + std::string(R"({"name": ")") + bundle + "\"}";
         }
         manifest += "]}";
         engine::AssetBundleWriter w;

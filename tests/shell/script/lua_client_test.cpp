@@ -91,7 +91,8 @@ TEST_F(LuaClientSuite, WritableManifestListsTheBundleSet) {
 TEST_F(LuaClientSuite, LooseFilesWhenZipIsOff) {
     std::filesystem::path folder = writable() / "Android" / "Lua";
     std::filesystem::create_directories(folder / "game" / "ui");
-    std::ofstream(folder / "main.lua") << "local l = require 'game.ui.Login' function Main() title = l end";
+    std::ofstream(folder / "main.lua")
+        << "local l = require 'game.ui.Login' function Main() title = l end";
     std::ofstream(folder / "game" / "ui" / "Login.lua") << "return 'loose'";
     LuaConst::zip = false;
     EXPECT_EQ(LuaConst::luaResDir, folder.string());
@@ -133,7 +134,8 @@ TEST_F(LuaClientSuite, CreationRunsItsStepsInOrder) {
             LuaClient::OnLoadFinished();
         }
     };
-    WriteScriptSet(builtIn(), {{"main.lua", "print('main.lua') function Main() print('Main') end"}});
+    WriteScriptSet(builtIn(),
+                   {{"main.lua", "print('main.lua') function Main() print('Main') end"}});
     size_t mark = logs.size();
     Recording* client = AddClient<Recording>();
 
@@ -163,7 +165,9 @@ TEST_F(LuaClientSuite, FailedStartLeavesHostUninitialised) {
              Case{"no main.lua", {{"game/Other", "return 1"}}, "cannot open script main.lua"},
              Case{"no Main", {{"main.lua", "x = 1"}}, "Lua function Main not exists"},
              Case{"syntax error", {{"main.lua", "function ("}}, "main.lua:1:"},
-             Case{"Main raises", {{"main.lua", "function Main() error('no server') end"}}, "no server"},
+             Case{"Main raises",
+                  {{"main.lua", "function Main() error('no server') end"}},
+                  "no server"},
          }) {
         SCOPED_TRACE(c.name);
         logs.clear();
@@ -211,8 +215,9 @@ TEST_F(LuaClientSuite, ArgumentsKeepTheirPositionsAndKinds) {
     luaL_dostring(L, "return function(x) return x * 2 end");
     auto fn = std::make_shared<luahost::LuaFunction>(L, -1);
     lua_pop(L, 1);
-    LuaClient::CallLuaFunc("Record", std::vector<LuaValue>{
-        LuaValue(), true, 3, 2.5f, "text", LuaValue(), go, std::vector<int>{4, 5}, fn, LuaValue()});
+    LuaClient::CallLuaFunc("Record",
+                           std::vector<LuaValue>{LuaValue(), true, 3, 2.5f, "text", LuaValue(), go,
+                                                 std::vector<int>{4, 5}, fn, LuaValue()});
     EXPECT_EQ(Global<std::string>("kinds"),
               "nil,boolean,number,number,string,nil,userdata,table,function,nil");
     luaL_dostring(L, R"(return got.n, got[3], got[4], got[5], got[7].name, got[8][2], got[9](21))");
@@ -253,7 +258,8 @@ TEST_F(LuaClientSuite, PauseAndFocusBeforeInitOnlyLog) {
     size_t mark = logs.size();
     eng().SetPaused(true);
     eng().SetFocused(false);
-    EXPECT_EQ(LinesSince(mark), (std::vector<std::string>{"OnApplicationPause True", "OnApplicationFocus False"}));
+    EXPECT_EQ(LinesSince(mark),
+              (std::vector<std::string>{"OnApplicationPause True", "OnApplicationFocus False"}));
     EXPECT_EQ(Global<int>("background"), 0);
 }
 

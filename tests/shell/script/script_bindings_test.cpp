@@ -41,7 +41,8 @@ TEST_F(ScriptBindings, LuaConstFieldsReadAndWriteBothWays) {
         assert(LuaConst.luaResDir == Engine.Application.persistentDataPath .. "/Android/Lua")
         LuaConst.osDir = "Desktop"
         LuaConst.zip = false
-    )"), "");
+    )"),
+              "");
     EXPECT_EQ(LuaConst::osDir, "Desktop");
     EXPECT_FALSE(LuaConst::zip);
     EXPECT_NE(Run("LuaConst.zip = 'yes'"), "");
@@ -59,7 +60,8 @@ TEST_F(ScriptBindings, AssetManagerConfigurationAsATable) {
         cfg.channel = "quick"
         am.configStr = cfg
         am.versionInfo = "2.0.1"
-    )"), "");
+    )"),
+              "");
     auto* am = shell::AssetManager::instance();
     EXPECT_EQ(am->configStr["channel"], "quick");
     EXPECT_EQ(am->configStr["ids"], nlohmann::json::array({3, 4}));
@@ -104,7 +106,8 @@ TEST_F(ScriptBindings, BundlesAndAssetsFromScripts) {
         assert(b:LoadAsset("nope") == nil)
         b:Unload(true)
         assert(IsNull(b) and IsNull(text) and IsNull(clip))
-    )"), "");
+    )"),
+              "");
 }
 
 TEST_F(ScriptBindings, AsyncBundleLoadsFromARoutine) {
@@ -125,7 +128,8 @@ TEST_F(ScriptBindings, AsyncBundleLoadsFromARoutine) {
           coroutine.www(req)
           result = req.asset.text
         end)
-    )"), "");
+    )"),
+              "");
     for (int i = 0; i < 5000 && Global<std::string>("result").empty(); ++i) {
         eng().Tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -150,7 +154,8 @@ TEST_F(ScriptBindings, ManifestAndTextLookupOfScriptBundles) {
         local names = manifest:GetAllAssetBundles()
         assert(names[1] == "lua" and names[2] == "lua_game" and #manifest:GetAllDependencies("lua") == 0)
         assert(#manifest:GetDirectDependencies("lua_game") == 0)
-    )"), "");
+    )"),
+              "");
     // Disposing of the state unloads every script bundle.
     LuaClient::Instance->Destroy();
     EXPECT_TRUE(engine::AssetBundle::GetAllLoadedAssetBundles().empty());
@@ -163,7 +168,8 @@ TEST_F(ScriptBindings, DestroyedSceneObjectsFailCleanly) {
         t = go.transform
         Engine.Object.Destroy(go)
         assert(not IsNull(go))
-    )"), "");
+    )"),
+              "");
     eng().Tick();
     EXPECT_EQ(Run("assert(IsNull(go) and IsNull(t))"), "");
     EXPECT_NE(Run("return t.position").find("destroyed object"), std::string::npos);
