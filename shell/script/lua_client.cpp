@@ -75,8 +75,9 @@ void LuaClient::Bind() {
     luahost::RegisterEngineTypes(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
-    // Shell classes bound on other branches register here: RegisterByteBuffer(L) (shell/net),
-    // RegisterUtil(L) (shell/update).
+    // ---- Shell classes: each part's Register function joins this list as the part is built:
+    // RegisterByteBuffer(L) (shell/net/byte_buffer_lua.cpp), RegisterUtil(L)
+    // (shell/update/util_lua.cpp). ----
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     Log::Info(FormatComposite("Register lua type cost time: {0}", seconds.count()));
     // The delegate factory needs no set-up: script functions convert to callbacks wherever a
