@@ -1,6 +1,7 @@
 // keel: the client shell's executable and its developer tools.
 #include <CLI/CLI.hpp>
 
+#include "app/lua_command.h"
 #include "app/nrbf_command.h"
 #include "app/pack_command.h"
 #include "app/run_command.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     int exitCode = 0;
     keel::app::AddRunCommand(app, &exitCode);
+    keel::app::AddLuaCommand(app, &exitCode);
     keel::app::AddNrbfCommands(app);
     keel::app::AddPackCommand(app, &exitCode);
     CLI11_PARSE(app, argc, argv);

@@ -66,10 +66,11 @@ void Engine::ForEachBehaviour(ListKind list, F&& f) {
 }
 
 void Engine::RegisterBehaviour(MonoBehaviour* b) {
-    static constexpr uint8_t WANTS[4] = {MonoBehaviour::ALL_UPDATES, MonoBehaviour::UPDATE,
+    static constexpr uint8_t WANTS[4] = {0, MonoBehaviour::UPDATE,
                                          MonoBehaviour::LATE_UPDATE, MonoBehaviour::FIXED_UPDATE};
     for (int list = 0; list < 4; ++list) {
-        if (!(b->m_callbacks & WANTS[list])) continue;
+        // Every behaviour is in the ALL list (application events); the others by callback.
+        if (list != ALL && !(b->m_callbacks & WANTS[list])) continue;
         b->m_listIndex[list] = static_cast<int32_t>(m_behaviours[list].size());
         m_behaviours[list].push_back(b);
     }

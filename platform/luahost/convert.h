@@ -7,7 +7,8 @@
 //   }
 //
 // Kinds: nil (nullptr), booleans, numbers, text (std::string, std::string_view, const char*),
-// byte arrays (std::vector<uint8_t>, a Lua string), value types (Vec2, Vec3, Quat, Color, Rect:
+// byte arrays (std::vector<uint8_t>, a Lua string), other arrays (std::vector<T>, a Lua
+// sequence), value types (Vec2, Vec3, Quat, Color, Rect:
 // Lua tables with fields, see docs/scripting.md), engine objects (T*, Handle<T>), shared
 // objects (std::shared_ptr<T> of a registered class); references and delegates add their own
 // (lua_ref.h, delegate.h). A string_view from Check is valid while the value stays on the
@@ -124,6 +125,32 @@ struct Stack<std::vector<uint8_t>> {
     static std::vector<uint8_t> Check(lua_State* L, int i) {
         std::string_view s = Stack<std::string_view>::Check(L, i);
         return {s.begin(), s.end()};
+    }
+};
+
+// Other arrays travel as Lua sequences (1-based tables), copied both ways.
+template <class T>
+struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, uint8_t>>> {
+    static void Push(lua_State* L, const std::vector<T>& v) {
+        lua_createtable(L, static_cast<int>(v.size()), 0);
+        for (size_t i = 0; i < v.size(); ++i) {
+            Stack<T>::Push(L, v[i]);
+            lua_rawseti(L, -2, static_cast<int>(i + 1));
+        }
+    }
+    static std::vector<T> Check(lua_State* L, int i) {
+        if (lua_type(L, i) != LUA_TTABLE) detail::TypeError(L, i, "table");
+        if (i < 0) i = lua_gettop(L) + i + 1;
+        std::vector<T> out;
+        for (int k = 1;; ++k) {
+            lua_rawgeti(L, i, k);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                return out;
+            }
+            out.push_back(Stack<T>::Check(L, lua_gettop(L)));
+            lua_pop(L, 1);
+        }
     }
 };
 

@@ -25,6 +25,12 @@ void RegisterProfiler(lua_State* L);
 void RegisterScriptFiles(lua_State* L);
 // Engine.Object, Component, Behaviour, MonoBehaviour, AsyncOperation, IsNull (engine_lua.cpp).
 void RegisterEngineCore(lua_State* L);
+// Engine.GameObject, Transform, RectTransform and the Object statics (engine_scene_lua.cpp).
+void RegisterSceneTypes(lua_State* L);
+// Engine.Time, Application, Screen, PlayerPrefs, Input (engine_app_lua.cpp).
+void RegisterApplicationTypes(lua_State* L);
+// Engine.AssetBundle, its requests and manifest, and the asset kinds (engine_assets_lua.cpp).
+void RegisterAssetTypes(lua_State* L);
 // report(message, traceback) for the base scripts: logs like ReportLuaError (lua_error.cpp).
 int ReportScriptError(lua_State* L);
 // Value types and per-frame events; leaves the table of event firing functions (base_scripts.cpp).

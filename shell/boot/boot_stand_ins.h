@@ -38,10 +38,6 @@ struct BuglySDK : engine::MonoBehaviour {
     void Start() override { BootTrace().push_back("BuglySDK.Start"); }
 };
 
-struct LuaClient : engine::MonoBehaviour {
-    void Awake() override { BootTrace().push_back("LuaClient"); }
-};
-
 struct ExternalInterface : engine::MonoBehaviour {
     void Awake() override { BootTrace().push_back("ExternalInterface"); }
 };

@@ -1,12 +1,53 @@
--- The demo's entry script: the shell runs this file, then calls Main.
-local util = require "game.util"
-local login = require "game.ui.Login"
+-- The demo game's entry script: the client runs this file, then Main.
+-- Try it without a package: keel lua --main content/demo/Lua/main.lua
+local cjson = require "cjson"
+local Greeter = require "game/Greeter"
+local util = require "game/util"
+local login = require "game/ui/Login"
+
+local greeter
 
 function Main()
-    print(util.Banner("keel demo"))
-    login.Open()
+  print(util.Banner("keel demo"))
+  local am = AssetManager.instance
+  local config = am.configStr or {}
+  print("Main: channel " .. tostring(config.channel) .. ", resources " .. tostring(am.versionInfo))
+
+  login.Open()
+  greeter = Greeter.New("Keel")
+  print(greeter:Hello())
+  print("Main: login message of " .. #greeter:LoginMessage() .. " bytes, config " .. cjson.encode(config))
+
+  -- A spinning scene object, driven by the per-frame event.
+  local spinner = Engine.GameObject.New("DemoSpinner")
+  UpdateBeat:Add(function(dt)
+    if not IsNull(spinner) then spinner.transform:Rotate({x = 0, y = 0, z = 90 * dt}) end
+  end)
+
+  -- A routine across frames: counts down, then removes the spinner.
+  coroutine.start(function()
+    for i = 3, 1, -1 do
+      print("Main: countdown " .. i)
+      coroutine.wait(0.5)
+    end
+    print(string.format("Main: spun to %.0f degrees at frame %d",
+                        spinner.transform.localEulerAngles.z, Engine.Time.frameCount))
+    Engine.Object.Destroy(spinner)
+  end)
 end
 
 function OnLevelWasLoaded(level)
-    print("level loaded: " .. tostring(level))
+  print("OnLevelWasLoaded " .. level)
+end
+
+function OnApplicationBackground()
+  Engine.PlayerPrefs.SetInt("demo.backgrounded", Engine.PlayerPrefs.GetInt("demo.backgrounded") + 1)
+end
+
+function OnApplicationForeground()
+  print("welcome back")
+end
+
+function OnApplicationQuit()
+  print("OnApplicationQuit: " .. (greeter and greeter.name or "nobody") .. " says goodbye")
 end

@@ -230,3 +230,19 @@ TEST_F(Lifecycle, ShutdownSendsQuitThenDestroys) {
     eng().Shutdown();
     EXPECT_EQ(events, (std::vector<std::string>{"q.Quit", "q.OnDisable", "q.OnDestroy"}));
 }
+
+TEST_F(Lifecycle, ApplicationEventsReachBehavioursWithoutFrameCallbacks) {
+    // Declares no Update, LateUpdate or FixedUpdate: it is in no per-frame list, yet still hears
+    // pause, focus and quit.
+    struct Listener : MonoBehaviour {
+        std::vector<std::string>* out = nullptr;
+        void OnApplicationPause(bool p) override { out->push_back(p ? "pause" : "resume"); }
+        void OnApplicationFocus(bool f) override { out->push_back(f ? "focus" : "blur"); }
+        void OnApplicationQuit() override { out->push_back("quit"); }
+    };
+    GameObject::Create("A")->AddComponent<Listener>()->out = &events;
+    eng().SetPaused(true);
+    eng().SetFocused(false);
+    eng().Shutdown();
+    EXPECT_EQ(events, (std::vector<std::string>{"pause", "blur", "quit"}));
+}

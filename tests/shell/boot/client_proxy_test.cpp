@@ -13,6 +13,7 @@
 #include "shell/boot/boot_stand_ins.h"
 #include "shell/resource/object_manager.h"
 #include "shell/resource/r_framework.h"
+#include "shell/script/lua_client.h"
 #include "tests/platform/engine/engine_fixture.h"
 
 using namespace keel;
@@ -57,6 +58,10 @@ protected:
         GameObject* go = GameObject::Find("ClientProxy");
         return go ? go->GetComponent<ClientProxy>() : nullptr;
     }
+    // The script host on the boot object (it starts without scripts here and logs that).
+    LuaClient* luaClient() {
+        return proxy() ? proxy()->gameObject()->GetComponent<LuaClient>() : nullptr;
+    }
     bool Traced(const std::string& what) const {
         auto& t = BootTrace();
         return std::find(t.begin(), t.end(), what) != t.end();
@@ -86,8 +91,10 @@ TEST_F(Boot, RunsEveryStepInOrderAndClosesThePanel) {
     EXPECT_EQ(engine::Application::SleepTimeout(), engine::Application::NEVER_SLEEP);
     std::vector<std::string> expected = {"Analytics.Init ABC", "BuglySDK", "BuglySDK.Start",
                                          "NetworkManager", "HttpUtil", "CsjAdManager.Init",
-                                         "LuaClient", "ExternalInterface"};
+                                         "ExternalInterface"};
     EXPECT_EQ(BootTrace(), expected);
+    ASSERT_NE(luaClient(), nullptr);
+    EXPECT_EQ(LuaClient::Instance, luaClient());
     // The resource framework came up on its host with both parents.
     ASSERT_NE(RFramework::Instance(), nullptr);
     EXPECT_EQ(ObjectManager::Instance().RecyclePoolTrs.Get(),
@@ -148,7 +155,7 @@ TEST_F(Boot, ChannelSdkOnlyForExactlyQuick) {
         if (c.sdk) {
             EXPECT_LT(TraceIndex("QuickSdkListen"), TraceIndex("Util.quickSDKOper init"));
         }
-        EXPECT_TRUE(Traced("LuaClient"));
+        EXPECT_NE(luaClient(), nullptr);
         eng().Shutdown();  // the next case boots a fresh scene
     }
 }
@@ -165,8 +172,10 @@ TEST_F(Boot, RedownloadStopsBeforeSdksAndScripts) {
     EXPECT_TRUE(Traced("HttpUtil"));
     EXPECT_TRUE(Traced("Analytics.Init ABC"));
     EXPECT_TRUE(Traced("BuglySDK.Start"));
-    for (const char* never : {"CsjAdManager.Init", "QuickSdkListen", "LuaClient", "ExternalInterface"})
+    for (const char* never : {"CsjAdManager.Init", "QuickSdkListen", "ExternalInterface"})
         EXPECT_FALSE(Traced(never)) << never;
+    EXPECT_EQ(luaClient(), nullptr);
+    EXPECT_EQ(LuaClient::Instance, nullptr);
     EXPECT_NE(GameObject::Find("UpdatePanel"), nullptr);
 }
 
@@ -179,7 +188,14 @@ TEST_F(Boot, ScriptsAreAddedBeforeThePanelGoes) {
     BuildBootScene(engine::SceneManager::GetActiveScene());
     GameObject::Find("UpdatePanel")->AddComponent<DestroyProbe>();
     eng().RunFrames(60);
-    EXPECT_LT(TraceIndex("LuaClient"), TraceIndex("ExternalInterface"));
+    // LuaClient comes before ExternalInterface on the boot object.
+    const auto& components = proxy()->gameObject()->components();
+    auto at = [&](auto pred) {
+        return std::find_if(components.begin(), components.end(), pred) - components.begin();
+    };
+    ASSERT_NE(luaClient(), nullptr);
+    EXPECT_LT(at([](auto& c) { return dynamic_cast<LuaClient*>(c.get()) != nullptr; }),
+              at([](auto& c) { return dynamic_cast<ExternalInterface*>(c.get()) != nullptr; }));
     EXPECT_LT(TraceIndex("ExternalInterface"), TraceIndex("UpdatePanel destroyed"));
     EXPECT_LT(TraceIndex("UpdatePanel destroyed"), BootTrace().size());
 }

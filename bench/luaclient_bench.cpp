@@ -1,0 +1,125 @@
+// LuaClient::CallLuaFunc, the shell's one way into Lua, beside raw lua_pcall of the same global
+// in the same run: with no arguments, and with three (a number, a text, an object handle).
+// Both look the global up by name on every call, as CallLuaFunc does; CallLuaFunc adds the
+// function reference it holds for the call, the run-time typed argument list and the traceback
+// handler. The argument list is built once, outside the loop. Ratios are printed after the table.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "shell/script/lua_client.h"
+#include "shell/script/lua_const.h"
+
+namespace {
+
+using namespace keel;
+using keel::luahost::LuaValue;
+using keel::shell::LuaClient;
+
+// One engine and one running host, started from a loose main.lua, for every benchmark.
+struct Host {
+    engine::Engine engine;
+    std::filesystem::path folder;
+    engine::GameObject* target = nullptr;
+    Host() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "keel_bench_XXXXXX").string();
+        folder = ::mkdtemp(pattern.data());
+        std::ofstream(folder / "main.lua") << R"(
+            function Main() end
+            function none() end
+            function three(n, s, obj) end
+        )";
+        shell::LuaConst::Reset();
+        shell::LuaConst::zip = false;
+        shell::LuaConst::luaResDir = folder.string();
+        engine::GameObject* go = engine::GameObject::Create("LuaClient");
+        if (!go->AddComponent<LuaClient>()->bInited) std::abort();
+        target = engine::GameObject::Create("Target");
+    }
+    ~Host() { std::filesystem::remove_all(folder); }
+};
+
+Host& TheHost() {
+    static Host host;
+    return host;
+}
+
+void CallLuaFuncNoArgs(benchmark::State& state) {
+    TheHost();
+    for (auto _ : state) LuaClient::CallLuaFunc("none");
+}
+
+void RawPcallNoArgs(benchmark::State& state) {
+    TheHost();
+    lua_State* L = LuaClient::GetMainState()->L();
+    for (auto _ : state) {
+        lua_getglobal(L, "none");
+        if (lua_pcall(L, 0, 0, 0) != 0) state.SkipWithError(lua_tostring(L, -1));
+    }
+}
+
+void CallLuaFuncThreeArgs(benchmark::State& state) {
+    Host& h = TheHost();
+    const std::vector<LuaValue> objs{3.5, "message", h.target};
+    for (auto _ : state) LuaClient::CallLuaFunc("three", objs);
+}
+
+void RawPcallThreeArgs(benchmark::State& state) {
+    Host& h = TheHost();
+    lua_State* L = LuaClient::GetMainState()->L();
+    const std::string text = "message";
+    for (auto _ : state) {
+        lua_getglobal(L, "three");
+        lua_pushnumber(L, 3.5);
+        lua_pushlstring(L, text.data(), text.size());
+        luahost::PushObject(L, h.target);  // the same userdata lookup any push of an object needs
+        if (lua_pcall(L, 3, 0, 0) != 0) state.SkipWithError(lua_tostring(L, -1));
+    }
+}
+
+// Keeps each row's time so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) m_ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatio(const char* what, const char* ours, const char* base) {
+        if (!m_ns.count(ours) || !m_ns.count(base)) return;
+        double a = m_ns[ours], b = m_ns[base];
+        std::printf("%-44s %7.1f ns vs %7.1f ns  ratio %.2f\n", what, a, b, a / b);
+    }
+
+private:
+    std::map<std::string, double> m_ns;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetStderr(false);
+    benchmark::RegisterBenchmark("CallLuaFuncNoArgs", CallLuaFuncNoArgs);
+    benchmark::RegisterBenchmark("RawPcallNoArgs", RawPcallNoArgs);
+    benchmark::RegisterBenchmark("CallLuaFuncThreeArgs", CallLuaFuncThreeArgs);
+    benchmark::RegisterBenchmark("RawPcallThreeArgs", RawPcallThreeArgs);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    reporter.PrintRatio("CallLuaFunc(name), no arguments", "CallLuaFuncNoArgs", "RawPcallNoArgs");
+    reporter.PrintRatio("CallLuaFunc(name, {number, text, object})", "CallLuaFuncThreeArgs",
+                        "RawPcallThreeArgs");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,14 @@
+// RegisterEngineTypes: the engine type bindings, base classes first.
+#include "platform/luahost/engine_types.h"
+
+#include "platform/luahost/host_internal.h"
+
+namespace keel::luahost {
+
+void RegisterEngineTypes(lua_State* L) {
+    detail::RegisterSceneTypes(L);
+    detail::RegisterApplicationTypes(L);
+    detail::RegisterAssetTypes(L);
+}
+
+}  // namespace keel::luahost

@@ -1,0 +1,152 @@
+// AssetManager from Lua. configStr travels as a Lua table copied both ways (JSON objects and
+// arrays as tables, null as nil); write it back whole: am.configStr = cfg.
+#include "shell/assets/asset_manager_lua.h"
+
+#include <cmath>
+
+#include "platform/luahost/luahost.h"
+#include "shell/assets/asset_manager.h"
+
+namespace keel::shell {
+namespace {
+
+using namespace keel::luahost;
+using nlohmann::json;
+
+void PushJson(lua_State* L, const json& j) {
+    luaL_checkstack(L, 3, "JSON too deep");
+    switch (j.type()) {
+        case json::value_t::boolean:
+            lua_pushboolean(L, j.get<bool>());
+            break;
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+        case json::value_t::number_float:
+            lua_pushnumber(L, j.get<double>());
+            break;
+        case json::value_t::string:
+            Push(L, j.get_ref<const std::string&>());
+            break;
+        case json::value_t::array:
+            lua_createtable(L, static_cast<int>(j.size()), 0);
+            for (size_t i = 0; i < j.size(); ++i) {
+                PushJson(L, j[i]);
+                lua_rawseti(L, -2, static_cast<int>(i + 1));
+            }
+            break;
+        case json::value_t::object:
+            lua_createtable(L, 0, static_cast<int>(j.size()));
+            for (const auto& [key, value] : j.items()) {
+                PushJson(L, value);
+                lua_setfield(L, -2, key.c_str());
+            }
+            break;
+        default:
+            lua_pushnil(L);
+            break;
+    }
+}
+
+// A table with keys 1..n only (n > 0) is an array; any other table an object with text keys.
+json ToJson(lua_State* L, int index, int depth) {
+    if (depth > 64) throw std::runtime_error("configStr: tables nested too deep");
+    switch (lua_type(L, index)) {
+        case LUA_TBOOLEAN:
+            return lua_toboolean(L, index) != 0;
+        case LUA_TNUMBER: {
+            double d = lua_tonumber(L, index);
+            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
+                return static_cast<int64_t>(d);
+            return d;
+        }
+        case LUA_TSTRING:
+            return std::string(Check<std::string_view>(L, index));
+        case LUA_TTABLE:
+            break;
+        default:
+            return nullptr;
+    }
+    if (index < 0) index = lua_gettop(L) + index + 1;
+    size_t n = lua_objlen(L, index);
+    size_t keys = 0;
+    bool textKeys = true;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        ++keys;
+        if (lua_type(L, -2) != LUA_TSTRING) textKeys = false;
+        lua_pop(L, 1);
+    }
+    if (n > 0 && keys == n) {
+        json array = json::array();
+        for (size_t i = 1; i <= n; ++i) {
+            lua_rawgeti(L, index, static_cast<int>(i));
+            array.push_back(ToJson(L, -1, depth + 1));
+            lua_pop(L, 1);
+        }
+        return array;
+    }
+    if (!textKeys)
+        throw std::runtime_error("configStr: a table must be a sequence or have text keys");
+    json object = json::object();
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        object[lua_tostring(L, -2)] = ToJson(L, -1, depth + 1);
+        lua_pop(L, 1);
+    }
+    return object;
+}
+
+// AssetManager.instance (static, read)
+int AssetManager_get_instance(lua_State* L) {
+    return Push(L, AssetManager::instance());
+}
+// am.configStr (read, write): the channel configuration as a table
+int AssetManager_get_configStr(lua_State* L) {
+    PushJson(L, CheckObject<AssetManager>(L, 1)->configStr);
+    return 1;
+}
+int AssetManager_set_configStr(lua_State* L) {
+    AssetManager* am = CheckObject<AssetManager>(L, 1);
+    if (!lua_isnil(L, 2) && !lua_istable(L, 2)) detail::TypeError(L, 2, "table");
+    am->configStr = ToJson(L, 2, 0);
+    return 0;
+}
+// am.versionInfo (read, write)
+int AssetManager_get_versionInfo(lua_State* L) {
+    return Push(L, CheckObject<AssetManager>(L, 1)->versionInfo);
+}
+int AssetManager_set_versionInfo(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->versionInfo = Check<std::string>(L, 2);
+    return 0;
+}
+// am:ReadConfig() -> configStr as JSON text
+int AssetManager_ReadConfig(lua_State* L) {
+    return Push(L, CheckObject<AssetManager>(L, 1)->ReadConfig());
+}
+// am.streamingAssetsPath, am.localPath (read)
+int AssetManager_get_streamingAssetsPath(lua_State* L) {
+    return Push(L, CheckObject<AssetManager>(L, 1)->streamingAssetsPath());
+}
+int AssetManager_get_localPath(lua_State* L) {
+    return Push(L, CheckObject<AssetManager>(L, 1)->localPath());
+}
+// am:LocalFileExistEx(relativePath) -> boolean
+int AssetManager_LocalFileExistEx(lua_State* L) {
+    return Push(L, CheckObject<AssetManager>(L, 1)->LocalFileExistEx(Check<std::string>(L, 2)));
+}
+
+constexpr Member METHODS[] = {
+    KEEL_LUA_STATIC_GET(AssetManager, instance),     KEEL_LUA_GET(AssetManager, configStr),
+    KEEL_LUA_SET(AssetManager, configStr),           KEEL_LUA_GET(AssetManager, versionInfo),
+    KEEL_LUA_SET(AssetManager, versionInfo),         KEEL_LUA_METHOD(AssetManager, ReadConfig),
+    KEEL_LUA_GET(AssetManager, streamingAssetsPath), KEEL_LUA_GET(AssetManager, localPath),
+    KEEL_LUA_METHOD(AssetManager, LocalFileExistEx),
+};
+
+}  // namespace
+
+void RegisterAssetManager(lua_State* L) {
+    RegisterClass<AssetManager, engine::MonoBehaviour>(L, "AssetManager", METHODS);
+}
+
+}  // namespace keel::shell

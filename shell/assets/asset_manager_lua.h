@@ -1,0 +1,12 @@
+#pragma once
+// The Lua binding of AssetManager: registers the global AssetManager (AssetManager.instance,
+// configStr, versionInfo, ReadConfig, streamingAssetsPath, localPath, LocalFileExistEx). Called
+// by the script host's Bind. Main thread only.
+
+struct lua_State;
+
+namespace keel::shell {
+
+void RegisterAssetManager(lua_State* L);
+
+}  // namespace keel::shell
