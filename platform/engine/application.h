@@ -27,7 +27,7 @@ public:
     // json, txt, bytes, xml (in that order). Empty when absent or unreadable.
     static std::optional<std::string> LoadTextResource(const std::string& name);
 
-    static int TargetFrameRate();  // -1: as fast as possible
+    static int TargetFrameRate();  // -1: the platform's default rate
     static void SetTargetFrameRate(int fps);
     static bool FullScreen();
     static void SetFullScreen(bool on);

@@ -39,7 +39,8 @@ double RealClock::NextFrameDelta() {
 }
 
 void RealClock::EndFrame(int targetFrameRate) {
-    if (targetFrameRate <= 0) return;
+    // -1 (and any other value below 1) asks for the platform's default rate.
+    if (targetFrameRate <= 0) targetFrameRate = DEFAULT_FRAME_RATE;
     auto frame = std::chrono::duration_cast<Steady::duration>(
         std::chrono::duration<double>(1.0 / targetFrameRate));
     std::this_thread::sleep_until(m_frameStart + frame);

@@ -58,6 +58,7 @@ private:
 
 class RealClock final : public Clock {
 public:
+    static constexpr int DEFAULT_FRAME_RATE = 60;  // the rate for a target of -1
     RealClock();
     double NextFrameDelta() override;
     void EndFrame(int targetFrameRate) override;
