@@ -123,24 +123,50 @@ int AssetManager_set_versionInfo(lua_State* L) {
 int AssetManager_ReadConfig(lua_State* L) {
     return Push(L, CheckObject<AssetManager>(L, 1)->ReadConfig());
 }
-// am.streamingAssetsPath, am.localPath (read)
-int AssetManager_get_streamingAssetsPath(lua_State* L) {
-    return Push(L, CheckObject<AssetManager>(L, 1)->streamingAssetsPath());
+// am:Init(): loads the UI skeletal material again
+int AssetManager_Init(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->Init();
+    return 0;
 }
-int AssetManager_get_localPath(lua_State* L) {
-    return Push(L, CheckObject<AssetManager>(L, 1)->localPath());
+// am:GetAllDependencies(name) -> {name, dependency...}
+int AssetManager_GetAllDependencies(lua_State* L) {
+    std::vector<std::string> list =
+        CheckObject<AssetManager>(L, 1)->GetAllDependencies(Check<std::string>(L, 2));
+    lua_createtable(L, static_cast<int>(list.size()), 0);
+    for (size_t i = 0; i < list.size(); ++i) {
+        Push(L, list[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
 }
-// am:LocalFileExistEx(relativePath) -> boolean
-int AssetManager_LocalFileExistEx(lua_State* L) {
-    return Push(L, CheckObject<AssetManager>(L, 1)->LocalFileExistEx(Check<std::string>(L, 2)));
+// am:LoadGameObjectAsset(path, resType, func(asset))
+int AssetManager_LoadGameObjectAsset(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->LoadGameObjectAsset(
+        Check<std::string>(L, 2), Check<std::string>(L, 3),
+        Opt<std::function<void(engine::Asset*)>>(L, 4, {}));
+    return 0;
+}
+// am:LoadAssetSpriteAsset(path, action(atlas))
+int AssetManager_LoadAssetSpriteAsset(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->LoadAssetSpriteAsset(
+        Check<std::string>(L, 2), Opt<std::function<void(engine::SpriteAtlas*)>>(L, 3, {}));
+    return 0;
+}
+// am:LoadAssetSpriteChildAsset(path, childImgName, func(sprite))
+int AssetManager_LoadAssetSpriteChildAsset(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->LoadAssetSpriteChildAsset(
+        Check<std::string>(L, 2), Check<std::string>(L, 3), Opt<std::function<void(engine::Sprite*)>>(L, 4, {}));
+    return 0;
 }
 
 constexpr Member METHODS[] = {
     KEEL_LUA_STATIC_GET(AssetManager, instance),     KEEL_LUA_GET(AssetManager, configStr),
     KEEL_LUA_SET(AssetManager, configStr),           KEEL_LUA_GET(AssetManager, versionInfo),
     KEEL_LUA_SET(AssetManager, versionInfo),         KEEL_LUA_METHOD(AssetManager, ReadConfig),
-    KEEL_LUA_GET(AssetManager, streamingAssetsPath), KEEL_LUA_GET(AssetManager, localPath),
-    KEEL_LUA_METHOD(AssetManager, LocalFileExistEx),
+    KEEL_LUA_METHOD(AssetManager, Init),
+    KEEL_LUA_METHOD(AssetManager, GetAllDependencies), KEEL_LUA_METHOD(AssetManager, LoadGameObjectAsset),
+    KEEL_LUA_METHOD(AssetManager, LoadAssetSpriteAsset),
+    KEEL_LUA_METHOD(AssetManager, LoadAssetSpriteChildAsset),
 };
 
 }  // namespace

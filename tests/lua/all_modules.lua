@@ -59,8 +59,10 @@ check(am.configStr.channel == "test" and am.configStr.list[2] == 2, "configStr")
 check(am:ReadConfig():find('"channel":"test"', 1, true), "ReadConfig")
 am.versionInfo = "1.0.3"
 check(am.versionInfo == "1.0.3", "versionInfo")
-check(am.streamingAssetsPath:sub(-1) == "/" and am.localPath:sub(1, 7) == "file://", "paths")
-check(am:LocalFileExistEx("no/such/file") == false, "LocalFileExistEx")
+check(am.streamingAssetsPath == nil and am.localPath == nil, "paths stay native")
+check(type(am.GetAllDependencies) == "function" and type(am.LoadGameObjectAsset) == "function"
+      and type(am.LoadAssetSpriteAsset) == "function" and type(am.LoadAssetSpriteChildAsset) == "function",
+      "asset loading members")
 
 -- Engine types.
 local go = Engine.GameObject.New("Probe")
