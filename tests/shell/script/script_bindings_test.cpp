@@ -177,3 +177,26 @@ TEST_F(ScriptBindings, DestroyedSceneObjectsFailCleanly) {
 }
 
 }  // namespace
+
+TEST_F(ScriptBindings, AssetManagerLoadsCallBackAndFailWithScriptErrors) {
+    StartHost();
+    EXPECT_EQ(Run(R"(
+        local am = AssetManager.instance
+        local calls, got = 0, "unset"
+        am:LoadGameObjectAsset("Assets/Res/prefabs/ui/None.prefab", "Prefab", function(a)
+            calls = calls + 1
+            got = a
+        end)
+        assert(calls == 1 and got == nil)
+        am:LoadGameObjectAsset("Assets/Res/prefabs/ui/None.prefab", "prefab")  -- no callback
+        am:LoadAssetSpriteChildAsset("Assets/Res/atlas/none.spriteatlas", "star", function(s)
+            calls = calls + 1
+            assert(s == nil)
+        end)
+        assert(calls == 2)
+        am:Init()
+    )"),
+              "");
+    EXPECT_NE(Run("AssetManager.instance:GetAllDependencies('ui')").find("no bundle manifest is loaded"),
+              std::string::npos);
+}
