@@ -11,7 +11,9 @@
 #include "platform/engine/game_object_template.h"
 #include "shell/resource/asset_bundle_config.h"
 #include "shell/resource/buff_data.h"
+#include "shell/resource/asset_bundle_manager.h"
 #include "shell/resource/crc32.h"
+#include "shell/resource/resource_manager.h"
 #include "shell/update/md5.h"
 #include "tests/app/pack/pack_fixture.h"
 
@@ -231,6 +233,38 @@ TEST_F(PackTest, ABuildReplacesTheOutputsOfThePreviousOne) {
     EXPECT_EQ(ReadFile(Server("files.txt")).find("data/effects"), std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(out))  // no work folder left behind
         EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+}
+
+}  // namespace
+}  // namespace keel::testing
+
+namespace keel::testing {
+namespace {
+
+// The shell's own resource framework reads what the build wrote for the update server.
+TEST_F(PackTest, TheResourceFrameworkLoadsTheBuiltSet) {
+    PackOk();
+    std::filesystem::path writable = out.parent_path() / "writable";
+    std::filesystem::create_directories(writable);
+    std::filesystem::copy(out / "server" / "data", writable / "data", std::filesystem::copy_options::recursive);
+    engine::Application::SetWritableFolder(writable.string());
+    shell::ResourceManager::DestroyInstance();
+    shell::AssetBundleManager::DestroyInstance();
+    ASSERT_TRUE(shell::AssetBundleManager::Instance().LoadAssetBundleConfig());
+
+    const std::string login = "Assets/Res/prefabs/ui/Login.prefab";
+    auto* tpl = shell::ResourceManager::Instance().LoadResource<engine::GameObjectTemplate>(login);
+    ASSERT_NE(tpl, nullptr);
+    std::set<std::string> open;
+    for (engine::AssetBundle* b : engine::AssetBundle::GetAllLoadedAssetBundles()) open.insert(b->name());
+    EXPECT_TRUE(open.contains("ui_login"));
+    EXPECT_TRUE(open.contains("common"));  // its dependency, opened with it
+    EXPECT_TRUE(shell::ResourceManager::Instance().ReleaseResouce(login, /*destoryObj=*/true));
+    open.clear();
+    for (engine::AssetBundle* b : engine::AssetBundle::GetAllLoadedAssetBundles()) open.insert(b->name());
+    EXPECT_FALSE(open.contains("ui_login"));
+    shell::ResourceManager::DestroyInstance();
+    shell::AssetBundleManager::DestroyInstance();
 }
 
 }  // namespace
