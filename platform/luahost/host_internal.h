@@ -25,6 +25,10 @@ void RegisterProfiler(lua_State* L);
 void RegisterScriptFiles(lua_State* L);
 // Engine.Object, Component, Behaviour, MonoBehaviour, AsyncOperation, IsNull (engine_lua.cpp).
 void RegisterEngineCore(lua_State* L);
+// The stack index of the property name while a property setter runs inside running, the
+// __newindex of a bound class's instances or class table; 0 for any other function
+// (class_binding.cpp).
+int PropertyNameIndex(lua_CFunction running);
 // report(message, traceback) for the base scripts: logs like ReportLuaError (lua_error.cpp).
 int ReportScriptError(lua_State* L);
 // Value types and per-frame events; leaves the table of event firing functions (base_scripts.cpp).
