@@ -391,7 +391,8 @@ bool HasGetters(const ClassInfo* c) {
 }
 
 // Sets the instance __index of c: the method table while no property can answer (and nothing
-// is destroyed to refuse), INDEX_SCRIPT from the first getter on c or a base class on.
+// is destroyed to refuse), INDEX_SCRIPT from the first getter on c or a base class on. A new
+// class (created) has none yet.
 void UpdateInstanceIndex(lua_State* L, ClassInfo& c, bool created) {
     const bool byScript = c.engineObject || HasGetters(&c);
     if (!created && byScript == c.indexByScript) return;
@@ -497,8 +498,10 @@ int PropertyNameIndex(lua_CFunction running) {
 void RegisterClass(lua_State* L, const ClassSpec& spec, std::span<const Member> members) {
     ClassRegistry& reg = Registry(L);
     ClassInfo* c = reg.Find(spec.slot);
-    const bool created = !c;
-    if (created) c = CreateClass(L, reg, spec);
+    if (!c) {
+        c = CreateClass(L, reg, spec);
+        UpdateInstanceIndex(L, *c, true);
+    }
     for (const Member& m : members) {
         PushMemberFunction(L, reg, c->name, m);
         switch (m.kind) {
@@ -518,7 +521,7 @@ void RegisterClass(lua_State* L, const ClassSpec& spec, std::span<const Member> 
         lua_pop(L, 1);
     }
     for (ClassInfo& d : reg.classes)  // new getters reach the derived classes too
-        UpdateInstanceIndex(L, d, created && &d == c);
+        UpdateInstanceIndex(L, d, false);
 }
 
 void* ToPointer(lua_State* L, int index, int slot, bool* destroyed) {
