@@ -176,8 +176,7 @@ int InstanceNewIndex(lua_State* L) {
     lua_gettable(L, lua_upvalueindex(1));
     if (lua_CFunction setter = lua_tocfunction(L, -1)) {
         lua_settop(L, 3);
-        lua_pushvalue(L, 2);
-        lua_remove(L, 2);  // self, value, name (for error messages)
+        lua_insert(L, 2);  // self, value, name (for error messages)
         return setter(L);
     }
     lua_pushvalue(L, 2);
