@@ -15,8 +15,9 @@
 // Engine objects (derived from engine::Object) are held as Handle<T>: once destroyed they answer
 // IsNull(obj) == true, and property access or a method call raises "attempt to use a destroyed
 // object". Other classes are held by shared_ptr, shared between C++ and Lua; a constructor
-// makes them with PushNew<T>(L, args...). One userdata per object per state, cached weakly. Register a base before its derived classes; registering a class again adds
-// members. Main thread only.
+// makes them with PushNew<T>(L, args...). One userdata per object per state, cached weakly.
+// Register a base before its derived classes; registering a class again adds members. Main
+// thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -112,7 +113,8 @@ struct Box {
     std::shared_ptr<void> owner;  // shared classes
 };
 
-// The bound object's userdata at index, or nullptr for any other value.
+// The bound object's userdata at index, or nullptr for any other value. The size test comes
+// before the magic is read, so no other userdata is read past its end.
 inline Box* ToBox(lua_State* L, int index) {
     void* p = lua_touserdata(L, index);  // nullptr unless a (full or light) userdata
     if (!p || lua_objlen(L, index) != sizeof(Box)) return nullptr;  // light userdata: 0
@@ -225,7 +227,7 @@ void PushShared(lua_State* L, std::shared_ptr<T> object) {
 }
 // Makes a new shared T from args and pushes it; returns 1, like Push. The way for a
 // constructor: `return PushNew<ByteBuffer>(L, std::move(data));`. Nothing else can hold the
-// new object yet, which makes this much cheaper than pushing a shared_ptr.
+// new object yet, so it skips the identity cache: about half the cost of pushing a shared_ptr.
 template <class T, class... Args>
 int PushNew(lua_State* L, Args&&... args) {
     std::shared_ptr<T> object = std::make_shared<T>(std::forward<Args>(args)...);

@@ -48,7 +48,7 @@ private:
 void ReportLuaError(const LuaError& error);
 
 namespace detail {
-// Push the Lua error message for an exception caught by the guard.
+// Pushes the Lua error message for an exception the guard caught.
 void PushArgErrorMessage(lua_State* L, const ArgError& e);
 void PushExceptionMessage(lua_State* L, const std::exception& e);
 
