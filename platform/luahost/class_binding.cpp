@@ -35,6 +35,39 @@ struct ClassInfo {
         setters = LUA_NOREF, staticGetters = LUA_NOREF, staticSetters = LUA_NOREF;
 };
 
+// Finds the cached userdata of a shared object: object address -> slot of the registry's
+// sharedCache. Kept in C++ because a Lua table keyed by ever new addresses is slow to fill.
+// Shared by the registry and its cached boxes, whichever the state finalises last frees it.
+struct SharedIndex {
+    std::unordered_map<const void*, int> slots;
+    std::vector<int> freeSlots;
+    int nextSlot = 1;
+    int users = 1;  // the registry and every cached box
+
+    int Add(const void* pointer) {
+        int slot = nextSlot;
+        if (freeSlots.empty()) {
+            ++nextSlot;
+        } else {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+        }
+        slots[pointer] = slot;
+        ++users;
+        return slot;
+    }
+    // A cached box is gone: its slot is free, and the address finds it no more (unless a newer
+    // box took the address over).
+    void Remove(const void* pointer, int slot) {
+        if (auto it = slots.find(pointer); it != slots.end() && it->second == slot) slots.erase(it);
+        freeSlots.push_back(slot);
+        Release();
+    }
+    void Release() {
+        if (--users == 0) delete this;
+    }
+};
+
 namespace {
 
 // The registry key of the ClassRegistry userdata: a number, found without hashing a string.
@@ -69,7 +102,11 @@ struct ClassRegistry {
     std::unordered_map<std::type_index, const ClassInfo*> byType;
     std::unordered_map<std::type_index, const ClassInfo*> inferred;  // unregistered dynamic types
     std::deque<OverloadSet> overloads;
-    int cache = LUA_NOREF;  // weak-valued: instance id or object address -> userdata
+    int cache = LUA_NOREF;        // weak-valued: instance id -> engine object userdata
+    int sharedCache = LUA_NOREF;  // weak-valued: cache slot -> shared object userdata
+    SharedIndex* shared = new SharedIndex();
+
+    ~ClassRegistry() { shared->Release(); }
 
     ClassInfo* Find(int slot) const {
         return slot >= 0 && static_cast<size_t>(slot) < bySlot.size() ? bySlot[slot] : nullptr;
@@ -79,6 +116,16 @@ struct ClassRegistry {
 int RegistryGc(lua_State* L) {
     static_cast<ClassRegistry*>(lua_touserdata(L, 1))->~ClassRegistry();
     return 0;
+}
+
+// A registry reference to a new weak-valued table.
+int NewWeakTable(lua_State* L) {
+    lua_createtable(L, 0, 0);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 ClassRegistry& Registry(lua_State* L) {
@@ -92,12 +139,8 @@ ClassRegistry& Registry(lua_State* L) {
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
     lua_rawseti(L, LUA_REGISTRYINDEX, REGISTRY_KEY);
-    lua_createtable(L, 0, 0);
-    lua_createtable(L, 0, 1);
-    lua_pushliteral(L, "v");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    reg->cache = luaL_ref(L, LUA_REGISTRYINDEX);
+    reg->cache = NewWeakTable(L);
+    reg->sharedCache = NewWeakTable(L);
     return *reg;
 }
 
@@ -118,7 +161,9 @@ void* Upcast(const ClassInfo* c, void* p, int slot) {
 }
 
 int BoxGc(lua_State* L) {
-    static_cast<Box*>(lua_touserdata(L, 1))->~Box();
+    Box* box = static_cast<Box*>(lua_touserdata(L, 1));
+    if (box->index) box->index->Remove(box->pointer, box->cacheSlot);
+    box->~Box();
     return 0;
 }
 
@@ -456,17 +501,18 @@ void SetClass(lua_State* L, Box* box, const ClassInfo* cls) {
 
 void NewEngineBox(lua_State* L, const ClassInfo* cls, engine::Object* object) {
     new (lua_newuserdata(L, sizeof(Box)))
-        Box{BOX_MAGIC, cls->slot, cls->fromObject(object), object, true, true, cls, {}};
+        Box{BOX_MAGIC, cls->slot, cls->fromObject(object), object, true, true, 0, cls, nullptr, {}};
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
     lua_setmetatable(L, -2);
 }
 
-void NewSharedBox(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> owner, void* pointer,
-                  bool cached) {
-    new (lua_newuserdata(L, sizeof(Box)))
-        Box{BOX_MAGIC, cls->slot, pointer, {}, false, cached, cls, std::move(owner)};
+// A new userdata, not in the identity cache yet.
+Box* NewSharedBox(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> owner, void* pointer) {
+    auto* box = new (lua_newuserdata(L, sizeof(Box)))
+        Box{BOX_MAGIC, cls->slot, pointer, {}, false, false, 0, cls, nullptr, std::move(owner)};
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
     lua_setmetatable(L, -2);
+    return box;
 }
 
 const ClassInfo* SharedClass(const ClassRegistry& reg, int slot) {
@@ -475,12 +521,14 @@ const ClassInfo* SharedClass(const ClassRegistry& reg, int slot) {
     return cls;
 }
 
-// cache[pointer] = the userdata on top, which stays there. Shared objects are cached by address.
-void CacheTop(lua_State* L, const ClassRegistry& reg, void* pointer) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, reg.cache);
-    lua_pushlightuserdata(L, pointer);
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
+// Enters the shared object's userdata on top in the identity cache; it stays on top.
+void CacheTop(lua_State* L, const ClassRegistry& reg, Box* box) {
+    box->cacheSlot = reg.shared->Add(box->pointer);
+    box->index = reg.shared;
+    box->cached = true;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reg.sharedCache);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, box->cacheSlot);
     lua_pop(L, 1);
 }
 
@@ -571,25 +619,26 @@ void PushShared(lua_State* L, std::shared_ptr<void> owner, void* pointer, int sl
     }
     ClassRegistry& reg = Registry(L);
     const ClassInfo* cls = SharedClass(reg, slot);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, reg.cache);
-    lua_pushlightuserdata(L, pointer);
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
-    if (Box* box = ToBox(L, -1); box && box->cls == cls) return;
-    lua_pop(L, 1);
-    NewSharedBox(L, cls, std::move(owner), pointer, true);
-    CacheTop(L, reg, pointer);
+    if (auto it = reg.shared->slots.find(pointer); it != reg.shared->slots.end()) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, reg.sharedCache);
+        lua_rawgeti(L, -1, it->second);
+        lua_remove(L, -2);
+        // nil when the userdata awaits its finaliser; another class: pushed as a base class
+        // that starts at the same address
+        if (Box* box = ToBox(L, -1); box && box->cls == cls) return;
+        lua_pop(L, 1);
+    }
+    CacheTop(L, reg, NewSharedBox(L, cls, std::move(owner), pointer));
 }
 
 void PushNewShared(lua_State* L, std::shared_ptr<void> owner, void* pointer, int slot) {
-    NewSharedBox(L, SharedClass(Registry(L), slot), std::move(owner), pointer, false);
+    NewSharedBox(L, SharedClass(Registry(L), slot), std::move(owner), pointer);
 }
 
 void CacheShared(lua_State* L, int index, Box* box) {
     lua_pushvalue(L, index);  // before the stack grows: index may count from the top
-    CacheTop(L, Registry(L), box->pointer);
+    CacheTop(L, Registry(L), box);
     lua_pop(L, 1);
-    box->cached = true;
 }
 
 const char* ClassName(lua_State* L, int slot) {

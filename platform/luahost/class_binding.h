@@ -88,6 +88,7 @@ struct EnumValue {
 namespace detail {
 
 struct ClassInfo;
+struct SharedIndex;
 
 int NextTypeSlot();
 // A process-wide number per C++ type, used to find its class in any state.
@@ -108,9 +109,11 @@ struct Box {
     void* pointer;                          // the object as class cls
     engine::Handle<engine::Object> handle;  // engine classes
     bool engineObject;
-    bool cached;  // in the state's identity cache (see PushNew)
+    bool cached;        // in the state's identity cache (see PushNew)
+    int cacheSlot = 0;  // shared classes: the box's place in that cache
     const ClassInfo* cls;
-    std::shared_ptr<void> owner;  // shared classes
+    SharedIndex* index = nullptr;  // shared classes, once cached
+    std::shared_ptr<void> owner;   // shared classes
 };
 
 // The bound object's userdata at index, or nullptr for any other value. The size test comes

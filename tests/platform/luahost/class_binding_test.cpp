@@ -358,6 +358,30 @@ TEST_F(ClassBinding, SharedObjectsLiveWhileEitherSideHoldsThem) {
     EXPECT_TRUE(watch.expired());
 }
 
+TEST_F(ClassBinding, SharedObjectsFindTheirUserdataAcrossCollections) {
+    // The identity cache gives the place of a collected userdata to the next one: a packet
+    // pushed again after its userdata was collected must not find the one that took its place.
+    auto a = std::make_shared<Packet>(Packet{{'a'}});
+    auto b = std::make_shared<Packet>(Packet{{'b'}});
+    SetGlobal("a", a);
+    Run("a = nil");
+    lua->Collect();
+    SetGlobal("b", b);
+    SetGlobal("a", a);
+    SetGlobal("a2", a);
+    EXPECT_EQ(Eval<std::string>("a:Bytes() .. b:Bytes()"), "ab");
+    EXPECT_TRUE(Eval<bool>("rawequal(a, a2) and not rawequal(a, b)"));
+    // Both sides let go: the packet is freed, and an object made after it is a new userdata.
+    std::weak_ptr<Packet> watch = a;
+    a.reset();
+    Run("a = nil; a2 = nil");
+    lua->Collect();
+    EXPECT_TRUE(watch.expired());
+    SetGlobal("c", std::make_shared<Packet>(Packet{{'c'}}));
+    EXPECT_EQ(Eval<std::string>("c:Bytes() .. b:Bytes()"), "cb");
+    EXPECT_TRUE(Eval<bool>("not rawequal(c, b)"));
+}
+
 TEST_F(ClassBinding, ObjectsMadeByConstructorsKeepOneUserdata) {
     Run("sq = Test.Square.New()");
     EXPECT_EQ(Eval<float>("sq:Area() + sq:Sides()"), 8.0f);
