@@ -1,6 +1,9 @@
 // The Lua host's call costs, each beside its baseline measured in the same run:
 //  - a call from Lua to a bound C++ method (member lookup, guard, handle check) against a bare
 //    lua_CFunction doing the same work;
+//  - making a shared object from Lua (a constructor using PushNew), and pushing a new
+//    shared_ptr made in C++ (which asks the identity cache), against a bare userdata that owns a
+//    new heap object; both include the garbage collection of the object;
 //  - calling a Lua function through LuaFunction with no arguments and with three (a number, a
 //    text, an object handle) against raw lua_pcall of the same function with the same values.
 // The ratios are printed after the table.
@@ -8,6 +11,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/engine/engine.h"
@@ -33,6 +37,28 @@ int Counter_Add(lua_State* L) {
 }
 constexpr Member COUNTER[] = {KEEL_LUA_METHOD(Counter, Add)};
 
+// A plain class held by shared_ptr, made from Lua with Bench.Blob.New().
+struct Blob {
+    double value = 0;
+};
+int Blob_New(lua_State* L) { return PushNew<Blob>(L); }
+// The same object made in C++ and pushed as a shared_ptr: the identity cache is asked.
+int Blob_Make(lua_State* L) { return Push(L, std::make_shared<Blob>()); }
+constexpr Member BLOB[] = {KEEL_LUA_FUNCTION(Blob, New), KEEL_LUA_FUNCTION(Blob, Make)};
+
+// The floor for making one: a userdata owning a new heap object, freed by its finaliser.
+int BareBlobGc(lua_State* L) {
+    delete *static_cast<Blob**>(lua_touserdata(L, 1));
+    return 0;
+}
+int BareNew(lua_State* L) {
+    auto** box = static_cast<Blob**>(lua_newuserdata(L, sizeof(Blob*)));
+    *box = new Blob();
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
 double g_bareTotal = 0;
 int BareAdd(lua_State* L) {
     g_bareTotal += luaL_checknumber(L, 2);
@@ -51,9 +77,18 @@ struct Host {
         lua_setglobal(lua.L(), "counter");
         lua_pushcfunction(lua.L(), &BareAdd);
         lua_setglobal(lua.L(), "bareAdd");
+        RegisterClass<Blob>(lua.L(), "Bench.Blob", BLOB);
+        lua_createtable(lua.L(), 0, 1);
+        lua_pushcfunction(lua.L(), &BareBlobGc);
+        lua_setfield(lua.L(), -2, "__gc");
+        lua_pushcclosure(lua.L(), &BareNew, 1);
+        lua_setglobal(lua.L(), "bareNew");
         lua.DoString(R"(
             function boundLoop(n) local c = counter for i = 1, n do c:Add(1) end end
             function bareLoop(n) local c, add = counter, bareAdd for i = 1, n do add(c, 1) end end
+            function newLoop(n) local new = Bench.Blob.New for i = 1, n do new() end end
+            function makeLoop(n) local make = Bench.Blob.Make for i = 1, n do make() end end
+            function bareNewLoop(n) local new = bareNew for i = 1, n do new() end end
             function none() end
             function three(n, s, obj) end
         )");
@@ -73,6 +108,9 @@ void RunLoop(benchmark::State& state, const char* loop) {
 }
 void BoundMethodCall(benchmark::State& state) { RunLoop(state, "boundLoop"); }
 void BareCFunctionCall(benchmark::State& state) { RunLoop(state, "bareLoop"); }
+void NewSharedObject(benchmark::State& state) { RunLoop(state, "newLoop"); }
+void PushSharedObject(benchmark::State& state) { RunLoop(state, "makeLoop"); }
+void BareNewUserdata(benchmark::State& state) { RunLoop(state, "bareNewLoop"); }
 
 void LuaFunctionNoArgs(benchmark::State& state) {
     auto fn = TheHost().lua.GetFunction("none");
@@ -139,6 +177,9 @@ int main(int argc, char** argv) {
     engine::Log::SetStderr(false);
     benchmark::RegisterBenchmark("BoundMethodCall", BoundMethodCall);
     benchmark::RegisterBenchmark("BareCFunctionCall", BareCFunctionCall);
+    benchmark::RegisterBenchmark("NewSharedObject", NewSharedObject);
+    benchmark::RegisterBenchmark("PushSharedObject", PushSharedObject);
+    benchmark::RegisterBenchmark("BareNewUserdata", BareNewUserdata);
     benchmark::RegisterBenchmark("LuaFunctionNoArgs", LuaFunctionNoArgs);
     benchmark::RegisterBenchmark("RawPcallNoArgs", RawPcallNoArgs);
     benchmark::RegisterBenchmark("LuaFunctionThreeArgs", LuaFunctionThreeArgs);
@@ -149,6 +190,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     reporter.PrintRatio("Lua -> bound method, per call", "BoundMethodCall", "BareCFunctionCall");
+    reporter.PrintRatio("Class.New() from Lua, PushNew", "NewSharedObject", "BareNewUserdata");
+    reporter.PrintRatio("new shared_ptr from C++, Push", "PushSharedObject", "BareNewUserdata");
     reporter.PrintRatio("LuaFunction::Call(), no arguments", "LuaFunctionNoArgs", "RawPcallNoArgs");
     reporter.PrintRatio("LuaFunction::Call(number, text, object)", "LuaFunctionThreeArgs",
                         "RawPcallThreeArgs");

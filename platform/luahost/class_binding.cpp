@@ -14,6 +14,8 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include "platform/luahost/host_internal.h"
+
 namespace keel::luahost {
 namespace detail {
 
@@ -23,6 +25,8 @@ struct ClassInfo {
     int depth = 0;
     const ClassInfo* base = nullptr;
     bool engineObject = false;
+    bool ownGetters = false;   // getters registered on this class itself
+    bool indexByScript = false;  // instance __index is INDEX_SCRIPT, not the method table
     void* (*toBase)(void*) = nullptr;
     void* (*fromObject)(engine::Object*) = nullptr;
     bool (*isInstance)(engine::Object*) = nullptr;
@@ -31,21 +35,46 @@ struct ClassInfo {
         setters = LUA_NOREF, staticGetters = LUA_NOREF, staticSetters = LUA_NOREF;
 };
 
+// Finds the cached userdata of a shared object: object address -> slot of the registry's
+// sharedCache. Kept in C++ because a Lua table keyed by ever new addresses is slow to fill.
+// Shared by the registry and its cached boxes, whichever the state finalises last frees it.
+struct SharedIndex {
+    std::unordered_map<const void*, int> slots;
+    std::vector<int> freeSlots;
+    int nextSlot = 1;
+    int users = 1;  // the registry and every cached box
+
+    int Add(const void* pointer) {
+        int slot = nextSlot;
+        if (freeSlots.empty()) {
+            ++nextSlot;
+        } else {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+        }
+        slots[pointer] = slot;
+        ++users;
+        return slot;
+    }
+    // A cached box is gone: its slot is free, and the address finds it no more (unless a newer
+    // box took the address over).
+    void Remove(const void* pointer, int slot) {
+        if (auto it = slots.find(pointer); it != slots.end() && it->second == slot) slots.erase(it);
+        freeSlots.push_back(slot);
+        Release();
+    }
+    void Release() {
+        if (--users == 0) delete this;
+    }
+};
+
 namespace {
 
-constexpr const char* REGISTRY_KEY = "keel.classes";
-constexpr uint32_t BOX_MAGIC = 0x6b65656c;  // "keel"
+// The registry key of the ClassRegistry userdata: a number, found without hashing a string.
+// No registry reference (luaL_ref) reaches it.
+constexpr int REGISTRY_KEY = 0x6b65656c;
 
 std::atomic<int> g_nextSlot{0};
-
-// The userdata of one bound object.
-struct Box {
-    uint32_t magic = BOX_MAGIC;
-    const ClassInfo* cls;
-    engine::Handle<engine::Object> handle;  // engine classes
-    std::shared_ptr<void> owner;            // shared classes
-    void* pointer = nullptr;                // shared classes: the object as class cls
-};
 
 enum class Kind : uint8_t { Number, String, Boolean, Table, Function, Nil, Any, Class };
 
@@ -73,7 +102,11 @@ struct ClassRegistry {
     std::unordered_map<std::type_index, const ClassInfo*> byType;
     std::unordered_map<std::type_index, const ClassInfo*> inferred;  // unregistered dynamic types
     std::deque<OverloadSet> overloads;
-    int cache = LUA_NOREF;  // weak-valued: instance id or object address -> userdata
+    int cache = LUA_NOREF;        // weak-valued: instance id -> engine object userdata
+    int sharedCache = LUA_NOREF;  // weak-valued: cache slot -> shared object userdata
+    SharedIndex* shared = new SharedIndex();
+
+    ~ClassRegistry() { shared->Release(); }
 
     ClassInfo* Find(int slot) const {
         return slot >= 0 && static_cast<size_t>(slot) < bySlot.size() ? bySlot[slot] : nullptr;
@@ -85,8 +118,18 @@ int RegistryGc(lua_State* L) {
     return 0;
 }
 
+// A registry reference to a new weak-valued table.
+int NewWeakTable(lua_State* L) {
+    lua_createtable(L, 0, 0);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
 ClassRegistry& Registry(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, REGISTRY_KEY);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, REGISTRY_KEY);
     auto* reg = static_cast<ClassRegistry*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     if (reg) return *reg;
@@ -95,20 +138,10 @@ ClassRegistry& Registry(lua_State* L) {
     lua_pushcfunction(L, RegistryGc);
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
-    lua_setfield(L, LUA_REGISTRYINDEX, REGISTRY_KEY);
-    lua_createtable(L, 0, 0);
-    lua_createtable(L, 0, 1);
-    lua_pushliteral(L, "v");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    reg->cache = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_rawseti(L, LUA_REGISTRYINDEX, REGISTRY_KEY);
+    reg->cache = NewWeakTable(L);
+    reg->sharedCache = NewWeakTable(L);
     return *reg;
-}
-
-Box* ToBox(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(Box)) return nullptr;
-    auto* box = static_cast<Box*>(lua_touserdata(L, index));
-    return box->magic == BOX_MAGIC ? box : nullptr;
 }
 
 bool IsA(const ClassInfo* c, int slot) {
@@ -119,9 +152,7 @@ bool IsA(const ClassInfo* c, int slot) {
 
 // The object as class cls, or nullptr when it is gone.
 void* BoxPointer(const Box* box) {
-    if (!box->cls->engineObject) return box->pointer;
-    engine::Object* o = box->handle.Get();
-    return o ? box->cls->fromObject(o) : nullptr;
+    return !box->engineObject || box->handle.Get() ? box->pointer : nullptr;
 }
 
 void* Upcast(const ClassInfo* c, void* p, int slot) {
@@ -130,13 +161,15 @@ void* Upcast(const ClassInfo* c, void* p, int slot) {
 }
 
 int BoxGc(lua_State* L) {
-    static_cast<Box*>(lua_touserdata(L, 1))->~Box();
+    Box* box = static_cast<Box*>(lua_touserdata(L, 1));
+    if (box->index) box->index->Remove(box->pointer, box->cacheSlot);
+    box->~Box();
     return 0;
 }
 
 int BoxToString(lua_State* L) {
     Box* box = static_cast<Box*>(lua_touserdata(L, 1));
-    if (box->cls->engineObject) {
+    if (box->engineObject) {
         engine::Object* o = box->handle.Get();
         lua_pushfstring(L, "%s: %s", box->cls->name.c_str(), o ? o->name().c_str() : "null");
     } else {
@@ -147,7 +180,7 @@ int BoxToString(lua_State* L) {
 
 // A destroyed engine object answers nothing but raises, naming the member.
 void CheckAlive(lua_State* L, const Box* box) {
-    if (box->cls->engineObject && !box->handle.Get())
+    if (box->engineObject && !box->handle.Get())
         luaL_error(L, "attempt to use a destroyed object (member '%s' of %s)",
                    lua_tostring(L, 2) ? lua_tostring(L, 2) : "?", box->cls->name.c_str());
 }
@@ -167,8 +200,10 @@ int InstanceProperty(lua_State* L) {
     return 1;
 }
 
-// __index of instances: methods straight from the class's method table, in Lua so the JIT
-// compiles the lookup; a destroyed object's method then refuses it as its argument #1.
+// __index of instances with properties: methods straight from the class's method table, in Lua
+// so the JIT compiles the lookup; a destroyed object's method then refuses it as its argument
+// #1. Shared classes without properties use the method table itself, which the interpreter
+// reads without a call.
 constexpr const char INDEX_SCRIPT[] = R"lua(
 local methods, property = ...
 return function(self, key)
@@ -186,8 +221,7 @@ int InstanceNewIndex(lua_State* L) {
     lua_gettable(L, lua_upvalueindex(1));
     if (lua_CFunction setter = lua_tocfunction(L, -1)) {
         lua_settop(L, 3);
-        lua_pushvalue(L, 2);
-        lua_remove(L, 2);  // self, value, name (for error messages)
+        lua_insert(L, 2);  // self, value, name (for error messages)
         return setter(L);
     }
     lua_pushvalue(L, 2);
@@ -350,13 +384,7 @@ ClassInfo* CreateClass(lua_State* L, ClassRegistry& reg, const ClassSpec& spec) 
     c.staticGetters = NewTableRef(L, LUA_NOREF);
     c.staticSetters = NewTableRef(L, LUA_NOREF);
 
-    lua_createtable(L, 0, 5);  // instance metatable
-    luaL_loadbuffer(L, INDEX_SCRIPT, sizeof INDEX_SCRIPT - 1, "=keel.index");
-    lua_rawgeti(L, LUA_REGISTRYINDEX, c.methods);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, c.getters);
-    lua_pushcclosure(L, InstanceProperty, 1);
-    lua_call(L, 2, 1);
-    lua_setfield(L, -2, "__index");
+    lua_createtable(L, 0, 5);  // instance metatable (__index: see UpdateInstanceIndex)
     lua_rawgeti(L, LUA_REGISTRYINDEX, c.setters);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c.getters);
     lua_pushcclosure(L, InstanceNewIndex, 2);
@@ -400,6 +428,33 @@ ClassInfo* CreateClass(lua_State* L, ClassRegistry& reg, const ClassSpec& spec) 
     return &c;
 }
 
+bool HasGetters(const ClassInfo* c) {
+    for (; c; c = c->base)
+        if (c->ownGetters) return true;
+    return false;
+}
+
+// Sets the instance __index of c: the method table while no property can answer (and nothing
+// is destroyed to refuse), INDEX_SCRIPT from the first getter on c or a base class on. A new
+// class (created) has none yet.
+void UpdateInstanceIndex(lua_State* L, ClassInfo& c, bool created) {
+    const bool byScript = c.engineObject || HasGetters(&c);
+    if (!created && byScript == c.indexByScript) return;
+    c.indexByScript = byScript;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c.metatable);
+    if (byScript) {
+        luaL_loadbuffer(L, INDEX_SCRIPT, sizeof INDEX_SCRIPT - 1, "=keel.index");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, c.methods);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, c.getters);
+        lua_pushcclosure(L, InstanceProperty, 1);
+        lua_call(L, 2, 1);
+    } else {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, c.methods);
+    }
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 1);
+}
+
 void SetMember(lua_State* L, int tableRef, const char* name) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, tableRef);
     lua_pushvalue(L, -2);
@@ -435,22 +490,65 @@ const ClassInfo* ClassFor(ClassRegistry& reg, engine::Object* o, int slot) {
     return best;
 }
 
-void NewBox(lua_State* L, const ClassInfo* cls, engine::Object* object,
-            std::shared_ptr<void> owner, void* pointer) {
-    Box* box = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
-    new (box) Box{BOX_MAGIC, cls, engine::Handle<engine::Object>(object), std::move(owner), pointer};
+// Sees the box's object as class cls (a class registered since may fit an object better).
+void SetClass(lua_State* L, Box* box, const ClassInfo* cls) {
+    box->cls = cls;
+    box->slot = cls->slot;
+    if (box->engineObject) box->pointer = cls->fromObject(box->handle.Get());
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
     lua_setmetatable(L, -2);
+}
+
+void NewEngineBox(lua_State* L, const ClassInfo* cls, engine::Object* object) {
+    new (lua_newuserdata(L, sizeof(Box)))
+        Box{BOX_MAGIC, cls->slot, cls->fromObject(object), object, true, true, 0, cls, nullptr, {}};
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
+    lua_setmetatable(L, -2);
+}
+
+// A new userdata, not in the identity cache yet.
+Box* NewSharedBox(lua_State* L, const ClassInfo* cls, std::shared_ptr<void> owner, void* pointer) {
+    auto* box = new (lua_newuserdata(L, sizeof(Box)))
+        Box{BOX_MAGIC, cls->slot, pointer, {}, false, false, 0, cls, nullptr, std::move(owner)};
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatable);
+    lua_setmetatable(L, -2);
+    return box;
+}
+
+const ClassInfo* SharedClass(const ClassRegistry& reg, int slot) {
+    const ClassInfo* cls = reg.Find(slot);
+    if (!cls) throw std::logic_error("no Lua class is registered for a shared object");
+    return cls;
+}
+
+// Enters the shared object's userdata on top in the identity cache; it stays on top.
+void CacheTop(lua_State* L, const ClassRegistry& reg, Box* box) {
+    box->cacheSlot = reg.shared->Add(box->pointer);
+    box->index = reg.shared;
+    box->cached = true;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reg.sharedCache);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, box->cacheSlot);
+    lua_pop(L, 1);
 }
 
 }  // namespace
 
 int NextTypeSlot() { return g_nextSlot++; }
 
+int PropertyNameIndex(lua_CFunction running) {
+    if (running == InstanceNewIndex) return 3;  // self, value, name
+    if (running == ClassNewIndex) return 2;     // value, name
+    return 0;
+}
+
 void RegisterClass(lua_State* L, const ClassSpec& spec, std::span<const Member> members) {
     ClassRegistry& reg = Registry(L);
     ClassInfo* c = reg.Find(spec.slot);
-    if (!c) c = CreateClass(L, reg, spec);
+    if (!c) {
+        c = CreateClass(L, reg, spec);
+        UpdateInstanceIndex(L, *c, true);
+    }
     for (const Member& m : members) {
         PushMemberFunction(L, reg, c->name, m);
         switch (m.kind) {
@@ -459,13 +557,18 @@ void RegisterClass(lua_State* L, const ClassSpec& spec, std::span<const Member> 
                 SetMember(L, c->classTable, m.name);
                 break;
             case MemberKind::Function: SetMember(L, c->classTable, m.name); break;
-            case MemberKind::Get: SetMember(L, c->getters, m.name); break;
+            case MemberKind::Get:
+                SetMember(L, c->getters, m.name);
+                c->ownGetters = true;
+                break;
             case MemberKind::Set: SetMember(L, c->setters, m.name); break;
             case MemberKind::StaticGet: SetMember(L, c->staticGetters, m.name); break;
             case MemberKind::StaticSet: SetMember(L, c->staticSetters, m.name); break;
         }
         lua_pop(L, 1);
     }
+    for (ClassInfo& d : reg.classes)  // new getters reach the derived classes too
+        UpdateInstanceIndex(L, d, false);
 }
 
 void* ToPointer(lua_State* L, int index, int slot, bool* destroyed) {
@@ -488,13 +591,6 @@ void* CheckPointer(lua_State* L, int index, int slot) {
                               (got ? got : luaL_typename(L, index)));
 }
 
-std::shared_ptr<void> ToOwner(lua_State* L, int index, int slot, void** pointer) {
-    Box* box = ToBox(L, index);
-    if (!box || box->cls->engineObject || !IsA(box->cls, slot)) return {};
-    *pointer = Upcast(box->cls, box->pointer, slot);
-    return box->owner;
-}
-
 void PushEngineObject(lua_State* L, engine::Object* object, int slot) {
     if (!object) {
         lua_pushnil(L);
@@ -504,16 +600,13 @@ void PushEngineObject(lua_State* L, engine::Object* object, int slot) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, reg.cache);
     lua_rawgeti(L, -1, object->GetInstanceID());
     if (Box* box = ToBox(L, -1)) {
-        if (!IsA(box->cls, slot)) {  // a class registered since: see it as the better one
-            box->cls = ClassFor(reg, object, slot);
-            lua_rawgeti(L, LUA_REGISTRYINDEX, box->cls->metatable);
-            lua_setmetatable(L, -2);
-        }
+        if (!IsA(box->cls, slot))  // a class registered since: see it as the better one
+            SetClass(L, box, ClassFor(reg, object, slot));
         lua_remove(L, -2);
         return;
     }
     lua_pop(L, 1);
-    NewBox(L, ClassFor(reg, object, slot), object, {}, nullptr);
+    NewEngineBox(L, ClassFor(reg, object, slot), object);
     lua_pushvalue(L, -1);
     lua_rawseti(L, -3, object->GetInstanceID());
     lua_remove(L, -2);
@@ -525,21 +618,27 @@ void PushShared(lua_State* L, std::shared_ptr<void> owner, void* pointer, int sl
         return;
     }
     ClassRegistry& reg = Registry(L);
-    const ClassInfo* cls = reg.Find(slot);
-    if (!cls) throw std::logic_error("no Lua class is registered for a shared object");
-    lua_rawgeti(L, LUA_REGISTRYINDEX, reg.cache);
-    lua_pushlightuserdata(L, pointer);
-    lua_rawget(L, -2);
-    if (Box* box = ToBox(L, -1); box && box->cls == cls) {
+    const ClassInfo* cls = SharedClass(reg, slot);
+    if (auto it = reg.shared->slots.find(pointer); it != reg.shared->slots.end()) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, reg.sharedCache);
+        lua_rawgeti(L, -1, it->second);
         lua_remove(L, -2);
-        return;
+        // nil when the userdata awaits its finaliser; another class: pushed as a base class
+        // that starts at the same address
+        if (Box* box = ToBox(L, -1); box && box->cls == cls) return;
+        lua_pop(L, 1);
     }
+    CacheTop(L, reg, NewSharedBox(L, cls, std::move(owner), pointer));
+}
+
+void PushNewShared(lua_State* L, std::shared_ptr<void> owner, void* pointer, int slot) {
+    NewSharedBox(L, SharedClass(Registry(L), slot), std::move(owner), pointer);
+}
+
+void CacheShared(lua_State* L, int index, Box* box) {
+    lua_pushvalue(L, index);  // before the stack grows: index may count from the top
+    CacheTop(L, Registry(L), box);
     lua_pop(L, 1);
-    NewBox(L, cls, nullptr, std::move(owner), pointer);
-    lua_pushlightuserdata(L, pointer);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
-    lua_remove(L, -2);
 }
 
 const char* ClassName(lua_State* L, int slot) {

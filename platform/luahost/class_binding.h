@@ -14,12 +14,13 @@
 //
 // Engine objects (derived from engine::Object) are held as Handle<T>: once destroyed they answer
 // IsNull(obj) == true, and property access or a method call raises "attempt to use a destroyed
-// object". Other
-// classes are held by shared_ptr, shared between C++ and Lua. One userdata per object per state,
-// cached weakly. Register a base before its derived classes; registering a class again adds
-// members. Main thread only.
+// object". Other classes are held by shared_ptr, shared between C++ and Lua; a constructor
+// makes them with PushNew<T>(L, args...). One userdata per object per state, cached weakly.
+// Register a base before its derived classes; registering a class again adds members. Main
+// thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -87,6 +88,7 @@ struct EnumValue {
 namespace detail {
 
 struct ClassInfo;
+struct SharedIndex;
 
 int NextTypeSlot();
 // A process-wide number per C++ type, used to find its class in any state.
@@ -94,6 +96,40 @@ template <class T>
 int TypeSlot() {
     static const int slot = NextTypeSlot();
     return slot;
+}
+
+constexpr uint32_t BOX_MAGIC = 0x6b65656c;  // "keel"
+
+// The userdata of one bound object. The leading fields are all a call needs to resolve its
+// self: the class, the object as that class, and for engine objects the handle that says
+// whether the object still exists (pointer is used only while it does).
+struct Box {
+    uint32_t magic = BOX_MAGIC;
+    int slot;                               // cls->slot
+    void* pointer;                          // the object as class cls
+    engine::Handle<engine::Object> handle;  // engine classes
+    bool engineObject;
+    bool cached;        // in the state's identity cache (see PushNew)
+    int cacheSlot = 0;  // shared classes: the box's place in that cache
+    const ClassInfo* cls;
+    SharedIndex* index = nullptr;  // shared classes, once cached
+    std::shared_ptr<void> owner;   // shared classes
+};
+
+// The bound object's userdata at index, or nullptr for any other value. The size test comes
+// before the magic is read, so no other userdata is read past its end.
+inline Box* ToBox(lua_State* L, int index) {
+    void* p = lua_touserdata(L, index);  // nullptr unless a (full or light) userdata
+    if (!p || lua_objlen(L, index) != sizeof(Box)) return nullptr;  // light userdata: 0
+    auto* box = static_cast<Box*>(p);
+    return box->magic == BOX_MAGIC ? box : nullptr;
+}
+
+// The object as class slot when the box holds exactly that class and the object is alive:
+// the common case, a method's self.
+inline void* ExactPointer(const Box* box, int slot) {
+    if (box->slot != slot || (box->engineObject && !box->handle.Get())) return nullptr;
+    return box->pointer;
 }
 
 struct ClassSpec {
@@ -113,11 +149,14 @@ void RegisterClass(lua_State* L, const ClassSpec& spec, std::span<const Member> 
 void* ToPointer(lua_State* L, int index, int slot, bool* destroyed);
 // As ToPointer, but throws ArgError naming the expected class.
 void* CheckPointer(lua_State* L, int index, int slot);
-// The shared owner of a shared-class object at index (as class slot), empty when it is not one.
-std::shared_ptr<void> ToOwner(lua_State* L, int index, int slot, void** pointer);
 
 void PushEngineObject(lua_State* L, engine::Object* object, int slot);
+// Pushes the shared object's userdata, the one it already has in this state if any.
 void PushShared(lua_State* L, std::shared_ptr<void> owner, void* pointer, int slot);
+// Pushes a new userdata for an object no other userdata can hold, leaving it out of the
+// identity cache; CacheShared adds it once C++ takes an owner back.
+void PushNewShared(lua_State* L, std::shared_ptr<void> owner, void* pointer, int slot);
+void CacheShared(lua_State* L, int index, Box* box);
 
 // The Lua name of the class registered for slot, or "object".
 const char* ClassName(lua_State* L, int slot);
@@ -156,7 +195,10 @@ bool IsNullObject(lua_State* L, int index);
 // nil or destroyed. The pointer is borrowed for the call.
 template <class T>
 T* CheckObject(lua_State* L, int index) {
-    return static_cast<T*>(detail::CheckPointer(L, index, detail::TypeSlot<T>()));
+    const int slot = detail::TypeSlot<T>();
+    if (const detail::Box* box = detail::ToBox(L, index))
+        if (void* p = detail::ExactPointer(box, slot)) return static_cast<T*>(p);
+    return static_cast<T*>(detail::CheckPointer(L, index, slot));  // a base class, or an error
 }
 // As CheckObject, but nullptr instead of an error.
 template <class T>
@@ -168,9 +210,10 @@ T* ToObject(lua_State* L, int index) {
 template <class T>
 std::shared_ptr<T> CheckShared(lua_State* L, int index) {
     T* object = CheckObject<T>(L, index);
-    void* pointer = nullptr;
-    std::shared_ptr<void> owner = detail::ToOwner(L, index, detail::TypeSlot<T>(), &pointer);
-    return std::shared_ptr<T>(owner, object);
+    detail::Box* box = detail::ToBox(L, index);
+    // C++ may push the object again from now on, so it must find this userdata.
+    if (!box->cached) detail::CacheShared(L, index, box);
+    return std::shared_ptr<T>(box->owner, object);  // no owner: an engine object
 }
 
 // Pushes the object's userdata (nil for nullptr). Engine objects are seen as their most derived
@@ -184,6 +227,19 @@ template <class T>
 void PushShared(lua_State* L, std::shared_ptr<T> object) {
     T* raw = object.get();
     detail::PushShared(L, std::move(object), raw, detail::TypeSlot<T>());
+}
+// Makes a new shared T from args and pushes it; returns 1, like Push. The way for a
+// constructor: `return PushNew<ByteBuffer>(L, std::move(data));`. Nothing else can hold the
+// new object yet, so it skips the identity cache: about half the cost of pushing a shared_ptr.
+template <class T, class... Args>
+int PushNew(lua_State* L, Args&&... args) {
+    std::shared_ptr<T> object = std::make_shared<T>(std::forward<Args>(args)...);
+    T* raw = object.get();
+    if constexpr (requires(T& t) { t.weak_from_this(); })  // may come back by shared_from_this
+        detail::PushShared(L, std::move(object), raw, detail::TypeSlot<T>());
+    else
+        detail::PushNewShared(L, std::move(object), raw, detail::TypeSlot<T>());
+    return 1;
 }
 
 }  // namespace keel::luahost

@@ -31,6 +31,10 @@ void RegisterSceneTypes(lua_State* L);
 void RegisterApplicationTypes(lua_State* L);
 // Engine.AssetBundle, its requests and manifest, and the asset kinds (engine_assets_lua.cpp).
 void RegisterAssetTypes(lua_State* L);
+// The stack index of the property name while a property setter runs inside running, the
+// __newindex of a bound class's instances or class table; 0 for any other function
+// (class_binding.cpp).
+int PropertyNameIndex(lua_CFunction running);
 // report(message, traceback) for the base scripts: logs like ReportLuaError (lua_error.cpp).
 int ReportScriptError(lua_State* L);
 // Value types and per-frame events; leaves the table of event firing functions (base_scripts.cpp).

@@ -1,8 +1,6 @@
 // Error conversion between C++ exceptions and Lua errors.
 #include "platform/luahost/lua_error.h"
 
-#include <cstring>
-
 extern "C" {
 #include <lauxlib.h>
 }
@@ -14,23 +12,28 @@ namespace keel::luahost {
 
 void ReportLuaError(const LuaError& error) {
     std::string text = error.message();
-    if (!error.traceback().empty()) text += "\n" + error.traceback();
+    if (!error.traceback().empty()) {
+        text += '\n';
+        text += error.traceback();
+    }
     engine::Log::Error(text);
 }
 
 namespace detail {
-namespace {
 
 // "bad argument #N to 'name' (detail)", with the name of the running C function. A property
-// setter runs inside __newindex with the property name last on the stack (keyIndex):
+// setter runs inside a bound class's __newindex, with the property name on the stack:
 // "bad value for property 'name' (detail)".
-void PushArgMessage(lua_State* L, const ArgError& e, int keyIndex) {
+void PushArgErrorMessage(lua_State* L, const ArgError& e) {
     lua_Debug ar;
     const char* name = nullptr;
-    if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar)) name = ar.name;
-    const char* property = name && std::strcmp(name, "__newindex") == 0 && keyIndex > 0
-                               ? lua_tostring(L, keyIndex)
-                               : nullptr;
+    const char* property = nullptr;
+    if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "nf", &ar)) {
+        name = ar.name;
+        const int key = PropertyNameIndex(lua_tocfunction(L, -1));
+        lua_pop(L, 1);
+        if (key > 0) property = lua_tostring(L, key);
+    }
     luaL_where(L, 1);
     if (property)
         lua_pushfstring(L, "bad value for property '%s' (%s)", property, e.what());
@@ -39,7 +42,11 @@ void PushArgMessage(lua_State* L, const ArgError& e, int keyIndex) {
     lua_concat(L, 2);
 }
 
-}  // namespace
+void PushExceptionMessage(lua_State* L, const std::exception& e) {
+    luaL_where(L, 1);
+    lua_pushstring(L, e.what());
+    lua_concat(L, 2);
+}
 
 int ReportScriptError(lua_State* L) {
     const char* message = lua_tostring(L, 1);
@@ -48,22 +55,7 @@ int ReportScriptError(lua_State* L) {
     return 0;
 }
 
-int GuardCall(lua_State* L, lua_CFunction fn) {
-    int top = lua_gettop(L);
-    {
-        try {
-            return fn(L);
-        } catch (const ArgError& e) {
-            PushArgMessage(L, e, top);
-        } catch (const std::exception& e) {
-            luaL_where(L, 1);
-            lua_pushstring(L, e.what());
-            lua_concat(L, 2);
-        }
-        // Anything else (a Lua error unwinding through us) goes on unchanged.
-    }
-    return lua_error(L);
-}
+int GuardCall(lua_State* L, lua_CFunction fn) { return RunGuarded(L, fn); }
 
 }  // namespace detail
 }  // namespace keel::luahost

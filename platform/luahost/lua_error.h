@@ -48,15 +48,33 @@ private:
 void ReportLuaError(const LuaError& error);
 
 namespace detail {
-// Runs fn; an exception it throws is raised as a Lua error (with the caller's position) after
-// the catch block has ended, so no C++ destructor is skipped. Lua errors pass through.
+// Pushes the Lua error message for an exception the guard caught.
+void PushArgErrorMessage(lua_State* L, const ArgError& e);
+void PushExceptionMessage(lua_State* L, const std::exception& e);
+
+// Runs fn(L); an exception it throws is raised as a Lua error (with the caller's position)
+// after the catch block has ended, so no C++ destructor is skipped. Lua errors pass through.
+// Costs nothing while nothing is thrown.
+template <class Fn>
+int RunGuarded(lua_State* L, Fn fn) {
+    try {
+        return fn(L);
+    } catch (const ArgError& e) {
+        PushArgErrorMessage(L, e);
+    } catch (const std::exception& e) {
+        PushExceptionMessage(L, e);
+    }
+    return lua_error(L);
+}
+
+// RunGuarded for a function chosen at run time (overload dispatch, routines).
 int GuardCall(lua_State* L, lua_CFunction fn);
 }  // namespace detail
 
-// A lua_CFunction running F inside the guard.
+// A lua_CFunction running F inside the guard (F is called directly, so it can be inlined).
 template <lua_CFunction F>
 int Guard(lua_State* L) {
-    return detail::GuardCall(L, F);
+    return detail::RunGuarded(L, [](lua_State* s) { return F(s); });
 }
 
 }  // namespace keel::luahost

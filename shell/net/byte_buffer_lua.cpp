@@ -42,7 +42,7 @@ ByteBuffer* Self(lua_State* L) { return CheckObject<ByteBuffer>(L, 1); }
 int ByteBuffer_New(lua_State* L) {
     std::optional<Bytes> data;
     if (!lua_isnoneornil(L, 1)) data = Check<Bytes>(L, 1);
-    return Push(L, std::make_shared<ByteBuffer>(std::move(data)));
+    return PushNew<ByteBuffer>(L, std::move(data));
 }
 constexpr Overload ByteBuffer_New_OVERLOADS[] = {{"string?", &ByteBuffer_New}};
 

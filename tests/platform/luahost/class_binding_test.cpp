@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "platform/engine/game_object.h"
@@ -142,9 +143,37 @@ constexpr Member PACKET[] = {
     KEEL_LUA_GET(Packet, length),
 };
 
+// Test.Shape, and Test.Square below it: shared classes made by their constructors.
+struct Shape {
+    virtual ~Shape() = default;
+    int sides = 4;
+};
+struct Square : Shape {
+    float side = 2;
+};
+int Shape_Sides(lua_State* L) { return Push(L, CheckObject<Shape>(L, 1)->sides); }
+int Shape_get_sides(lua_State* L) { return Shape_Sides(L); }
+int Square_New(lua_State* L) { return PushNew<Square>(L); }
+int Square_Area(lua_State* L) {
+    const float side = CheckObject<Square>(L, 1)->side;
+    return Push(L, side * side);
+}
+constexpr Member SHAPE[] = {KEEL_LUA_METHOD(Shape, Sides)};
+constexpr Member SHAPE_PROPERTIES[] = {KEEL_LUA_GET(Shape, sides)};
+constexpr Member SQUARE[] = {KEEL_LUA_FUNCTION(Square, New), KEEL_LUA_METHOD(Square, Area)};
+
+// A class whose objects can hand out owners of themselves.
+struct Node : std::enable_shared_from_this<Node> {};
+int Node_New(lua_State* L) { return PushNew<Node>(L); }
+int Node_Self(lua_State* L) { return Push(L, CheckObject<Node>(L, 1)->shared_from_this()); }
+constexpr Member NODE[] = {KEEL_LUA_FUNCTION(Node, New), KEEL_LUA_METHOD(Node, Self)};
+
 void RegisterTestClasses(lua_State* L) {
     RegisterClass<Mover, engine::MonoBehaviour>(L, "Test.Mover", MOVER);
     RegisterClass<Packet>(L, "Test.Packet", PACKET);
+    RegisterClass<Shape>(L, "Test.Shape", SHAPE);
+    RegisterClass<Square, Shape>(L, "Test.Square", SQUARE);
+    RegisterClass<Node>(L, "Test.Node", NODE);
     RegisterEnum(L, "Test.Mode", {{"Slow", 0}, {"Fast", 1}});
 }
 // --- end of the binding file ---
@@ -327,6 +356,63 @@ TEST_F(ClassBinding, SharedObjectsLiveWhileEitherSideHoldsThem) {
     Run("held = nil");
     lua->Collect();
     EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(ClassBinding, SharedObjectsFindTheirUserdataAcrossCollections) {
+    // The identity cache gives the place of a collected userdata to the next one: a packet
+    // pushed again after its userdata was collected must not find the one that took its place.
+    auto a = std::make_shared<Packet>(Packet{{'a'}});
+    auto b = std::make_shared<Packet>(Packet{{'b'}});
+    SetGlobal("a", a);
+    Run("a = nil");
+    lua->Collect();
+    SetGlobal("b", b);
+    SetGlobal("a", a);
+    SetGlobal("a2", a);
+    EXPECT_EQ(Eval<std::string>("a:Bytes() .. b:Bytes()"), "ab");
+    EXPECT_TRUE(Eval<bool>("rawequal(a, a2) and not rawequal(a, b)"));
+    // Both sides let go: the packet is freed, and an object made after it is a new userdata.
+    std::weak_ptr<Packet> watch = a;
+    a.reset();
+    Run("a = nil; a2 = nil");
+    lua->Collect();
+    EXPECT_TRUE(watch.expired());
+    SetGlobal("c", std::make_shared<Packet>(Packet{{'c'}}));
+    EXPECT_EQ(Eval<std::string>("c:Bytes() .. b:Bytes()"), "cb");
+    EXPECT_TRUE(Eval<bool>("not rawequal(c, b)"));
+}
+
+TEST_F(ClassBinding, ObjectsMadeByConstructorsKeepOneUserdata) {
+    Run("sq = Test.Square.New()");
+    EXPECT_EQ(Eval<float>("sq:Area() + sq:Sides()"), 8.0f);
+    EXPECT_TRUE(Eval<bool>("sq.nothing == nil and tostring(sq):find('^Test.Square: ') ~= nil"));
+    // C++ takes an owner back and pushes it again: the same userdata, as base and as itself.
+    auto square = CheckShared<Square>(L(), (lua_getglobal(L(), "sq"), -1));
+    auto shape = CheckShared<Shape>(L(), -1);
+    lua_pop(L(), 1);
+    SetGlobal("again", square);
+    EXPECT_TRUE(Eval<bool>("rawequal(sq, again)"));
+    SetGlobal("again", std::shared_ptr<Square>(shape, square.get()));
+    EXPECT_TRUE(Eval<bool>("rawequal(sq, again)"));
+    // An object that can make owners of itself is the same userdata without being taken back.
+    Run("n = Test.Node.New()");
+    EXPECT_TRUE(Eval<bool>("rawequal(n, n:Self())"));
+    // Shared either way: C++ keeps the square alive, Lua lets go.
+    std::weak_ptr<Square> watch = square;
+    square.reset();
+    shape.reset();
+    Run("sq = nil; again = nil");
+    lua->Collect();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(ClassBinding, PropertiesRegisteredLaterReachDerivedObjects) {
+    Run("sq = Test.Square.New()");
+    EXPECT_TRUE(Eval<bool>("sq.sides == nil"));
+    RegisterClass<Shape>(L(), "Test.Shape", SHAPE_PROPERTIES);
+    EXPECT_EQ(Eval<int>("sq.sides + sq:Sides() + Test.Square.New().sides"), 12);
+    EXPECT_TRUE(Eval<bool>("sq.nothing == nil"));
+    EXPECT_EQ(ErrorOf("sq.sides = 3"), "test:1: property 'sides' of Test.Square is read-only");
 }
 
 TEST_F(ClassBinding, ValueTypesAreTablesWithOperators) {
