@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/formats/nrbf.h"
 #include "platform/formats/nrbf_internal.h"
@@ -37,6 +38,12 @@ public:
             throw FormatError("unsupported format version " + std::to_string(m_Graph.majorVersion) + "." +
                               std::to_string(m_Graph.minorVersion));
         }
+        // Objects take a few dozen bytes each in typical streams: room for that many up front saves
+        // moving every object each time the vector grows (pages not written to stay unused); a
+        // large surplus is handed back below.
+        m_Graph.objects.reserve(m_In.Remaining() / 16);
+        // Each object takes at least five bytes, so ids numbered from 1 stay below this.
+        m_Graph.IndexIdsBelow(m_In.Remaining() / 4 + 1);
         for (;;) {
             at = m_In.Offset();
             auto type = static_cast<RecordType>(m_In.U8());
@@ -50,6 +57,7 @@ public:
             }
         }
         Validate();
+        if (m_Graph.objects.capacity() > 4 * m_Graph.objects.size()) m_Graph.objects.shrink_to_fit();
         return std::move(m_Graph);
     }
 
@@ -200,7 +208,7 @@ private:
         }
     }
 
-    size_t Add(Object o, size_t at) {
+    size_t Add(Object&& o, size_t at) {
         int32_t id = o.id;
         std::optional<size_t> pos = m_Graph.AddObject(std::move(o));
         if (!pos) throw FormatError("object id " + std::to_string(id) + " used twice (offset " + std::to_string(at) + ")");
