@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/formats/nrbf.h"
 #include "platform/formats/nrbf_internal.h"
@@ -341,7 +342,9 @@ private:
                               " is larger than a stream of this size can hold");
         }
         m_ElementBudget -= total;
+        bool classElements = o.element.binaryType == BinaryType::Class;
         size_t pos = Add(std::move(o), at);
+        if (classElements) m_ClassArrays.push_back(pos);
         std::vector<Value> values;
         values.reserve(static_cast<size_t>(total));
         PrimitiveType p = m_Graph.objects[pos].element.primitive;
@@ -376,9 +379,9 @@ private:
                 }
             }
         }
-        for (const auto& o : m_Graph.objects) {
-            if (o.kind == ObjectKind::Array && o.element.binaryType == BinaryType::Class &&
-                m_Graph.libraries.count(o.element.libraryId) == 0) {
+        for (size_t pos : m_ClassArrays) {
+            const Object& o = m_Graph.objects[pos];
+            if (m_Graph.libraries.count(o.element.libraryId) == 0) {
                 throw FormatError("array " + std::to_string(o.id) + " of " + o.element.className + " names undeclared library " +
                                   std::to_string(o.element.libraryId));
             }
@@ -431,6 +434,7 @@ private:
     uint64_t m_ElementBudget;
     Graph m_Graph;
     std::unordered_map<int32_t, int32_t> m_Metadata;  // metadata (object) id -> class index
+    std::vector<size_t> m_ClassArrays;  // positions of arrays of a class, whose library is checked at the end
 };
 
 }  // namespace
