@@ -90,7 +90,6 @@ Result<AssetBundleConfig> AssetBundleConfig::FromXml(std::string_view text) {
     if (!doc.ok()) return doc.status();
     try {
         AssetBundleConfig c;
-        EntryMembers members;
         c.ABList.emplace();
         for (pugi::xml_node n : doc.value()->document_element().children("ABList")) {
             ABBase e;
