@@ -1,5 +1,7 @@
 // NRBF graph helpers and the names of the format's enumerations.
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 
 #include "platform/formats/nrbf.h"
 #include "platform/formats/nrbf_internal.h"
@@ -10,16 +12,25 @@ Value Value::Single(float v) { return {Kind::Primitive, PrimitiveType::Single, 0
 float Value::AsSingle() const { return std::bit_cast<float>(static_cast<uint32_t>(bits)); }
 double Value::AsDouble() const { return std::bit_cast<double>(bits); }
 
-std::optional<size_t> Graph::AddObject(Object object) {
+std::optional<size_t> Graph::AddObject(Object&& object) {
+    if (Find(object.id) != nullptr) return std::nullopt;
     size_t pos = objects.size();
-    if (!m_Index.emplace(object.id, pos).second) return std::nullopt;
+    auto id = static_cast<size_t>(object.id);
+    size_t limit = std::max(m_DenseLimit, 2 * pos + 1024);
+    if (object.id >= 0 && id < limit && pos < UINT32_MAX) {
+        if (id >= m_Dense.size()) m_Dense.resize(std::min(std::max(id + 1, 2 * m_Dense.size()), limit), 0);
+        m_Dense[id] = static_cast<uint32_t>(pos + 1);
+    } else {
+        m_Sparse.emplace(object.id, pos);
+    }
     objects.push_back(std::move(object));
     return pos;
 }
 
-const Object* Graph::Find(int32_t id) const {
-    auto it = m_Index.find(id);
-    return it == m_Index.end() ? nullptr : &objects[it->second];
+const Object* Graph::FindSparse(int32_t id) const {
+    if (m_Sparse.empty()) return nullptr;
+    auto it = m_Sparse.find(id);
+    return it == m_Sparse.end() ? nullptr : &objects[it->second];
 }
 
 bool IsValuePrimitive(PrimitiveType p) {
@@ -42,6 +53,18 @@ size_t PrimitiveMinSize(PrimitiveType p) {
         default: return 1;
     }
 }
+
+void ByteReader::Truncated(size_t n) const {
+    throw FormatError("stream truncated at offset " + std::to_string(m_Pos) + " (need " + std::to_string(n) + " bytes, " +
+                      std::to_string(Remaining()) + " left)");
+}
+
+void ByteReader::StringTooLong(uint32_t length, size_t at) const {
+    throw FormatError("string length " + std::to_string(length) + " at offset " + std::to_string(at) + " exceeds the " +
+                      std::to_string(Remaining()) + " bytes left");
+}
+
+void ByteReader::Fail(const char* problem, size_t at) { throw FormatError(problem + std::to_string(at)); }
 
 void ByteWriter::Utf8Char(uint32_t cp) {
     if (cp < 0x80) {

@@ -170,12 +170,24 @@ struct Graph {
 
     // Adds an object and returns its position in `objects`; nullopt (and nothing added) when
     // the id is taken.
-    std::optional<size_t> AddObject(Object object);
-    const Object* Find(int32_t id) const;
+    std::optional<size_t> AddObject(Object&& object);
+    const Object* Find(int32_t id) const {
+        auto i = static_cast<size_t>(id);
+        if (id >= 0 && i < m_Dense.size() && m_Dense[i] != 0) return &objects[m_Dense[i] - 1];
+        return FindSparse(id);
+    }
     const ClassInfo& ClassOf(const Object& object) const { return classes.at(static_cast<size_t>(object.classIndex)); }
+    // Ids below `limit` (and below twice the object count in any case) go to a plain table that
+    // grows with the largest such id; readers set it from the stream size, since streams number
+    // their objects from 1. Other ids go to a hash map.
+    void IndexIdsBelow(size_t limit) { m_DenseLimit = limit; }
 
 private:
-    std::unordered_map<int32_t, size_t> m_Index;  // id -> position in `objects`
+    const Object* FindSparse(int32_t id) const;
+
+    std::vector<uint32_t> m_Dense;  // id -> position in `objects` plus one; 0 for none
+    size_t m_DenseLimit = 0;
+    std::unordered_map<int32_t, size_t> m_Sparse;  // id -> position in `objects`
 };
 
 // Reads one stream (header record to message end). Bytes after the message end are ignored.

@@ -28,10 +28,7 @@ public:
     size_t Remaining() const { return m_Bytes.size() - m_Pos; }
 
     void Need(size_t n) const {
-        if (n > Remaining()) {
-            throw FormatError("stream truncated at offset " + std::to_string(m_Pos) + " (need " + std::to_string(n) +
-                              " bytes, " + std::to_string(Remaining()) + " left)");
-        }
+        if (n > Remaining()) [[unlikely]] Truncated(n);
     }
     uint8_t U8() {
         Need(1);
@@ -53,14 +50,11 @@ public:
         uint32_t length = 0;
         for (int i = 0;; ++i) {
             uint8_t b = U8();
-            if (i == 4 && (b & 0xF8) != 0) throw FormatError("invalid string length prefix at offset " + std::to_string(at));
+            if (i == 4 && (b & 0xF8) != 0) [[unlikely]] Fail("invalid string length prefix at offset ", at);
             length |= uint32_t{b & 0x7Fu} << (7 * i);
             if ((b & 0x80) == 0) break;
         }
-        if (length > Remaining()) {
-            throw FormatError("string length " + std::to_string(length) + " at offset " + std::to_string(at) +
-                              " exceeds the " + std::to_string(Remaining()) + " bytes left");
-        }
+        if (length > Remaining()) [[unlikely]] StringTooLong(length, at);
         std::string s(reinterpret_cast<const char*>(m_Bytes.data() + m_Pos), length);
         m_Pos += length;
         return s;
@@ -71,17 +65,22 @@ public:
         size_t at = m_Pos;
         uint8_t b = U8();
         int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0) throw FormatError("invalid UTF-8 character at offset " + std::to_string(at));
+        if (extra < 0) Fail("invalid UTF-8 character at offset ", at);
         uint32_t cp = extra == 0 ? b : b & (0x3Fu >> extra);
         for (int i = 0; i < extra; ++i) {
             uint8_t c = U8();
-            if ((c & 0xC0) != 0x80) throw FormatError("invalid UTF-8 character at offset " + std::to_string(at));
+            if ((c & 0xC0) != 0x80) Fail("invalid UTF-8 character at offset ", at);
             cp = (cp << 6) | (c & 0x3Fu);
         }
         return cp;
     }
 
 private:
+    // The failures, kept out of line so the reads stay small enough to inline.
+    [[noreturn]] [[gnu::cold]] void Truncated(size_t n) const;
+    [[noreturn]] [[gnu::cold]] void StringTooLong(uint32_t length, size_t at) const;
+    [[noreturn]] [[gnu::cold]] static void Fail(const char* problem, size_t at);
+
     std::span<const uint8_t> m_Bytes;
     size_t m_Pos = 0;
 };

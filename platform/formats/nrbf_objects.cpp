@@ -79,6 +79,15 @@ const Value& ObjectReader::Member(const Object& o, std::string_view name) const 
     return *v;
 }
 
+const Value& ObjectReader::Member(const Object& o, MemberName& name) const {
+    if (name.m_Graph == &m_Graph && name.m_ClassIndex == o.classIndex) return o.values[name.m_Position];
+    const Value& v = Member(o, name.m_Name);
+    name.m_Graph = &m_Graph;
+    name.m_ClassIndex = o.classIndex;
+    name.m_Position = static_cast<size_t>(&v - o.values.data());
+    return v;
+}
+
 int32_t ObjectReader::Int32(const Value& v, std::string_view what) const {
     if (v.kind != Value::Kind::Primitive || v.primitive != PrimitiveType::Int32) Fail(what, "expected Int32");
     return static_cast<int32_t>(v.AsInt());
@@ -98,7 +107,7 @@ int32_t ObjectReader::Enum32(const Value& v, std::string_view what) {
     if (v.kind == Value::Kind::Primitive) return Int32(v, what);
     const Object* boxed = ClassObject(v, "", what);
     if (boxed == nullptr) Fail(what, "expected an enum value, found null");
-    return Int32(Member(*boxed, "value__"), what);
+    return Int32(Member(*boxed, m_EnumValue), what);
 }
 
 std::optional<std::string> ObjectReader::String(const Value& v, std::string_view what) {
@@ -108,13 +117,13 @@ std::optional<std::string> ObjectReader::String(const Value& v, std::string_view
     return s->text;
 }
 
-const Object& ObjectReader::ListItems(const Object& list, std::string_view what) const {
+const Object& ObjectReader::ListItems(const Object& list, std::string_view what) {
     const std::string& name = m_Graph.ClassOf(list).name;
     if (name.compare(0, LIST_CLASS.size(), LIST_CLASS) != 0) Fail(what, "expected a generic list, found " + name);
-    const Object* items = Deref(Member(list, "_items"), ObjectKind::Array, what);
+    const Object* items = Deref(Member(list, m_Items), ObjectKind::Array, what);
     if (items == nullptr) Fail(what, "list without _items");
     if (items->lengths.size() != 1) Fail(what, "list _items is not a one-dimensional array");
-    int32_t size = Int32(Member(list, "_size"), what);
+    int32_t size = Int32(Member(list, m_Size), what);
     if (size < 0 || static_cast<size_t>(size) > items->values.size()) {
         Fail(what, "list _size " + std::to_string(size) + " outside its capacity " + std::to_string(items->values.size()));
     }

@@ -26,6 +26,21 @@ namespace keel::formats::nrbf {
 // The core library's name as the .NET Framework records it in assembly-qualified type names.
 inline constexpr const char* MSCORLIB = "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
 
+// A member name that remembers where the member sits in the last class it was looked up in:
+// decoders keep one per member they read, so objects of one class pay for the lookup by name
+// once. A plain name per decode; not shared between threads.
+class MemberName {
+public:
+    constexpr explicit MemberName(std::string_view name) : m_Name(name) {}
+
+private:
+    friend class ObjectReader;
+    std::string_view m_Name;
+    const Graph* m_Graph = nullptr;
+    int32_t m_ClassIndex = -1;
+    size_t m_Position = 0;
+};
+
 class ObjectReader {
 public:
     // `streamSize` bounds how far shared objects may be expanded into copies.
@@ -35,6 +50,7 @@ public:
     // The class object a value refers to; nullptr for null. Fails for another class or kind.
     const Object* ClassObject(const Value& v, std::string_view className, std::string_view what);
     const Value& Member(const Object& o, std::string_view name) const;
+    const Value& Member(const Object& o, MemberName& name) const;
     const Value* FindMember(const Object& o, std::string_view name) const;
 
     int32_t Int32(const Value& v, std::string_view what) const;
@@ -51,7 +67,7 @@ public:
         const Object* list = ClassObject(v, "", what);
         if (list == nullptr) return std::nullopt;
         const Object& items = ListItems(*list, what);
-        auto size = static_cast<size_t>(Int32(Member(*list, "_size"), what));
+        auto size = static_cast<size_t>(Int32(Member(*list, m_Size), what));
         std::vector<T> out;
         out.reserve(size);
         for (size_t i = 0; i < size; ++i) {
@@ -69,7 +85,7 @@ public:
         for (const Value* p : DictionaryPairs(*dic, what)) {
             Charge(1);
             const Object& kv = *Deref(*p, ObjectKind::Class, what);
-            pair(Member(kv, "key"), Member(kv, "value"));
+            pair(Member(kv, m_Key), Member(kv, m_Value));
         }
         return true;
     }
@@ -78,12 +94,18 @@ public:
 
 private:
     const Object* Deref(const Value& v, ObjectKind kind, std::string_view what) const;
-    const Object& ListItems(const Object& list, std::string_view what) const;
+    const Object& ListItems(const Object& list, std::string_view what);
     std::vector<const Value*> DictionaryPairs(const Object& dic, std::string_view what) const;
     void Charge(size_t units);
 
     const Graph& m_Graph;
     size_t m_Budget;
+    // Members of the generic lists, dictionary pairs and boxed enums.
+    MemberName m_Items{"_items"};
+    MemberName m_Size{"_size"};
+    MemberName m_Key{"key"};
+    MemberName m_Value{"value"};
+    MemberName m_EnumValue{"value__"};
 };
 
 class GraphBuilder {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/formats/nrbf.h"
 #include "platform/formats/nrbf_internal.h"
@@ -37,6 +39,12 @@ public:
             throw FormatError("unsupported format version " + std::to_string(m_Graph.majorVersion) + "." +
                               std::to_string(m_Graph.minorVersion));
         }
+        // Objects take a few dozen bytes each in typical streams: room for that many up front saves
+        // moving every object each time the vector grows (pages not written to stay unused); a
+        // large surplus is handed back below.
+        m_Graph.objects.reserve(m_In.Remaining() / 16);
+        // Each object takes at least five bytes, so ids numbered from 1 stay below this.
+        m_Graph.IndexIdsBelow(m_In.Remaining() / 4 + 1);
         for (;;) {
             at = m_In.Offset();
             auto type = static_cast<RecordType>(m_In.U8());
@@ -50,6 +58,7 @@ public:
             }
         }
         Validate();
+        if (m_Graph.objects.capacity() > 4 * m_Graph.objects.size()) m_Graph.objects.shrink_to_fit();
         return std::move(m_Graph);
     }
 
@@ -200,7 +209,7 @@ private:
         }
     }
 
-    size_t Add(Object o, size_t at) {
+    size_t Add(Object&& o, size_t at) {
         int32_t id = o.id;
         std::optional<size_t> pos = m_Graph.AddObject(std::move(o));
         if (!pos) throw FormatError("object id " + std::to_string(id) + " used twice (offset " + std::to_string(at) + ")");
@@ -333,7 +342,9 @@ private:
                               " is larger than a stream of this size can hold");
         }
         m_ElementBudget -= total;
+        bool classElements = o.element.binaryType == BinaryType::Class;
         size_t pos = Add(std::move(o), at);
+        if (classElements) m_ClassArrays.push_back(pos);
         std::vector<Value> values;
         values.reserve(static_cast<size_t>(total));
         PrimitiveType p = m_Graph.objects[pos].element.primitive;
@@ -368,9 +379,9 @@ private:
                 }
             }
         }
-        for (const auto& o : m_Graph.objects) {
-            if (o.kind == ObjectKind::Array && o.element.binaryType == BinaryType::Class &&
-                m_Graph.libraries.count(o.element.libraryId) == 0) {
+        for (size_t pos : m_ClassArrays) {
+            const Object& o = m_Graph.objects[pos];
+            if (m_Graph.libraries.count(o.element.libraryId) == 0) {
                 throw FormatError("array " + std::to_string(o.id) + " of " + o.element.className + " names undeclared library " +
                                   std::to_string(o.element.libraryId));
             }
@@ -423,6 +434,7 @@ private:
     uint64_t m_ElementBudget;
     Graph m_Graph;
     std::unordered_map<int32_t, int32_t> m_Metadata;  // metadata (object) id -> class index
+    std::vector<size_t> m_ClassArrays;  // positions of arrays of a class, whose library is checked at the end
 };
 
 }  // namespace

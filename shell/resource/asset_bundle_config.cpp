@@ -17,13 +17,22 @@ namespace xml = formats::xml;
 
 namespace {
 
-ABBase ReadEntry(nrbf::ObjectReader& r, const nrbf::Object& o) {
+// ABBase's members, looked up by name in the first entry and by position after.
+struct EntryMembers {
+    nrbf::MemberName path{"<Path>k__BackingField"};
+    nrbf::MemberName crc{"<Crc>k__BackingField"};
+    nrbf::MemberName abName{"<ABName>k__BackingField"};
+    nrbf::MemberName assetName{"<AssetName>k__BackingField"};
+    nrbf::MemberName abDependce{"<ABDependce>k__BackingField"};
+};
+
+ABBase ReadEntry(nrbf::ObjectReader& r, EntryMembers& m, const nrbf::Object& o) {
     ABBase e;
-    e.Path = r.String(r.Member(o, "<Path>k__BackingField"), "ABBase.Path");
-    e.Crc = r.UInt32(r.Member(o, "<Crc>k__BackingField"), "ABBase.Crc");
-    e.ABName = r.String(r.Member(o, "<ABName>k__BackingField"), "ABBase.ABName");
-    e.AssetName = r.String(r.Member(o, "<AssetName>k__BackingField"), "ABBase.AssetName");
-    e.ABDependce = r.List<std::optional<std::string>>(r.Member(o, "<ABDependce>k__BackingField"), "ABBase.ABDependce",
+    e.Path = r.String(r.Member(o, m.path), "ABBase.Path");
+    e.Crc = r.UInt32(r.Member(o, m.crc), "ABBase.Crc");
+    e.ABName = r.String(r.Member(o, m.abName), "ABBase.ABName");
+    e.AssetName = r.String(r.Member(o, m.assetName), "ABBase.AssetName");
+    e.ABDependce = r.List<std::optional<std::string>>(r.Member(o, m.abDependce), "ABBase.ABDependce",
                                                       [&](const nrbf::Value& v) { return r.String(v, "ABBase.ABDependce"); });
     return e;
 }
@@ -37,11 +46,12 @@ Result<AssetBundleConfig> AssetBundleConfig::FromNrbf(std::span<const uint8_t> b
         nrbf::ObjectReader r(graph.value(), bytes.size());
         const nrbf::Object& root = r.Root("AssetBundleConfig");
         AssetBundleConfig c;
+        EntryMembers members;
         c.ABList = r.List<std::optional<ABBase>>(r.Member(root, "<ABList>k__BackingField"), "AssetBundleConfig.ABList",
                                                  [&](const nrbf::Value& v) -> std::optional<ABBase> {
                                                      const nrbf::Object* o = r.ClassObject(v, "ABBase", "AssetBundleConfig.ABList");
                                                      if (o == nullptr) return std::nullopt;
-                                                     return ReadEntry(r, *o);
+                                                     return ReadEntry(r, members, *o);
                                                  });
         return c;
     } catch (const FormatError& e) {

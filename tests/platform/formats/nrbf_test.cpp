@@ -2,6 +2,7 @@
 #include "platform/formats/nrbf.h"
 
 #include <bit>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -255,6 +256,38 @@ TEST(Nrbf, WriterRefusesInconsistentGraphs) {
     Graph noRoot = g.value();
     noRoot.rootId = 9;
     EXPECT_FALSE(Write(noRoot).ok());
+}
+
+TEST(Nrbf, GraphFindsObjectsByAnyIdAndRefusesATakenOne) {
+    // Small ids go to a plain table, negative and far-off ones to a map; an id placed in the map
+    // stays found, and taken, once the table has grown past it.
+    Graph g;
+    const int32_t ids[] = {-7, 5000, 1, 0, INT32_MAX, 2};
+    for (int32_t id : ids) {
+        Object o;
+        o.id = id;
+        ASSERT_TRUE(g.AddObject(std::move(o)).has_value()) << id;
+    }
+    for (int32_t id = 3; id < 6000; ++id) {
+        if (id == 5000) continue;
+        Object o;
+        o.id = id;
+        ASSERT_TRUE(g.AddObject(std::move(o)).has_value()) << id;
+    }
+    for (int32_t id : {-7, 5000, 1, 0, INT32_MAX, 2, 3, 4999, 5001, 5999}) {
+        const Object* o = g.Find(id);
+        ASSERT_NE(o, nullptr) << id;
+        EXPECT_EQ(o->id, id);
+    }
+    EXPECT_EQ(g.Find(-1), nullptr);
+    EXPECT_EQ(g.Find(6000), nullptr);
+    EXPECT_EQ(g.Find(INT32_MAX - 1), nullptr);
+    for (int32_t id : {-7, 5000, 0, INT32_MAX, 5999}) {
+        Object o;
+        o.id = id;
+        EXPECT_FALSE(g.AddObject(std::move(o)).has_value()) << id;
+    }
+    EXPECT_EQ(g.objects.size(), 6002u);
 }
 
 TEST(Nrbf, DumpListsObjectsWithMembersAndReferences) {
