@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/comparison.h"
 #include "shell/net/byte_buffer.h"
 
 namespace {
@@ -227,9 +228,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "packer and ByteBuffer disagree on the wire format\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return keel::bench::RunAndCompare(argc, argv,
+                                      {{"write 20 fields: ByteBuffer vs memcpy packer",
+                                        "BM_Write_ByteBuffer", "BM_Write_MemcpyPacker"},
+                                       {"read 20 fields: ByteBuffer vs memcpy packer",
+                                        "BM_Read_ByteBuffer", "BM_Read_MemcpyPacker"}});
 }

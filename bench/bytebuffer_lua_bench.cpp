@@ -7,10 +7,9 @@
 // message, with LuaJIT's compiler on and off; the ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench/comparison.h"
 #include "platform/engine/log.h"
 #include "platform/luahost/luahost.h"
 #include "platform/luamods/struct_module.h"
@@ -210,22 +209,6 @@ void RunLoop(benchmark::State& state, const std::string& loop, bool interpreted)
     state.SetItemsProcessed(state.iterations() * MESSAGES_PER_LOOP);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) m_nsPerMessage[r.benchmark_name()] = r.GetAdjustedCPUTime() / MESSAGES_PER_LOOP;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const char* what, const std::string& ours, const std::string& other) {
-        if (!m_nsPerMessage.count(ours) || !m_nsPerMessage.count(other)) return;
-        const double a = m_nsPerMessage[ours], b = m_nsPerMessage[other];
-        std::printf("%-44s %8.1f ns vs %8.1f ns  %.2fx as fast\n", what, a, b, b / a);
-    }
-
-private:
-    std::map<std::string, double> m_nsPerMessage;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,21 +224,17 @@ int main(int argc, char** argv) {
             });
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* mode : {"/jit", "/interpreter"}) {
-        std::printf("\nper 20-field message, ByteBuffer vs the alternative (%s):\n", mode + 1);
-        const auto ratio = [&](const char* what, const char* ours, const char* other) {
-            reporter.PrintRatio(what, (std::string(ours) + mode).c_str(),
-                                (std::string(other) + mode).c_str());
-        };
-        ratio("write: ByteBuffer vs string.char", "ByteBufferWrite", "PureLuaWrite");
-        ratio("read:  ByteBuffer vs string.byte", "ByteBufferRead", "PureLuaRead");
-        ratio("write: ByteBuffer vs struct.pack", "ByteBufferWrite", "StructPack");
-        ratio("read:  ByteBuffer vs struct.unpack", "ByteBufferRead", "StructUnpack");
+    // Per 20-field message, ByteBuffer against each alternative, compiled and interpreted.
+    constexpr const char* PAIRS[][3] = {
+        {"write: ByteBuffer vs string.char", "ByteBufferWrite", "PureLuaWrite"},
+        {"read:  ByteBuffer vs string.byte", "ByteBufferRead", "PureLuaRead"},
+        {"write: ByteBuffer vs struct.pack", "ByteBufferWrite", "StructPack"},
+        {"read:  ByteBuffer vs struct.unpack", "ByteBufferRead", "StructUnpack"}};
+    std::vector<keel::bench::Comparison> comparisons;
+    for (const std::string mode : {"/jit", "/interpreter"}) {
+        for (const auto& [what, ours, other] : PAIRS)
+            comparisons.push_back(
+                {what + (" (" + mode.substr(1) + ")"), ours + mode, other + mode});
     }
-    benchmark::Shutdown();
-    return 0;
+    return keel::bench::RunAndCompare(argc, argv, comparisons);
 }

@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <list>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/comparison.h"
 #include "shell/resource/cmap_list.h"
 
 namespace {
@@ -75,9 +77,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("StdListUnorderedMap", InsertRefleshRemove<StdListMap>)
             ->Arg(live);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    std::vector<keel::bench::Comparison> comparisons;
+    for (const char* live : {"100", "1000", "10000"}) {
+        comparisons.push_back(
+            {std::string("cycle with ") + live + " live: CMapList vs std::list + unordered_map",
+             std::string("CMapList/") + live, std::string("StdListUnorderedMap/") + live});
+    }
+    return keel::bench::RunAndCompare(argc, argv, comparisons);
 }

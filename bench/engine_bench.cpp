@@ -1,34 +1,17 @@
 // Frame-loop benchmarks: a frame of 10,000 updating components against 10,000 plain virtual calls,
 // 10,000 waiting routines resumed per frame against 10,000 function calls, and heap allocations
-// per steady-state frame (counted with a replaced global operator new; the goal is zero).
+// per steady-state frame (counted by keel_counting_new, which replaces the global operator new;
+// the goal is zero). The ratios follow the usual table.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/comparison.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// The replacements pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/counting_new.h"
 
 namespace {
 
@@ -120,12 +103,12 @@ void BM_AllocationsPerSteadyFrame(benchmark::State& state) {
     for (int i = 0; i < 100; ++i) host->StartCoroutine(timed(&n));
     engine.RunFrames(120);  // warm up every buffer
     long frames = 0;
-    long before = g_allocations.load();
+    long before = keel::testsupport::AllocationCount();
     for (auto _ : state) {
         engine.Tick();
         ++frames;
     }
-    long allocations = g_allocations.load() - before;
+    long allocations = keel::testsupport::AllocationCount() - before;
     state.counters["allocations_per_frame"] =
         static_cast<double>(allocations) / static_cast<double>(frames ? frames : 1);
 }
@@ -133,4 +116,10 @@ BENCHMARK(BM_AllocationsPerSteadyFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return keel::bench::RunAndCompare(argc, argv,
+                                      {{"frame of 10,000 Update components vs 10,000 virtual calls",
+                                        "BM_FrameOf10kUpdates", "BM_Plain10kVirtualCalls"},
+                                       {"resume 10,000 waiting routines vs call 10,000 functions",
+                                        "BM_Resume10kRoutines", "BM_Call10kFunctions"}});
+}

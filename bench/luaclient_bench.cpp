@@ -6,13 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/comparison.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -88,21 +87,6 @@ void RawPcallThreeArgs(benchmark::State& state) {
 }
 
 // Keeps each row's time so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) m_ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const char* what, const char* ours, const char* base) {
-        if (!m_ns.count(ours) || !m_ns.count(base)) return;
-        double a = m_ns[ours], b = m_ns[base];
-        std::printf("%-44s %7.1f ns vs %7.1f ns  ratio %.2f\n", what, a, b, a / b);
-    }
-
-private:
-    std::map<std::string, double> m_ns;
-};
 
 }  // namespace
 
@@ -112,14 +96,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("RawPcallNoArgs", RawPcallNoArgs);
     benchmark::RegisterBenchmark("CallLuaFuncThreeArgs", CallLuaFuncThreeArgs);
     benchmark::RegisterBenchmark("RawPcallThreeArgs", RawPcallThreeArgs);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    reporter.PrintRatio("CallLuaFunc(name), no arguments", "CallLuaFuncNoArgs", "RawPcallNoArgs");
-    reporter.PrintRatio("CallLuaFunc(name, {number, text, object})", "CallLuaFuncThreeArgs",
-                        "RawPcallThreeArgs");
-    benchmark::Shutdown();
-    return 0;
+    return keel::bench::RunAndCompare(
+        argc, argv,
+        {{"CallLuaFunc(name) vs raw lua_pcall, no arguments", "CallLuaFuncNoArgs",
+          "RawPcallNoArgs"},
+         {"CallLuaFunc(name, {number, text, object}) vs raw lua_pcall", "CallLuaFuncThreeArgs",
+          "RawPcallThreeArgs"}});
 }

@@ -9,11 +9,10 @@
 // The ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/comparison.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
@@ -152,24 +151,6 @@ void RawPcallThreeArgs(benchmark::State& state) {
 }
 
 // Keeps each row's time per item so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            double items = r.counters.count("items_per_second") ? CALLS_PER_LOOP : 1;
-            m_nsPerItem[r.benchmark_name()] = r.GetAdjustedCPUTime() / items;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const char* what, const char* ours, const char* base) {
-        if (!m_nsPerItem.count(ours) || !m_nsPerItem.count(base)) return;
-        double a = m_nsPerItem[ours], b = m_nsPerItem[base];
-        std::printf("%-52s %7.1f ns vs %7.1f ns  ratio %.2f\n", what, a, b, a / b);
-    }
-
-private:
-    std::map<std::string, double> m_nsPerItem;
-};
 
 }  // namespace
 
@@ -184,17 +165,14 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("RawPcallNoArgs", RawPcallNoArgs);
     benchmark::RegisterBenchmark("LuaFunctionThreeArgs", LuaFunctionThreeArgs);
     benchmark::RegisterBenchmark("RawPcallThreeArgs", RawPcallThreeArgs);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    reporter.PrintRatio("Lua -> bound method, per call", "BoundMethodCall", "BareCFunctionCall");
-    reporter.PrintRatio("Class.New() from Lua, PushNew", "NewSharedObject", "BareNewUserdata");
-    reporter.PrintRatio("new shared_ptr from C++, Push", "PushSharedObject", "BareNewUserdata");
-    reporter.PrintRatio("LuaFunction::Call(), no arguments", "LuaFunctionNoArgs", "RawPcallNoArgs");
-    reporter.PrintRatio("LuaFunction::Call(number, text, object)", "LuaFunctionThreeArgs",
-                        "RawPcallThreeArgs");
-    benchmark::Shutdown();
-    return 0;
+    return keel::bench::RunAndCompare(
+        argc, argv,
+        {{"Lua -> bound method vs bare lua_CFunction, per call", "BoundMethodCall",
+          "BareCFunctionCall"},
+         {"Class.New() from Lua, PushNew vs bare userdata", "NewSharedObject", "BareNewUserdata"},
+         {"new shared_ptr from C++, Push vs bare userdata", "PushSharedObject", "BareNewUserdata"},
+         {"LuaFunction::Call() vs raw lua_pcall, no arguments", "LuaFunctionNoArgs",
+          "RawPcallNoArgs"},
+         {"LuaFunction::Call(number, text, object) vs raw lua_pcall", "LuaFunctionThreeArgs",
+          "RawPcallThreeArgs"}});
 }

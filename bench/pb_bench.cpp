@@ -1,10 +1,12 @@
 // pb.encode / pb.decode of a typical game message in messages per second, beside cjson.encode /
 // cjson.decode of the same table, all on one bare LuaJIT state in the same run.
 //
-//   ./build/release/bench/pb_bench
+//   ./build/release/bench/keel_bench_pb
 #include <benchmark/benchmark.h>
+
 #include <lua.hpp>
 
+#include "bench/comparison.h"
 #include "platform/luamods/pb_module.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
@@ -85,4 +87,9 @@ BENCHMARK(BM_CjsonDecode);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return keel::bench::RunAndCompare(
+        argc, argv,
+        {{"encode one message: pb vs cjson", "BM_PbEncode", "BM_CjsonEncode"},
+         {"decode one message: pb vs cjson", "BM_PbDecode", "BM_CjsonDecode"}});
+}

@@ -1,10 +1,11 @@
 // The resource framework against the plain operations it wraps, measured in the same run:
 //   LoadResource of a cached asset           vs a bare hash-map lookup of the same key
-//   release by object among 10,000 entries   vs release by path (and the linear scan an index avoids)
-//   decoding a 100,000-entry configuration   vs reading its bytes from disk
-//   heap allocations per load/release cycle of a cached asset and per instantiate/release cycle
-//   of a pooled object (counting_new.cpp replaces global operator new to count them; 0 is the goal).
-// A summary of the ratios follows the usual table.
+//   release by object among 10,000 entries   vs release by path (and the linear scan an index
+//   avoids) decoding a 100,000-entry configuration   vs reading its bytes from disk heap
+//   allocations per load/release cycle of a cached asset and per instantiate/release cycle of a
+//   pooled object (keel_counting_new replaces the global operator new to count them; 0 is the
+//   goal).
+// The ratios follow the usual table.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,12 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "bench/counting_new.h"
+#include "bench/comparison.h"
 #include "platform/engine/application.h"
 #include "platform/engine/asset_bundle_writer.h"
 #include "platform/engine/assets.h"
@@ -30,7 +30,7 @@
 #include "shell/resource/object_manager.h"
 #include "shell/resource/offline_data.h"
 #include "shell/resource/resource_manager.h"
-
+#include "tests/support/counting_new.h"
 
 namespace {
 
@@ -239,10 +239,11 @@ void ReadConfigurationBytes(benchmark::State& state) {
 template <class Cycle>
 void CountAllocations(benchmark::State& state, Cycle cycle) {
     for (int i = 0; i < 1000; ++i) cycle();
-    const long before = keel::bench::AllocationCount();
+    const long before = keel::testsupport::AllocationCount();
     for (auto _ : state) cycle();
     state.counters["allocs_per_cycle"] =
-        static_cast<double>(keel::bench::AllocationCount() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(keel::testsupport::AllocationCount() - before) /
+        static_cast<double>(state.iterations());
 }
 
 void AllocsLoadReleaseCached(benchmark::State& state) {
@@ -265,39 +266,6 @@ void AllocsInstantiateReleasePooled(benchmark::State& state) {
     CountAllocations(state, [&] { om.ReleaseObject(om.InstantiateObject(HERO)); });
 }
 
-// Prints the table as usual and keeps each row's time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            m_times[r.benchmark_name()] = {r.GetAdjustedRealTime(), benchmark::GetTimeUnitString(r.time_unit)};
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nSummary (same run):\n");
-        Ratio("LoadResource cached / bare hash-map lookup", "LoadResourceCached", "BareHashMapLookup");
-        Ratio("LoadResource cached / CRC-32 + hash-map lookup", "LoadResourceCached", "Crc32AndHashMapLookup");
-        Ratio("release by object / release by path (10,000 entries)", "ReleaseByObject", "ReleaseByPath");
-        Ratio("scan for an object / release by object (10,000 entries)", "FindByObjectScan", "ReleaseByObject");
-        Ratio("decode 100,000-entry configuration / read its bytes", "DecodeConfiguration", "ReadConfigurationBytes");
-        std::printf("  configuration stream: %zu bytes\n", TheConfigFile().bytes.size());
-    }
-
-private:
-    struct Time {
-        double value = 0;
-        const char* unit = "";
-    };
-    void Ratio(const char* what, const std::string& a, const std::string& b) {
-        if (!m_times.contains(a) || !m_times.contains(b)) return;
-        const Time x = m_times[a], y = m_times[b];
-        if (y.value <= 0 || std::string(x.unit) != y.unit) return;
-        std::printf("  %-58s %8.2fx  (%.1f vs %.1f %s)\n", what, x.value / y.value, x.value, y.value, x.unit);
-    }
-    std::map<std::string, Time> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -311,10 +279,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ReadConfigurationBytes", ReadConfigurationBytes)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("AllocsLoadReleaseCached", AllocsLoadReleaseCached);
     benchmark::RegisterBenchmark("AllocsInstantiateReleasePooled", AllocsInstantiateReleasePooled);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int rc = keel::bench::RunAndCompare(
+        argc, argv,
+        {{"LoadResource cached vs bare hash-map lookup", "LoadResourceCached", "BareHashMapLookup"},
+         {"LoadResource cached vs CRC-32 + hash-map lookup", "LoadResourceCached",
+          "Crc32AndHashMapLookup"},
+         {"release by object vs release by path (10,000 entries)", "ReleaseByObject",
+          "ReleaseByPath"},
+         {"scan for an object vs release by object (10,000 entries)", "FindByObjectScan",
+          "ReleaseByObject"},
+         {"decode 100,000-entry configuration vs read its bytes", "DecodeConfiguration",
+          "ReadConfigurationBytes"}});
+    std::printf("  configuration stream: %zu bytes\n", TheConfigFile().bytes.size());
+    return rc;
 }

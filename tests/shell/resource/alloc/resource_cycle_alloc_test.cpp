@@ -4,12 +4,12 @@
 
 #include "platform/engine/scene_layout.h"
 #include "shell/resource/offline_data.h"
-#include "tests/shell/resource/alloc/counting_new.h"
 #include "tests/shell/resource/resource_fixture.h"
+#include "tests/support/counting_new.h"
 
 namespace {
 
-using keel::test::AllocationCount;
+using keel::testsupport::AllocationCount;
 
 const std::string TEXT = "Assets/Res/data/notes.txt";
 const std::string HERO = "Assets/Res/prefabs/hero.prefab";

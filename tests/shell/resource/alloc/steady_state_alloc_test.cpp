@@ -6,11 +6,11 @@
 
 #include "shell/resource/class_object_pool.h"
 #include "shell/resource/cmap_list.h"
-#include "tests/shell/resource/alloc/counting_new.h"
+#include "tests/support/counting_new.h"
 
 using keel::shell::ClassObjectPool;
 using keel::shell::CMapList;
-using keel::test::AllocationCount;
+using keel::testsupport::AllocationCount;
 
 namespace {
 struct Entry {

@@ -1,20 +1,20 @@
 // Replaces the global operator new/delete with malloc/free plus a counter. Kept in a file of its
 // own, away from the code whose allocations it counts.
+#include "tests/support/counting_new.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-#include "bench/counting_new.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
 }  // namespace
 
-namespace keel::bench {
+namespace keel::testsupport {
 long AllocationCount() {
     return g_allocations.load(std::memory_order_relaxed);
 }
-}  // namespace keel::bench
+}  // namespace keel::testsupport
 
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
