@@ -21,7 +21,7 @@ int LoadScript(lua_State* L, ScriptReader& reader, std::string_view scriptName);
 void RegisterLogger(lua_State* L);
 // Profiler.Start / Stop / Report / Clear (lua_profiler_lua.cpp).
 void RegisterProfiler(lua_State* L);
-// ScriptFiles.GetText / Exists, `require` and `dofile` through the reader (script_reader_lua.cpp).
+// ScriptFiles.GetText, `require` and `dofile` through the reader (script_reader_lua.cpp).
 void RegisterScriptFiles(lua_State* L);
 // Engine.Object, Component, Behaviour, MonoBehaviour, AsyncOperation, IsNull (engine_lua.cpp).
 void RegisterEngineCore(lua_State* L);

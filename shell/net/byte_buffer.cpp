@@ -51,7 +51,7 @@ ByteBuffer::ByteBuffer() = default;
 
 ByteBuffer::ByteBuffer(std::optional<Bytes> data) {
     if (data) {
-        m_Stream = std::move(*data);
+        stream = std::move(*data);
         m_Mode = Mode::Read;
     }
 }
@@ -70,15 +70,15 @@ void ByteBuffer::Append(const void* bytes, std::size_t count) {
     RequireWriter();
     if (count == 0) return;
     // Most messages fit in the first allocation; larger ones grow by doubling from there.
-    if (m_Stream.capacity() == 0) m_Stream.reserve(INITIAL_CAPACITY);
+    if (stream.capacity() == 0) stream.reserve(INITIAL_CAPACITY);
     const auto* p = static_cast<const uint8_t*>(bytes);
-    m_Stream.insert(m_Stream.end(), p, p + count);
+    stream.insert(stream.end(), p, p + count);
 }
 
 const uint8_t* ByteBuffer::Take(std::size_t count) {
     RequireReader();
-    if (m_Stream.size() - m_Position < count) throw ByteBufferError(PAST_END);
-    const uint8_t* p = m_Stream.data() + m_Position;
+    if (stream.size() - m_Position < count) throw ByteBufferError(PAST_END);
+    const uint8_t* p = stream.data() + m_Position;
     m_Position += count;
     return p;
 }
@@ -86,8 +86,8 @@ const uint8_t* ByteBuffer::Take(std::size_t count) {
 // Up to `limit` of the remaining bytes; returns how many were taken.
 std::size_t ByteBuffer::TakeRest(std::size_t limit, const uint8_t** bytes) {
     RequireReader();
-    const std::size_t count = std::min(limit, m_Stream.size() - m_Position);
-    *bytes = m_Stream.data() + m_Position;
+    const std::size_t count = std::min(limit, stream.size() - m_Position);
+    *bytes = stream.data() + m_Position;
     m_Position += count;
     return count;
 }
@@ -182,23 +182,23 @@ std::string ByteBuffer::ReadString() {
 
 Bytes ByteBuffer::ReadBytes() {
     const uint8_t* bytes = nullptr;
-    const std::size_t taken = TakeRest(m_Stream.size(), &bytes);
+    const std::size_t taken = TakeRest(stream.size(), &bytes);
     return Bytes(bytes, bytes + taken);
 }
 
 std::string ByteBuffer::ReadBuffer() {
     const uint8_t* bytes = nullptr;
-    const std::size_t taken = TakeRest(m_Stream.size(), &bytes);
+    const std::size_t taken = TakeRest(stream.size(), &bytes);
     return std::string(reinterpret_cast<const char*>(bytes), taken);
 }
 
 int32_t ByteBuffer::GetLength() const {
-    return static_cast<int32_t>(m_Stream.size());
+    return static_cast<int32_t>(stream.size());
 }
 
 Bytes ByteBuffer::ToBytes() {
     RequireWriter();
-    return m_Stream;
+    return stream;
 }
 
 void ByteBuffer::Flush() {
@@ -208,7 +208,7 @@ void ByteBuffer::Flush() {
 void ByteBuffer::Close() {
     if (m_Mode == Mode::Closed) throw ByteBufferError(CLOSED);
     m_Mode = Mode::Closed;
-    Bytes().swap(m_Stream);
+    Bytes().swap(stream);
     m_Position = 0;
 }
 

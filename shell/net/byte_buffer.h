@@ -102,7 +102,8 @@ private:
     std::size_t TakeRest(std::size_t limit, const uint8_t** bytes);
     void Append(const void* bytes, std::size_t count);
 
-    Bytes m_Stream;
+    // The buffer's bytes. The mode stands in for a writer (Write) or a reader (Read) over them.
+    Bytes stream;
     std::size_t m_Position = 0;  // read mode only
     Mode m_Mode = Mode::Write;
 };

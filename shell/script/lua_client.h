@@ -41,10 +41,6 @@ public:
     // The per-frame driver, or nullptr.
     luahost::LuaLooper* GetLooper() const { return loop.Get(); }
 
-    // Shuts the host down: OnApplicationQuit in Lua, then the state goes (unloading the script
-    // bundles). A second run does nothing.
-    virtual void Destroy();
-
     void Awake() override;
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
@@ -76,6 +72,13 @@ protected:
     virtual void Bind();
     // Starts the per-frame driver, then StartMain.
     virtual void OnLoadFinished();
+
+public:
+    // Shuts the host down: OnApplicationQuit in Lua, then the state goes (unloading the script
+    // bundles). A second run does nothing.
+    virtual void Destroy();
+
+protected:
     // The opener InitLoader selected (the engine's bundles by default).
     std::unique_ptr<luahost::BundleOpener> m_opener;
 

@@ -284,6 +284,22 @@ TEST_F(LuaClientSuite, PauseAndFocusAreForwarded) {
     }
 }
 
+TEST_F(LuaClientSuite, ErrorInAnEventHandlerLosesOnlyThatEvent) {
+    Start({{"main.lua", R"(
+        foreground = 0
+        function Main() end
+        function OnApplicationBackground() error("background failed") end
+        function OnApplicationForeground() foreground = foreground + 1 end
+    )"}});
+    int refs = LuaClient::GetMainState()->referenceCount();
+    eng().SetPaused(true);
+    EXPECT_TRUE(LoggedContaining("background failed", engine::LogType::Exception));
+    eng().SetFocused(true);
+    EXPECT_EQ(Global<int>("foreground"), 1);
+    EXPECT_EQ(LuaClient::GetMainState()->referenceCount(), refs);
+    EXPECT_EQ(lua_gettop(LuaClient::GetMainState()->L()), 0);
+}
+
 TEST_F(LuaClientSuite, SceneLoadsCallOnLevelWasLoadedWithTheBuildIndex) {
     engine::SceneManager::RegisterScene(3, "Battle", [](engine::Scene&) {});
     engine::SceneManager::RegisterScene(5, "Town", [](engine::Scene&) {});
