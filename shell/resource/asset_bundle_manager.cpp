@@ -116,8 +116,9 @@ ResouceItem* AssetBundleManager::FindResourceItme(uint32_t crc) const {
 }
 
 bool AssetBundleManager::LocalFileExistEx(const std::string& filePath) const {
+    // A folder of that name is not the file.
     std::error_code ec;
-    return std::filesystem::exists(ABLoadPath() + filePath, ec);
+    return std::filesystem::is_regular_file(ABLoadPath() + filePath, ec);
 }
 
 const AssetBundleItem* AssetBundleManager::FindAssetBundleItem(const std::string& name) const {

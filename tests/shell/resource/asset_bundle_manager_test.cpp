@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/engine/assets.h"
 #include "tests/shell/resource/resource_fixture.h"
 
@@ -130,6 +132,9 @@ TEST_F(AssetBundleManagerTest, LocalFileExistExLooksUnderData) {
     WriteTextBundle("present", {"p"});
     EXPECT_TRUE(AssetBundleManager::Instance().LocalFileExistEx("present"));
     EXPECT_FALSE(AssetBundleManager::Instance().LocalFileExistEx("absent"));
+    std::filesystem::create_directories(DataPath("folder"));
+    EXPECT_FALSE(AssetBundleManager::Instance().LocalFileExistEx("folder"))
+        << "a folder is not a file";
     EXPECT_EQ(AssetBundleManager::Instance().ABLoadPath(), DataPath(""));
 }
 

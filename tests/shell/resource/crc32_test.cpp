@@ -26,6 +26,9 @@ uint32_t Reference(const uint8_t* p, size_t n) {
 TEST(Crc32, StandardValues) {
     EXPECT_EQ(Crc32::GetCrc32("123456789"), 0xCBF43926u);  // the CRC-32 check value
     EXPECT_EQ(Crc32::GetCrc32(""), 0u);
+    EXPECT_EQ(Crc32::GetCrc32("abc"), 0x352441C2u);
+    EXPECT_NE(Crc32::GetCrc32("Assets/Res/a.txt"),
+              Crc32::GetCrc32("Assets/Res/A.txt"));  // no case folding
     EXPECT_EQ(Crc32::GetCrc32("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
     EXPECT_EQ(Crc32::GetCrc32("Assets/Res/prefabs/ui/Login.prefab"), 4217973375u);  // as the fixtures store it
 }
