@@ -76,6 +76,17 @@ TEST_F(ResourceManagerAsyncTest, HigherPrioritiesAreServedFirst) {
     EXPECT_EQ(done, (std::vector<std::string>{"high:" + C + ":-", "middle:" + B + ":-", "slow:" + A + ":-"}));
 }
 
+TEST_F(ResourceManagerAsyncTest, EachPassServesOneSlowRequest) {
+    rm().AsyncLoadResource(A, Recorder("first"), RES_SLOW);
+    rm().AsyncLoadResource(B, Recorder("second"), RES_SLOW);
+    TickUntil([&] { return done.size() == 1; });
+    EXPECT_EQ(rm().QueuedCount(RES_SLOW), 1) << "the pass ended with the first slow request";
+    eng().Tick();
+    EXPECT_EQ(rm().QueuedCount(RES_SLOW), 0) << "the next pass took the second";
+    TickUntil([&] { return done.size() == 2; });
+    EXPECT_EQ(done.back(), "second:" + B + ":-");
+}
+
 TEST_F(ResourceManagerAsyncTest, ALaterCallerDoesNotRaiseThePendingPriority) {
     rm().AsyncLoadResource(A, Recorder("slow"), RES_SLOW);
     rm().AsyncLoadResource(A, Recorder("high"), RES_HIGHT);
