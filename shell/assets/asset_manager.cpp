@@ -121,9 +121,10 @@ const std::string& AssetManager::localPath() {
     return mLocalPath;
 }
 
-bool AssetManager::LocalFileExistEx(const std::string& name) const {
+bool AssetManager::LocalFileExistEx(const std::string& filePath) const {
     std::error_code ec;
-    return std::filesystem::is_regular_file(engine::Application::WritableFolder() + "/" + name, ec);
+    return std::filesystem::is_regular_file(engine::Application::WritableFolder() + "/" + filePath,
+                                            ec);
 }
 
 }  // namespace keel::shell

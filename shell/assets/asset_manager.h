@@ -61,7 +61,7 @@ public:
     const std::string& streamingAssetsPath();
     const std::string& localPath();
     // Whether the writable folder holds the file.
-    bool LocalFileExistEx(const std::string& name) const;
+    bool LocalFileExistEx(const std::string& filePath) const;
 
     // The manifest of the resource bundle set; empty until loadAssetBundles finds one.
     engine::Handle<engine::AssetBundleManifest> mainfest;

@@ -54,6 +54,11 @@ TEST_F(AssetManagerTest, PathsAreCachedAndFormed) {
     EXPECT_EQ(AssetManager::instance(), am);
     EXPECT_EQ(am->gameObject()->name(), "AssetManager");
     EXPECT_EQ(am->gameObject()->scene(), &eng().persistentScene());
+
+    keel::testing::WriteFile(engine::Application::WritableFolder() + "/files.txt", "x");
+    EXPECT_TRUE(am->LocalFileExistEx("files.txt"));
+    EXPECT_FALSE(am->LocalFileExistEx("version.txt"));
+    EXPECT_FALSE(am->LocalFileExistEx("data")) << "a folder is not a file";
 }
 
 TEST_F(AssetManagerTest, DependenciesComeFromTheManifestInOrder) {
