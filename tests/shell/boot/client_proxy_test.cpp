@@ -233,6 +233,32 @@ TEST_F(Boot, MissingUpdatePanelStopsTheRoutine) {
     EXPECT_FALSE(Logged("StartLoad updateView: "));
 }
 
+TEST_F(Boot, PanelDestroyedWhileWaitingStopsTheRoutine) {
+    struct Case {
+        const char* name;
+        const char* destroyAfter;  // the log line after which the panel goes
+        const char* neverLogged;
+    };
+    for (Case c : {Case{"agreement wait", "StartLoad updateView: ", "end updateView: "},
+                   Case{"framework and network", "StartLoad end: ", "init AssetManager end: "}}) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        BootTrace().clear();
+        Channel(R"({"channel": "x"})");
+        engine::Preferences::SetInt("xieyi", 1);
+        BuildBootScene(engine::SceneManager::GetActiveScene());
+        for (int frames = 0; !Logged(c.destroyAfter) && frames < 100; ++frames) eng().Tick();
+        ASSERT_TRUE(Logged(c.destroyAfter));
+        engine::Engine::Destroy(GameObject::Find("UpdatePanel"));
+        eng().RunFrames(60);
+        EXPECT_TRUE(Logged("Start-up stopped: the update panel \"UpdatePanel\" was destroyed"));
+        EXPECT_FALSE(Logged(c.neverLogged));
+        EXPECT_FALSE(Traced("CsjAdManager.Init"));
+        EXPECT_FALSE(proxy()->finished);
+        eng().Shutdown();
+    }
+}
+
 TEST_F(Boot, SecondFrameworkHostIsReportedAndStaysUnregistered) {
     BuildBootScene(engine::SceneManager::GetActiveScene());
     RFramework* first = RFramework::Instance();
