@@ -122,6 +122,7 @@ TEST_F(Boot, PressingAcceptLetsBootGoOnWithinTwoPauses) {
     BuildBootScene(engine::SceneManager::GetActiveScene());
     eng().RunFrames(50);
     EXPECT_FALSE(Logged("end updateView: "));
+    EXPECT_TRUE(BootTrace().empty());  // no SDK starts before the agreement
     auto* view = GameObject::Find("UpdatePanel")->GetComponent<UpdateView>();
     ASSERT_TRUE(view->xieyiPanel);
     EXPECT_TRUE(view->xieyiPanel->activeSelf());
