@@ -437,12 +437,17 @@ std::optional<std::string> Compose(std::string_view format, std::span<const Form
 
 }  // namespace
 
-std::string FormatComposite(std::string_view format, std::span<const FormatArg> args) {
+std::optional<std::string> TryFormatComposite(std::string_view format,
+                                              std::span<const FormatArg> args) {
     std::string why;
     std::optional<std::string> text = Compose(format, args, why);
-    if (text) return std::move(*text);
-    engine::Log::Error("FormatComposite: " + why + " in \"" + std::string(format) + "\"");
-    return {};
+    if (!text)
+        engine::Log::Error("FormatComposite: " + why + " in \"" + std::string(format) + "\"");
+    return text;
+}
+
+std::string FormatComposite(std::string_view format, std::span<const FormatArg> args) {
+    return TryFormatComposite(format, args).value_or("");
 }
 
 std::string ToText(const FormatArg& value) { return FormatValue(value, {}).value_or(""); }

@@ -15,6 +15,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +67,10 @@ private:
 // The formatted text. A malformed format (an unmatched brace, an index without an argument, a bad
 // alignment or an unknown specifier) is logged at error level and gives the empty text.
 std::string FormatComposite(std::string_view format, std::span<const FormatArg> args);
+// As FormatComposite, but a malformed format (logged the same way) gives nullopt, so that a caller
+// can tell it from a format whose text is empty.
+std::optional<std::string> TryFormatComposite(std::string_view format,
+                                              std::span<const FormatArg> args);
 
 template <class... Args>
     requires(std::constructible_from<FormatArg, const Args&> && ...)

@@ -15,6 +15,17 @@ namespace keel::shell {
 
 using engine::Log;
 
+namespace {
+
+// The update panel can be destroyed while the routine waits; the sequence stops without it.
+bool PanelGone(const engine::Handle<UpdateView>& view) {
+    if (view) return false;
+    Log::Error("Start-up stopped: the update panel \"UpdatePanel\" was destroyed");
+    return true;
+}
+
+}  // namespace
+
 void ClientProxy::Start() { StartCoroutine(Init()); }
 
 engine::Routine ClientProxy::Init() {
@@ -28,6 +39,7 @@ engine::Routine ClientProxy::Init() {
     updateView = view;
     Log::Info("StartLoad updateView: ");
     co_await view->checkXieyi();
+    if (PanelGone(updateView)) co_return;
 
     // 2. SDKs, display, channel configuration, update flow.
     Log::Info("end updateView: ");
@@ -55,7 +67,7 @@ engine::Routine ClientProxy::Init() {
     }
     const std::string channel = member->get<std::string>();
     Log::Info("jsonTest: = " + *text);
-    co_await view->StartLoad();
+    co_await updateView->StartLoad();
 
     // 3. The resource framework.
     Log::Info("StartLoad end: ");
@@ -65,10 +77,11 @@ engine::Routine ClientProxy::Init() {
     gameObject()->AddComponent<NetworkManager>();
     gameObject()->AddComponent<HttpUtil>();
     co_await engine::WaitForSeconds{0.1f};
+    if (PanelGone(updateView)) co_return;
 
     // 5. Channel SDK, unless a new package must be installed.
     Log::Info("init AssetManager end: ");
-    if (view->needReDownload) {
+    if (updateView->needReDownload) {
         Log::Info("LuaClient end: ");
         co_await engine::WaitForSeconds{0.1f};
         finished = true;

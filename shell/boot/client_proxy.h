@@ -6,8 +6,8 @@
 //
 //   boot->AddComponent<ClientProxy>();   // the routine starts with the component
 //
-// Main thread only. A missing update panel or a missing or malformed "channel" resource stops the
-// routine with an error line.
+// Main thread only. A missing update panel (also one destroyed while the routine waits) or a
+// missing or malformed "channel" resource stops the routine with an error line.
 
 #include <string>
 

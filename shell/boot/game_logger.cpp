@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -81,7 +82,10 @@ void GameLogger::Log(const FormatArg& message, const engine::Object*) {
 }
 
 void GameLogger::LogFormat(std::string_view format, std::span<const FormatArg> args) {
-    if (s_debugLogEnable) engine::Log::Info(FormatComposite(format, args));
+    if (!s_debugLogEnable) return;
+    // A malformed format has already logged its error; it logs no line of its own.
+    if (std::optional<std::string> text = TryFormatComposite(format, args))
+        engine::Log::Info(*text);
 }
 
 void GameLogger::LogWithColor(const FormatArg& message, std::string_view color,

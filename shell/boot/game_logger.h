@@ -40,6 +40,7 @@ public:
     static void Init();
 
     static void Log(const FormatArg& message, const engine::Object* context = nullptr);
+    // A malformed format logs its error (see FormatComposite) and no line of its own.
     static void LogFormat(std::string_view format, std::span<const FormatArg> args);
     template <class... Args>
         requires(std::constructible_from<FormatArg, const Args&> && ...)

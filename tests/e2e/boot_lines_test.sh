@@ -23,9 +23,14 @@ LuaClient end:
 LINES
 diff "$WORK/expected.txt" "$WORK/lines.txt" || { cat "$WORK/out.txt"; exit 1; }
 
-# The agreement is remembered: a second run needs no button press.
-"$KEEL" run --package "$PACKAGE" --data "$WORK/data" --fixed-dt 0.02 --frames 60 --quiet \
+# The agreement is remembered: a second run needs no button press. With --log-file the run's
+# messages also go to one file in gamelog/, each followed by an empty line.
+"$KEEL" run --package "$PACKAGE" --data "$WORK/data" --fixed-dt 0.02 --frames 60 --quiet --log-file \
     > "$WORK/out2.txt" 2>&1 || { echo "second run failed"; cat "$WORK/out2.txt"; exit 1; }
+set -- "$WORK"/data/gamelog/output_*.txt
+[ "$#" -eq 1 ] && [ -f "$1" ] || { echo "expected one log file, found: $*"; exit 1; }
+grep -A1 -x 'end updateView: ' "$1" | tail -1 | grep -qx '' \
+    || { echo "log file lacks the boot line"; cat "$1"; exit 1; }
 
 mkdir -p "$WORK/broken"
 cp -r "$PACKAGE/." "$WORK/broken/"

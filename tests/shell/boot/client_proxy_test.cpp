@@ -122,6 +122,7 @@ TEST_F(Boot, PressingAcceptLetsBootGoOnWithinTwoPauses) {
     BuildBootScene(engine::SceneManager::GetActiveScene());
     eng().RunFrames(50);
     EXPECT_FALSE(Logged("end updateView: "));
+    EXPECT_TRUE(BootTrace().empty());  // no SDK starts before the agreement
     auto* view = GameObject::Find("UpdatePanel")->GetComponent<UpdateView>();
     ASSERT_TRUE(view->xieyiPanel);
     EXPECT_TRUE(view->xieyiPanel->activeSelf());
@@ -231,6 +232,32 @@ TEST_F(Boot, MissingUpdatePanelStopsTheRoutine) {
     eng().RunFrames(10);
     EXPECT_TRUE(Logged("Start-up stopped: no active scene object \"UpdatePanel\" with an UpdateView"));
     EXPECT_FALSE(Logged("StartLoad updateView: "));
+}
+
+TEST_F(Boot, PanelDestroyedWhileWaitingStopsTheRoutine) {
+    struct Case {
+        const char* name;
+        const char* destroyAfter;  // the log line after which the panel goes
+        const char* neverLogged;
+    };
+    for (Case c : {Case{"agreement wait", "StartLoad updateView: ", "end updateView: "},
+                   Case{"framework and network", "StartLoad end: ", "init AssetManager end: "}}) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        BootTrace().clear();
+        Channel(R"({"channel": "x"})");
+        engine::Preferences::SetInt("xieyi", 1);
+        BuildBootScene(engine::SceneManager::GetActiveScene());
+        for (int frames = 0; !Logged(c.destroyAfter) && frames < 100; ++frames) eng().Tick();
+        ASSERT_TRUE(Logged(c.destroyAfter));
+        engine::Engine::Destroy(GameObject::Find("UpdatePanel"));
+        eng().RunFrames(60);
+        EXPECT_TRUE(Logged("Start-up stopped: the update panel \"UpdatePanel\" was destroyed"));
+        EXPECT_FALSE(Logged(c.neverLogged));
+        EXPECT_FALSE(Traced("CsjAdManager.Init"));
+        EXPECT_FALSE(proxy()->finished);
+        eng().Shutdown();
+    }
 }
 
 TEST_F(Boot, SecondFrameworkHostIsReportedAndStaysUnregistered) {

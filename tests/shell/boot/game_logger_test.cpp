@@ -164,6 +164,20 @@ TEST_F(GameLoggerTest, EachSwitchSilencesOnlyItsOwnOperations) {
     }
 }
 
+TEST_F(GameLoggerTest, MalformedFormatLogsItsErrorAndNoLine) {
+    GameLogger::LogFormat("{1} of {0}", 3);
+    GameLogger::LogFormatWithColor("{0", "red", 3);
+    ASSERT_EQ(m_seen.size(), 2u);
+    EXPECT_EQ(m_seen[0].type, LogType::Error);
+    EXPECT_EQ(m_seen[1].type, LogType::Error);
+    // A well-formed format whose text is empty still logs its (empty) line.
+    m_seen.clear();
+    GameLogger::LogFormat("{0}", "");
+    ASSERT_EQ(m_seen.size(), 1u);
+    EXPECT_EQ(m_seen[0].type, LogType::Log);
+    EXPECT_EQ(m_seen[0].text, "");
+}
+
 TEST_F(GameLoggerTest, AssertLogsOnlyWhenTheConditionFails) {
     EXPECT_TRUE(GameLogger::Assert(true, "fine"));
     EXPECT_TRUE(m_seen.empty());
