@@ -1,7 +1,13 @@
 // The engine base classes every script sees: Engine.Object, Engine.Component,
-// Engine.Behaviour, Engine.MonoBehaviour, Engine.AsyncOperation, and IsNull.
+// Engine.Behaviour, Engine.MonoBehaviour (with StartCoroutine), Engine.AsyncOperation,
+// Engine.Routine, and IsNull.
+#include <memory>
+#include <stdexcept>
+
 #include "platform/engine/async_operation.h"
 #include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/routine.h"
 #include "platform/luahost/class_binding.h"
 #include "platform/luahost/convert.h"
 #include "platform/luahost/host_internal.h"
@@ -14,6 +20,7 @@ using engine::Behaviour;
 using engine::Component;
 using engine::MonoBehaviour;
 using engine::Object;
+using engine::Routine;
 
 // obj.name (read, write)
 int Object_get_name(lua_State* L) { return Push(L, CheckObject<Object>(L, 1)->name()); }
@@ -46,6 +53,41 @@ constexpr Member BEHAVIOUR[] = {
     KEEL_LUA_GET(Behaviour, isActiveAndEnabled),
 };
 
+// Completes the operation when it goes: with the frame of the routine it lives in, so both when
+// that routine ends and when it is dropped unfinished (its behaviour destroyed or deactivated).
+class EndSignal {
+public:
+    explicit EndSignal(std::shared_ptr<AsyncOperation> ended) : m_ended(std::move(ended)) {}
+    EndSignal(const EndSignal&) = delete;
+    EndSignal& operator=(const EndSignal&) = delete;
+    ~EndSignal() { m_ended->Complete(); }
+
+private:
+    std::shared_ptr<AsyncOperation> m_ended;
+};
+
+Routine RunThenSignal(Routine routine, std::shared_ptr<AsyncOperation> ended) {
+    EndSignal signal(std::move(ended));
+    co_await std::move(routine);
+}
+
+// mb:StartCoroutine(routine) -> an Engine.AsyncOperation, done once the routine has ended (for
+// coroutine.www). Takes the routine: it runs on mb, to its first wait at once, and ends with mb.
+int MonoBehaviour_StartCoroutine(lua_State* L) {
+    MonoBehaviour* behaviour = CheckObject<MonoBehaviour>(L, 1);
+    Routine* routine = CheckObject<Routine>(L, 2);
+    if (!*routine) throw ArgError(2, "Engine.Routine already started");
+    engine::GameObject* go = behaviour->gameObject();
+    if (!go || !go->activeInHierarchy())
+        throw std::runtime_error("StartCoroutine: the game object '" + (go ? go->name() : "") +
+                                 "' is inactive");
+    auto ended = std::make_shared<AsyncOperation>();
+    behaviour->StartCoroutine(RunThenSignal(std::move(*routine), ended));
+    return Push(L, ended);
+}
+
+constexpr Member MONO_BEHAVIOUR[] = {KEEL_LUA_METHOD(MonoBehaviour, StartCoroutine)};
+
 // op.isDone, op.progress (read)
 int AsyncOperation_get_isDone(lua_State* L) {
     return Push(L, CheckObject<AsyncOperation>(L, 1)->isDone());
@@ -71,8 +113,9 @@ void RegisterEngineCore(lua_State* L) {
     RegisterClass<Object>(L, "Engine.Object", OBJECT);
     RegisterClass<Component, Object>(L, "Engine.Component", std::span<const Member>());
     RegisterClass<Behaviour, Component>(L, "Engine.Behaviour", BEHAVIOUR);
-    RegisterClass<MonoBehaviour, Behaviour>(L, "Engine.MonoBehaviour", std::span<const Member>());
+    RegisterClass<MonoBehaviour, Behaviour>(L, "Engine.MonoBehaviour", MONO_BEHAVIOUR);
     RegisterClass<AsyncOperation>(L, "Engine.AsyncOperation", ASYNC_OPERATION);
+    RegisterClass<Routine>(L, "Engine.Routine", std::span<const Member>());
     lua_pushcfunction(L, &IsNull);
     lua_setglobal(L, "IsNull");
 }

@@ -23,7 +23,8 @@ void RegisterLogger(lua_State* L);
 void RegisterProfiler(lua_State* L);
 // ScriptFiles.GetText, `require` and `dofile` through the reader (script_reader_lua.cpp).
 void RegisterScriptFiles(lua_State* L);
-// Engine.Object, Component, Behaviour, MonoBehaviour, AsyncOperation, IsNull (engine_lua.cpp).
+// Engine.Object, Component, Behaviour, MonoBehaviour, AsyncOperation, Routine, IsNull
+// (engine_lua.cpp).
 void RegisterEngineCore(lua_State* L);
 // Engine.GameObject, Transform, RectTransform and the Object statics (engine_scene_lua.cpp).
 void RegisterSceneTypes(lua_State* L);

@@ -1,5 +1,6 @@
 // AssetManager from Lua. configStr travels as a Lua table copied both ways (JSON objects and
-// arrays as tables, null as nil); write it back whole: am.configStr = cfg.
+// arrays as tables, null as nil); write it back whole: am.configStr = cfg. loadAssetBundles hands
+// out its routine unstarted, as an Engine.Routine.
 #include "shell/assets/asset_manager_lua.h"
 
 #include <cmath>
@@ -128,6 +129,15 @@ int AssetManager_Init(lua_State* L) {
     CheckObject<AssetManager>(L, 1)->Init();
     return 0;
 }
+// The start-up routine of the manager, which it may outlive: it does nothing once the manager
+// is gone.
+engine::Routine LoadAssetBundlesOf(engine::Handle<AssetManager> am) {
+    if (AssetManager* manager = am.Get()) co_await manager->loadAssetBundles();
+}
+// am:loadAssetBundles() -> the start-up routine, unstarted (mb:StartCoroutine(routine) runs it)
+int AssetManager_loadAssetBundles(lua_State* L) {
+    return PushNew<engine::Routine>(L, LoadAssetBundlesOf(CheckObject<AssetManager>(L, 1)));
+}
 // am:GetAllDependencies(name) -> {name, dependency...}
 int AssetManager_GetAllDependencies(lua_State* L) {
     std::vector<std::string> list =
@@ -160,11 +170,16 @@ int AssetManager_LoadAssetSpriteChildAsset(lua_State* L) {
 }
 
 constexpr Member METHODS[] = {
-    KEEL_LUA_STATIC_GET(AssetManager, instance),     KEEL_LUA_GET(AssetManager, configStr),
-    KEEL_LUA_SET(AssetManager, configStr),           KEEL_LUA_GET(AssetManager, versionInfo),
-    KEEL_LUA_SET(AssetManager, versionInfo),         KEEL_LUA_METHOD(AssetManager, ReadConfig),
+    KEEL_LUA_STATIC_GET(AssetManager, instance),
+    KEEL_LUA_GET(AssetManager, configStr),
+    KEEL_LUA_SET(AssetManager, configStr),
+    KEEL_LUA_GET(AssetManager, versionInfo),
+    KEEL_LUA_SET(AssetManager, versionInfo),
+    KEEL_LUA_METHOD(AssetManager, ReadConfig),
     KEEL_LUA_METHOD(AssetManager, Init),
-    KEEL_LUA_METHOD(AssetManager, GetAllDependencies), KEEL_LUA_METHOD(AssetManager, LoadGameObjectAsset),
+    KEEL_LUA_METHOD(AssetManager, loadAssetBundles),
+    KEEL_LUA_METHOD(AssetManager, GetAllDependencies),
+    KEEL_LUA_METHOD(AssetManager, LoadGameObjectAsset),
     KEEL_LUA_METHOD(AssetManager, LoadAssetSpriteAsset),
     KEEL_LUA_METHOD(AssetManager, LoadAssetSpriteChildAsset),
 };

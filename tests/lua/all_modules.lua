@@ -63,6 +63,8 @@ check(am.streamingAssetsPath == nil and am.localPath == nil, "paths stay native"
 check(type(am.GetAllDependencies) == "function" and type(am.LoadGameObjectAsset) == "function"
       and type(am.LoadAssetSpriteAsset) == "function" and type(am.LoadAssetSpriteChildAsset) == "function",
       "asset loading members")
+check(tostring(am:loadAssetBundles()):find("^Engine%.Routine: ") and type(am.StartCoroutine) == "function",
+      "loadAssetBundles hands out an unstarted routine for StartCoroutine")
 
 -- Engine types.
 local go = Engine.GameObject.New("Probe")

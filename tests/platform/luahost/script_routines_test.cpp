@@ -1,7 +1,11 @@
-// Script routines on the manual clock: waits, stop, wrap, errors and ends.
+// Script routines on the manual clock: waits, stop, wrap, errors and ends; engine routines
+// started from scripts.
 #include "platform/luahost/script_routines.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
 
 #include "platform/engine/game_object.h"
 #include "platform/luahost/lua_looper.h"
@@ -29,6 +33,117 @@ protected:
 
     engine::GameObject* host;
 };
+
+// An engine routine that logs its start and end frames and holds token in its frame.
+engine::Routine Traced(std::vector<std::string>* events,
+                       [[maybe_unused]] std::shared_ptr<int> token, int frames) {
+    events->push_back("begin@" + std::to_string(engine::Time::frameCount()));
+    for (int i = 0; i < frames; ++i) co_await engine::NextFrame{};
+    events->push_back("end@" + std::to_string(engine::Time::frameCount()));
+}
+
+// Engine routines handed to scripts, started on the scene object "Worker".
+class EngineRoutines : public ScriptRoutines {
+protected:
+    EngineRoutines() {
+        worker = engine::GameObject::Create("Worker")->AddComponent<engine::MonoBehaviour>();
+        Push(L(), worker);
+        lua_setglobal(L(), "worker");
+    }
+    // Sets the global `name` to an unstarted Traced routine; alive tells whether it exists.
+    std::weak_ptr<int> SetRoutine(const char* name, int frames) {
+        auto token = std::make_shared<int>(0);
+        std::weak_ptr<int> alive = token;
+        PushNew<engine::Routine>(L(), Traced(&events, std::move(token), frames));
+        lua_setglobal(L(), name);
+        return alive;
+    }
+    static std::string At(const char* what, int64_t frame) {
+        return std::string(what) + "@" + std::to_string(frame);
+    }
+
+    engine::MonoBehaviour* worker;
+    std::vector<std::string> events;
+};
+
+TEST_F(EngineRoutines, StartOnceAndWaitForTheirEnd) {
+    std::weak_ptr<int> alive = SetRoutine("r", 1);
+    SetRoutine("quick", 0);
+    Run("assert(tostring(r):find('^Engine.Routine: '))");
+    eng().RunFrames(2);
+    EXPECT_TRUE(events.empty()) << "nothing runs before the routine is started";
+    const int64_t f = engine::Time::frameCount();
+    Run(R"(
+        coroutine.start(function()
+            done = worker:StartCoroutine(r)
+            mark('started ' .. tostring(done.isDone))
+            coroutine.www(done)
+            mark('resumed ' .. tostring(done.isDone))
+        end)
+    )");
+    EXPECT_EQ(events, (std::vector<std::string>{At("begin", f)}));
+    eng().RunFrames(1);
+    EXPECT_EQ(events, (std::vector<std::string>{At("begin", f), At("end", f + 1)}));
+    EXPECT_TRUE(alive.expired()) << "an ended routine's frame is freed";
+    EXPECT_TRUE(Eval<bool>("done.isDone"));
+    EXPECT_EQ(Marks(), At("started false", f));
+    eng().RunFrames(1);
+    EXPECT_EQ(Marks(), At("started false", f) + " " + At("resumed true", f + 2));
+
+    EXPECT_EQ(ErrorOf("worker:StartCoroutine(r)"),
+              "test:1: bad argument #2 to 'StartCoroutine' (Engine.Routine already started)");
+    EXPECT_NE(ErrorOf("worker:StartCoroutine(done)").find("Engine.Routine expected"),
+              std::string::npos);
+    // A routine without waits ends inside StartCoroutine; waiting on it does not wait.
+    events.clear();
+    Run(R"(
+        marks = {}
+        coroutine.start(function()
+            local d = worker:StartCoroutine(quick)
+            coroutine.www(d)
+            mark('quick ' .. tostring(d.isDone))
+        end)
+    )");
+    EXPECT_EQ(events, (std::vector<std::string>{At("begin", f + 2), At("end", f + 2)}));
+    EXPECT_EQ(Marks(), At("quick true", f + 2));
+}
+
+TEST_F(EngineRoutines, AnInactiveBehaviourRefusesAndAnUnstartedRoutineIsCollected) {
+    std::weak_ptr<int> alive = SetRoutine("r", 1);
+    worker->gameObject()->SetActive(false);
+    EXPECT_EQ(ErrorOf("worker:StartCoroutine(r)"),
+              "test:1: StartCoroutine: the game object 'Worker' is inactive");
+    worker->gameObject()->SetActive(true);
+    EXPECT_FALSE(alive.expired()) << "a refused routine stays unstarted";
+    Run("worker:StartCoroutine(r)");
+    EXPECT_EQ(events.size(), 1u);
+
+    std::weak_ptr<int> never = SetRoutine("never", 1);
+    Run("never = nil; collectgarbage(); collectgarbage()");
+    EXPECT_TRUE(never.expired()) << "the collector frees a routine nobody started";
+    EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(EngineRoutines, EndWithTheirBehaviourAndReleaseTheirWaiter) {
+    std::weak_ptr<int> alive = SetRoutine("r", INT_MAX);
+    Run(R"(
+        coroutine.start(function()
+            done = worker:StartCoroutine(r)
+            coroutine.www(done)
+            mark('resumed ' .. tostring(done.isDone))
+        end)
+    )");
+    eng().RunFrames(3);
+    EXPECT_EQ(Marks(), "");
+    const int64_t f = engine::Time::frameCount();
+    engine::Engine::DestroyImmediate(worker->gameObject());
+    eng().RunFrames(1);
+    EXPECT_TRUE(alive.expired()) << "the routine ended with its behaviour";
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_TRUE(Eval<bool>("done.isDone"));
+    eng().RunFrames(1);
+    EXPECT_EQ(Marks(), At("resumed true", f + 1)) << "it goes on in the frame after the end";
+}
 
 TEST_F(ScriptRoutines, WaitsOnTheManualClock) {
     // 0.02 s a frame: 0.1 s of game time is 5 frames, 10 at half speed.

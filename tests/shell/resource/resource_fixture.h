@@ -90,13 +90,17 @@ protected:
         ASSERT_TRUE(shell::AssetBundleManager::Instance().LoadAssetBundleConfig());
     }
 
-    // The boot scene's framework host with its two children, brought up as at start-up: the
-    // configuration is read, the loading routine starts and the object manager gets its parents.
-    shell::RFramework* StartFramework() {
+    // The boot scene's framework host with its two children, not brought up yet.
+    shell::RFramework* AddFramework() {
         engine::GameObject* host = engine::GameObject::Create("RFramework");
         engine::GameObject::Create("RecyclePoolTrs")->transform()->SetParent(host->transform(), false);
         engine::GameObject::Create("SceneTrs")->transform()->SetParent(host->transform(), false);
-        auto* framework = host->AddComponent<shell::RFramework>();
+        return host->AddComponent<shell::RFramework>();
+    }
+    // The framework host brought up as at start-up: the configuration is read, the loading
+    // routine starts and the object manager gets its parents.
+    shell::RFramework* StartFramework() {
+        shell::RFramework* framework = AddFramework();
         framework->InitLoad();
         return framework;
     }
