@@ -85,6 +85,16 @@ void FixLength(std::string& out, size_t mark) {
 
 void EncodeMessage(Codec& c, const PbType* t, int idx, std::string& out);
 
+// With encode hooks on, the hook of the type sees the value before anything checks it, so it
+// may turn any value into the message table or enum value to encode. Returns the index of the
+// value to encode: idx, or the hook's result pushed on top.
+int EncodeHooked(Codec& c, const std::string& typeName, int idx) {
+    if (!c.X->options.encodeHooks) return idx;
+    lua_pushvalue(c.L, idx);
+    RunHook(c, PB_ENV_ENCHOOKS, typeName);
+    return lua_gettop(c.L);
+}
+
 int64_t FieldInt(Codec& c, const PbField& f, int idx) {
     int64_t v;
     if (!ToInt64(c.L, idx, v)) {
@@ -99,11 +109,7 @@ void EncodeEnum(Codec& c, const PbField& f, int idx, std::string& out) {
     lua_State* L = c.L;
     int top = lua_gettop(L);
     const PbType* e = c.S->schema.Resolve(f);
-    if (c.X->options.encodeHooks && e) {
-        lua_pushvalue(L, idx);
-        RunHook(c, PB_ENV_ENCHOOKS, e->name);
-        idx = lua_gettop(L);
-    }
+    if (e) idx = EncodeHooked(c, e->name, idx);
     int64_t v;
     if (lua_type(L, idx) == LUA_TSTRING) {
         size_t len;
@@ -158,17 +164,20 @@ void EncodeValue(Codec& c, const PbField& f, int idx, std::string& out) {
     }
     case PB_ENUM: EncodeEnum(c, f, idx, out); break;
     case PB_MESSAGE: case PB_GROUP: {
-        if (!lua_istable(L, idx)) FieldTypeError(c, f, "table", idx);
+        int top = lua_gettop(L);
         const PbType* sub = c.S->schema.Resolve(f);
+        if (sub && !sub->isEnum) idx = EncodeHooked(c, sub->name, idx);
+        if (!lua_istable(L, idx)) FieldTypeError(c, f, "table", idx);
         if (!sub || sub->isEnum) luaL_error(L, "type '%s' does not exists", f.typeName.c_str());
         if (f.type == PB_GROUP) {
             EncodeMessage(c, sub, idx, out);
-            break;
+        } else {
+            size_t mark = out.size();
+            out.push_back('\0');
+            EncodeMessage(c, sub, idx, out);
+            FixLength(out, mark);
         }
-        size_t mark = out.size();
-        out.push_back('\0');
-        EncodeMessage(c, sub, idx, out);
-        FixLength(out, mark);
+        lua_settop(L, top);
         break;
     }
     default: luaL_error(L, "unknown type of field '%s'", f.name.c_str());
@@ -296,12 +305,6 @@ void EncodeMessage(Codec& c, const PbType* t, int idx, std::string& out) {
     DepthGuard depth(c);
     int top = lua_gettop(L);
     idx = idx < 0 ? top + idx + 1 : idx;
-    if (c.X->options.encodeHooks) {
-        lua_pushvalue(L, idx);
-        RunHook(c, PB_ENV_ENCHOOKS, t->name);
-        if (!lua_istable(L, -1)) luaL_error(L, "table expected from encode hook of '%s', got %s", t->name.c_str(), luaL_typename(L, -1));
-        idx = lua_gettop(L);
-    }
     auto encodeOne = [&](const PbField& f) {
         lua_pushlstring(L, f.name.data(), f.name.size());
         lua_rawget(L, idx);
@@ -365,15 +368,16 @@ std::string UnescapeBytes(const std::string& text) {
     return out;
 }
 
+// Pushes the name (or number) of an enum value; a decode hook set on the enum type may replace it.
 void PushEnumValue(Codec& c, const PbType* e, int32_t v) {
+    const std::string* name = nullptr;
     if (!c.X->options.enumAsValue && e) {
         auto it = e->nameByValue.find(v);
-        if (it != e->nameByValue.end()) {
-            lua_pushlstring(c.L, it->second.data(), it->second.size());
-            return;
-        }
+        if (it != e->nameByValue.end()) name = &it->second;
     }
-    lua_pushnumber(c.L, v);
+    if (name) lua_pushlstring(c.L, name->data(), name->size());
+    else lua_pushnumber(c.L, v);
+    if (c.X->options.decodeHooks && e) RunHook(c, PB_ENV_HOOKS, e->name);
 }
 
 void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int groupNumber);
@@ -786,7 +790,12 @@ void PbEncode(lua_State* L, const PbSession& s, const PbType* t, int tableIdx, s
     BusyGuard busy(s.state);
     Codec c{L, s.state, s.context, s.contextIdx, 0, {}};
     luaL_checktype(L, tableIdx, LUA_TTABLE);
-    EncodeMessage(c, t, tableIdx, out);
+    int top = lua_gettop(L);
+    int idx = EncodeHooked(c, t->name, tableIdx);
+    if (!lua_istable(L, idx))
+        luaL_error(L, "table expected from encode hook of '%s', got %s", t->name.c_str(), luaL_typename(L, idx));
+    EncodeMessage(c, t, idx, out);
+    lua_settop(L, top);
 }
 
 void PbDecode(lua_State* L, const PbSession& s, const PbType* t, std::string_view data, int tableIdx) {

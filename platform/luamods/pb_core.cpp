@@ -227,20 +227,33 @@ int PushFieldInfo(lua_State* L, const Current& c, const PbType* t, const PbField
     return 7;
 }
 
+// A number argument: a Lua number or a '#' number text ("#12", "#0x0C"), which no field or enum
+// value name can be.
+bool NumberArg(lua_State* L, int idx, int32_t& out) {
+    int type = lua_type(L, idx);
+    size_t len = 0;
+    const char* s = type == LUA_TSTRING ? lua_tolstring(L, idx, &len) : nullptr;
+    int64_t v;
+    if (type != LUA_TNUMBER && !(s && std::memchr(s, '#', len))) return false;
+    if (!ToInt64(L, idx, v)) luaL_argerror(L, idx, lua_pushfstring(L, "integer format error: '%s'", s));
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
 int Pb_Field(lua_State* L) {
     Current c = Enter(L, 2);
     const PbType* t = PbCheckType(L, c.S, 1);
+    int32_t number;
+    bool byNumber = NumberArg(L, 2, number);
     if (t->isEnum) {
-        if (lua_type(L, 2) == LUA_TNUMBER) {
-            auto it = t->nameByValue.find(static_cast<int32_t>(lua_tointeger(L, 2)));
+        if (byNumber) {
+            auto it = t->nameByValue.find(number);
             return it == t->nameByValue.end() ? 0 : PushEnumValueInfo(L, it->second, it->first);
         }
         auto it = t->valueByName.find(luaL_checkstring(L, 2));
         return it == t->valueByName.end() ? 0 : PushEnumValueInfo(L, it->first, it->second);
     }
-    const PbField* f = lua_type(L, 2) == LUA_TNUMBER
-                           ? t->FieldByNumber(static_cast<int32_t>(lua_tointeger(L, 2)))
-                           : t->FieldByName(luaL_checkstring(L, 2));
+    const PbField* f = byNumber ? t->FieldByNumber(number) : t->FieldByName(luaL_checkstring(L, 2));
     return f ? PushFieldInfo(L, c, t, *f) : 0;
 }
 
@@ -277,6 +290,13 @@ int Pb_TypeFmt(lua_State* L) {
             return 1;
         }
     }
+    // The other way round: a format letter gives the first type packed with it.
+    for (const auto& f : FORMATS) {
+        if (std::strcmp(f.fmt, name) == 0) {
+            lua_pushstring(L, f.type);
+            return 1;
+        }
+    }
     Current c = Enter(L, 1);
     if (const PbType* t = c.S->schema.Find(name)) {
         lua_pushstring(L, t->isEnum ? "v" : "s");
@@ -289,8 +309,9 @@ int Pb_Enum(lua_State* L) {
     Current c = Enter(L, 2);
     const PbType* t = PbCheckType(L, c.S, 1);
     if (!t->isEnum) luaL_argerror(L, 1, "enum type expected");
-    if (lua_type(L, 2) == LUA_TNUMBER) {
-        auto it = t->nameByValue.find(static_cast<int32_t>(lua_tointeger(L, 2)));
+    int32_t number;
+    if (NumberArg(L, 2, number)) {
+        auto it = t->nameByValue.find(number);
         if (it == t->nameByValue.end()) return 0;
         lua_pushlstring(L, it->second.data(), it->second.size());
         return 1;

@@ -166,6 +166,12 @@ bool ToInt64(lua_State* L, int idx, int64_t& out) {
     size_t len;
     const char* s = lua_tolstring(L, idx, &len);
     if (len > 0 && s[0] == '#') return ParseHashNumber(s + 1, len - 1, out);
+    if (len > 1 && (s[0] == '-' || s[0] == '+') && s[1] == '#') {   // "-#0x10": the sign outside
+        if (len > 2 && (s[2] == '-' || s[2] == '+')) return false;
+        if (!ParseHashNumber(s + 2, len - 2, out)) return false;
+        if (s[0] == '-') out = static_cast<int64_t>(0 - static_cast<uint64_t>(out));
+        return true;
+    }
     if (ParseHashNumber(s, len, out)) return true;   // plain integer text, exactly
     if (!lua_isnumber(L, idx)) return false;
     return NumberToInt64(lua_tonumber(L, idx), out);

@@ -50,7 +50,7 @@ struct WireReader {
 std::string ToHex(std::string_view bytes);
 
 // 64-bit integers seen from Lua. A number is truncated toward zero; a string may be a number
-// text or a '#'-prefixed decimal or hexadecimal ("#-12", "#0xFF") value.
+// text or a '#'-prefixed decimal or hexadecimal ("#-12", "-#12", "#0xFF") value.
 bool ToInt64(lua_State* L, int idx, int64_t& out);
 // ToInt64 or a Lua error naming what was expected.
 int64_t CheckInt64(lua_State* L, int idx);

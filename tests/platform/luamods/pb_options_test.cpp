@@ -112,6 +112,22 @@ TEST_F(PbOptions, DecodeHooks) {
         return before, t.item.seen, calls, type(replaced), swapped, none
     )"),
               "nil,true,1,function,swapped,nil");
+    // An enum type's hook sees each decoded value, in fields, arrays and maps alike.
+    EXPECT_EQ(lua.Run(R"(
+        assert(protoc:load [[ syntax = "proto3"; enum Hue { RED = 0; GREEN = 1; }
+                              message Cs { Hue c = 3; repeated Hue cs = 1; map<int32, Hue> by = 2; } ]])
+        pb.option "enable_hooks"
+        pb.hook("Hue", function(v) return {name = v} end)
+        local c = pb.decode("Cs", "\24\1").c
+        local t = pb.decode("Cs", "\10\2\0\1\18\4\8\7\16\1")
+        pb.option "enum_as_value"
+        local number = pb.decode("Cs", "\24\1").c
+        pb.option "enum_as_name"
+        pb.hook("Hue", nil)
+        pb.option "disable_hooks"
+        return c.name, t.cs[1].name, t.cs[2].name, t.by[7].name, number.name
+    )"),
+              "GREEN,RED,GREEN,GREEN,1");
 }
 
 TEST_F(PbOptions, HooksMayChangeTheSchemaMidDecode) {
@@ -151,9 +167,25 @@ TEST_F(PbOptions, EncodeHooksForMessagesAndEnums) {
         return #pb.encode("Many", {cs = cs})
     )"),
               "100004");
+    // The hook runs before the value is checked: it may build the message from any value, in a
+    // field, an array or a map.
+    EXPECT_EQ(lua.Run(R"(
+        assert(protoc:load [[ syntax = "proto3"; message Box { int32 id = 1; }
+                              message Bag { Box box = 3; repeated Box items = 1; map<string, Box> by = 2; } ]])
+        pb.option "enable_enchooks"
+        pb.encode_hook("Box", function(v) if type(v) == "number" then return {id = v} end end)
+        local one = hex(pb.encode("Bag", {box = 3}))
+        local bag = hex(pb.encode("Bag", {items = {1, {id = 2}}, by = {k = 4}}))
+        pb.option "disable_enchooks"
+        return one, bag
+    )"),
+              "1A 02 08 03,0A 02 08 01 0A 02 08 02 12 07 0A 01 6B 12 02 08 04");
     EXPECT_THAT(lua.Error("pb.option 'enable_enchooks' pb.encode_hook('Item', function() return 1 end)"
                           " pb.encode('Item', {})"),
                 HasSubstr("table expected from encode hook"));
+    EXPECT_THAT(lua.Error("pb.option 'enable_enchooks' pb.encode_hook('Item', function() return 1 end)"
+                          " pb.encode('Msg', {item = {}})"),
+                HasSubstr("table expected for field 'item', got number"));
 }
 
 TEST_F(PbOptions, DefaultsTablesCanBeSetAndCleared) {

@@ -74,12 +74,21 @@ TEST_F(PbSchemaInfo, EnumAndTypeFmt) {
                       " return select(2, pb.field('game.Color', 'GREEN')), pb.field('game.Color', 2), table.concat(out, ' ')"),
               "1,BLUE,RED0 GREEN1 BLUE2");
     EXPECT_THAT(lua.Error("pb.enum('game.Msg', 1)"), HasSubstr("enum type expected"));
+    // Numbers may come as '#' texts, like everywhere in pb.
+    EXPECT_EQ(lua.Run("return pb.enum('game.Color', '#2'), pb.enum('game.Color', '#0x1'), (pb.field('game.Msg', '#7')),"
+                      " (pb.field('game.Color', '#2'))"),
+              "BLUE,GREEN,b,BLUE");
+    EXPECT_THAT(lua.Error("pb.enum('game.Color', '#x')"), HasSubstr("integer format error: '#x'"));
+    // Type names to format letters and back.
     struct Case { const char* type; const char* fmt; } cases[] = {
         {"int32", "i"}, {"uint32", "u"}, {"sint32", "j"}, {"fixed32", "x"}, {"sfixed32", "y"},
         {"int64", "I"}, {"uint64", "U"}, {"sint64", "J"}, {"fixed64", "X"}, {"sfixed64", "Y"},
         {"float", "f"}, {"double", "F"}, {"bool", "b"}, {"string", "s"}, {"bytes", "s"},
-        {".game.Msg", "s"}, {".game.Color", "v"}, {"nothing", "nil"}};
-    for (const auto& c : cases) EXPECT_EQ(lua.Run(std::string("return (pb.typefmt('") + c.type + "'))"), c.fmt);
+        {".game.Msg", "s"}, {".game.Color", "v"}, {"nothing", "nil"},
+        {"i", "int32"}, {"U", "uint64"}, {"J", "sint64"}, {"y", "sfixed32"}, {"F", "double"},
+        {"s", "string"}, {"v", "enum"}, {"q", "nil"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(lua.Run(std::string("return (pb.typefmt('") + c.type + "'))"), c.fmt) << c.type;
 }
 
 TEST_F(PbSchemaInfo, LoadReportsSuccessAndPosition) {
