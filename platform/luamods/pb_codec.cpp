@@ -287,7 +287,7 @@ void EncodeField(Codec& c, const PbField& f, int idx, std::string& out) {
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
-        if (n == 0) out.resize(start);
+        if (n == 0 && !c.X->options.encodeDefaults) out.resize(start);   // else an empty array is sent
         else FixLength(out, mark);
         return;
     }

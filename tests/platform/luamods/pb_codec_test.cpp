@@ -66,6 +66,7 @@ TEST_F(PbCodec, EncodesKnownBytes) {
         {"{i32 = 0, s = '', b = false, c = 'RED', packed = {}}", ""},   // zero values are implicit
         {"{s = 1.5}", "72 03 31 2E 35"},  // numbers are accepted as strings
         {"{i32 = '12'}", "08 0C"},        // and number texts as integers
+        {"{i64 = '-#0x10'}", "10 F0 FF FF FF FF FF FF FF FF 01"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(lua.Run(std::string("return hex(pb.encode('game.All', ") + c.table + "))"), c.hex) << c.table;

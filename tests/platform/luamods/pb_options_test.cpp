@@ -89,6 +89,12 @@ TEST_F(PbOptions, EncodeDefaultValuesAndOrder) {
     EXPECT_EQ(lua.Run("pb.option 'encode_default_values' pb.option 'encode_order'"
                       " return hex(pb.encode('Msg', {c = 'RED', n = 0}))"),
               "08 00 18 00");
+    // An empty packed array is sent too, and decodes back to an empty array.
+    EXPECT_EQ(lua.Run("pb.option 'encode_default_values' local s = pb.encode('Msg', {list = {}})"
+                      " pb.option 'no_default_values' local t = pb.decode('Msg', s) pb.option 'auto_default_values'"
+                      " return hex(s), dump(t)"),
+              "2A 00,{list={}}");
+    EXPECT_EQ(lua.Run("pb.option 'no_encode_default_values' return hex(pb.encode('Msg', {list = {}}))"), "");
     EXPECT_EQ(lua.Run("pb.option 'encode_order' return hex(pb.encode('Msg', {m = {b = 2, a = 1}, c = 1, n = 3}))"),
               "08 03 18 01 32 05 0A 01 61 10 01 32 05 0A 01 62 10 02");
     EXPECT_EQ(lua.Run("pb.option 'no_encode_order'"
