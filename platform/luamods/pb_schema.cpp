@@ -72,11 +72,11 @@ PbField MakeField(const gp::FieldDescriptorProto& f, bool proto3, int oneofCount
         field.packed = f.options().has_packed() ? f.options().packed() : proto3;
     field.hasDefault = f.has_default_value();
     field.defaultText = f.default_value();
-    bool synthetic = f.proto3_optional();
-    if (!synthetic && f.has_oneof_index() && f.oneof_index() >= 0 && f.oneof_index() < oneofCount)
+    // A proto3 optional field sits alone in a synthetic oneof, which is reported like any other.
+    if (f.has_oneof_index() && f.oneof_index() >= 0 && f.oneof_index() < oneofCount)
         field.oneofIndex = f.oneof_index();
-    field.implicitPresence = !field.repeated && field.oneofIndex < 0 && !synthetic && field.type != PB_MESSAGE &&
-                             field.type != PB_GROUP;
+    field.implicitPresence = !field.repeated && field.oneofIndex < 0 && !f.proto3_optional() &&
+                             field.type != PB_MESSAGE && field.type != PB_GROUP;
     field.inDefaults = field.implicitPresence && (proto3 || field.hasDefault);
     return field;
 }

@@ -88,7 +88,7 @@ TEST_F(PbCodec, RoundTripsEveryKind) {
           names = {"a", "b"}, text = "t", maybe = 5}
         return dump(pb.decode("game.All", pb.encode("game.All", t)))
     )"),
-              "{b=true,by=\"\\1\\2\",c=\"GREEN\",choice=\"text\",db=-2.5,f32=123,f64=99,fl=0.25,i32=-5,"
+              "{_maybe=\"maybe\",b=true,by=\"\\1\\2\",c=\"GREEN\",choice=\"text\",db=-2.5,f32=123,f64=99,fl=0.25,i32=-5,"
               "i64=-1234567890123,item={id=7,name=\"sword\"},items={1={id=1},2={name=\"n\"}},m={x=1,y=0},"
               "maybe=5,names={1=\"a\",2=\"b\"},packed={1=1,2=-1,3=0},s=\"hello\",s32=-77,"
               "s64=-9000000000,sf32=-3,sf64=-4,text=\"t\",u32=4000000000,u64=12345678901234}");
@@ -98,6 +98,14 @@ TEST_F(PbCodec, Proto3DecodeFillsScalarDefaults) {
     EXPECT_EQ(lua.Run("local t = pb.decode('game.Item', '') return t.id, t.name == ''"), "0,true");
     EXPECT_EQ(lua.Run("local t = pb.decode('game.All', '') return t.c, t.b, t.item, t.maybe, t.text, t.packed"),
               "RED,false,nil,nil,nil,nil");
+}
+
+// A proto3 optional field is the one member of its synthetic oneof: decoding names it there and
+// pb.field reports the oneof.
+TEST_F(PbCodec, Proto3OptionalFieldsNameTheirOneof) {
+    EXPECT_EQ(lua.Run("local t = pb.decode('game.All', '\\192\\1\\0') return t.maybe, t._maybe"), "0,maybe");
+    EXPECT_EQ(lua.Run("return pb.field('game.All', 'maybe')"), "maybe,24,int32,nil,optional,_maybe,2");
+    EXPECT_EQ(lua.Run("return pb.decode('game.All', '')._maybe"), "nil");
 }
 
 TEST_F(PbCodec, DecodesUnpackedAndPackedAlike) {
