@@ -75,9 +75,11 @@ PbField MakeField(const gp::FieldDescriptorProto& f, bool proto3, int oneofCount
     // A proto3 optional field sits alone in a synthetic oneof, which is reported like any other.
     if (f.has_oneof_index() && f.oneof_index() >= 0 && f.oneof_index() < oneofCount)
         field.oneofIndex = f.oneof_index();
-    field.implicitPresence = !field.repeated && field.oneofIndex < 0 && !f.proto3_optional() &&
-                             field.type != PB_MESSAGE && field.type != PB_GROUP;
-    field.inDefaults = field.implicitPresence && (proto3 || field.hasDefault);
+    bool plainScalar = !field.repeated && field.oneofIndex < 0 && !f.proto3_optional() &&
+                       field.type != PB_MESSAGE && field.type != PB_GROUP;
+    // proto2 fields have explicit presence: a zero that is set is sent (a required one must be).
+    field.implicitPresence = plainScalar && proto3;
+    field.inDefaults = plainScalar && (proto3 || field.hasDefault);
     return field;
 }
 

@@ -46,7 +46,7 @@ struct PbField {
     bool hasDefault = false;
     std::string defaultText;   // as written in the schema
     int oneofIndex = -1;       // index into PbType::oneofs, -1 when none
-    bool implicitPresence = false;   // singular scalar outside a oneof: zero is not encoded
+    bool implicitPresence = false;   // proto3 singular scalar outside a oneof: zero is not encoded
     bool inDefaults = false;         // part of the type's default table (pb.defaults)
     // Resolution cache of typeName, valid while cachedGeneration matches the schema's.
     mutable const PbType* cachedType = nullptr;

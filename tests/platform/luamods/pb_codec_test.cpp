@@ -212,6 +212,9 @@ TEST_F(PbCodec, Proto2GroupsAndDefaults) {
         message G { optional group Pos = 1 { optional int32 x = 2; } optional int32 n = 3 [default = 7]; }
     ]]))"), "");
     EXPECT_EQ(lua.Run("return hex(pb.encode('G', {pos = {x = 5}}))"), "0B 10 05 0C");
+    // Presence is explicit in proto2: a zero that is set is sent, and decodes back as set.
+    EXPECT_EQ(lua.Run("return hex(pb.encode('G', {pos = {x = 0}, n = 0}))"), "0B 10 00 0C 18 00");
+    EXPECT_EQ(lua.Run("local t = pb.decode('G', pb.encode('G', {n = 0})) return t.n, t.pos"), "0,nil");
     EXPECT_EQ(lua.Run("local t = pb.decode('G', '\\11\\16\\5\\12') return t.pos.x, t.n"), "5,nil");
     EXPECT_EQ(lua.Run("pb.option 'use_default_values' return pb.decode('G', '').n"), "7");
 }
