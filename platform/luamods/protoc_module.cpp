@@ -154,6 +154,7 @@ private:
     std::vector<std::string> m_order;
     std::set<std::string> m_inProgress;
     std::set<std::string> m_fromText;   // parsed here, stored into self.loaded
+    bool m_droppedImport = false;       // an unknown import was accepted: its types cannot be checked
     std::vector<gp::FileDescriptorProto> m_built;
 
     Handler GetHandler(const char* field) {
@@ -276,10 +277,13 @@ private:
             return true;
         }
         switch (GetHandler("unknown_import")) {
-        case Handler::All: return false;
+        case Handler::All:
+            m_droppedImport = true;
+            return false;
         case Handler::Pattern:
-            if (MatchesPattern("unknown_import", dep)) return false;
-            break;
+            if (!MatchesPattern("unknown_import", dep)) break;
+            m_droppedImport = true;
+            return false;
         case Handler::Function: {
             lua_getfield(m_L, m_self, "unknown_import");
             lua_pushvalue(m_L, m_self);
@@ -395,9 +399,8 @@ private:
     }
 
     void Build() {
-        bool lenient = GetHandler("unknown_import") != Handler::None;
         BuildErrors errors(m_files);
-        if (TryBuild(lenient, errors)) return;
+        if (TryBuild(m_droppedImport, errors)) return;
         std::string rejected;
         if (!errors.undefined.empty() && ResolveUnknownTypes(errors.undefined, rejected)) {
             BuildErrors again(m_files);

@@ -166,6 +166,16 @@ TEST_F(Protoc, UnknownTypeHandlers) {
         return ftype, ztype, hex(pb.encode("U", {f = {r = 1}, z = "E1"}))
     )"),
               ".Real,.E,0A 02 08 01 10 01");
+    // An import handler that finds its file leaves type checking to unknown_type.
+    EXPECT_EQ(lua.Run(R"(
+        p.unknown_import = function(self, name) return self:parse("message Found {}", "found_" .. name) end
+        p.unknown_type = function(self, name) return ".Real", "message" end
+        assert(p:load("import 'lost.proto'; message V { optional Typo t = 1; }"))
+        return (select(3, pb.field("V", "t")))
+    )"),
+              ".Real");
+    EXPECT_THAT(lua.Error("p.unknown_type = nil p:compile(\"import 'lost.proto'; message V { optional Typo t = 1; }\")"),
+                HasSubstr("\"Typo\" is not defined"));
 }
 
 TEST_F(Protoc, Proto3OptionalIsAcceptedUnlessTurnedOff) {
