@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/luamods/pb_wire.h"
+
 struct lua_State;
 
 namespace keel::luamods {
@@ -50,5 +52,7 @@ void PbRegisterSliceMeta(lua_State* L);
 int PbPackFormat(lua_State* L, std::string& out, const char* fmt, int arg);
 // Format-driven reading shared by s:unpack and pb.unpack; pushes the values, returns their count.
 int PbUnpackFormat(lua_State* L, PbSlice& s, const char* fmt, int arg);
+// How pb.option ("int64_as_number", "int64_as_string", ...) has 64-bit results handed to Lua.
+Int64Mode PbCurrentInt64Mode(lua_State* L);
 
 }  // namespace keel::luamods

@@ -3,6 +3,7 @@
 
 #include <lua.hpp>
 
+#include "platform/luamods/pb_bytes.h"
 #include "platform/luamods/pb_module.h"
 #include "platform/luamods/pb_wire.h"
 
@@ -10,12 +11,9 @@ namespace keel::luamods {
 
 namespace {
 
-// 64-bit results: a number, or a '#' string when a double cannot hold the value exactly.
+// 64-bit results follow the int64 option, as decoded fields do.
 void PushWide(lua_State* L, int64_t v, bool isUnsigned) {
-    double d = isUnsigned ? static_cast<double>(static_cast<uint64_t>(v)) : static_cast<double>(v);
-    bool exact = isUnsigned ? (d < 18446744073709551616.0 && static_cast<uint64_t>(d) == static_cast<uint64_t>(v))
-                            : (d < 9223372036854775808.0 && static_cast<int64_t>(d) == v);
-    PushInt64(L, v, isUnsigned, exact ? Int64Mode::Number : Int64Mode::String);
+    PushInt64(L, v, isUnsigned, PbCurrentInt64Mode(L));
 }
 
 int EncodeInt32(lua_State* L) {

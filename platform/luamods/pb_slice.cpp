@@ -158,13 +158,13 @@ const luaL_Reg SLICE_METHODS[] = {
     {"level", Slice_Level}, {"enter", Slice_Enter},   {"leave", Slice_Leave},   {"unpack", Slice_Unpack},
     {nullptr, nullptr}};
 
-Int64Mode CurrentInt64Mode(lua_State* L) {
+}  // namespace
+
+Int64Mode PbCurrentInt64Mode(lua_State* L) {
     PbContext* X = PbPushContext(L);
     lua_pop(L, 1);   // the registry keeps the context alive
     return X->options.int64Mode;
 }
-
-}  // namespace
 
 PbSlice* PbTestSlice(lua_State* L, int idx) {
     void* p = lua_touserdata(L, idx);
@@ -212,7 +212,7 @@ void PbRegisterSliceMeta(lua_State* L) {
 }
 
 int PbUnpackFormat(lua_State* L, PbSlice& s, const char* fmt, int arg) {
-    Int64Mode mode = CurrentInt64Mode(L);
+    Int64Mode mode = PbCurrentInt64Mode(L);
     int pushed = 0;
     for (const char* p = fmt; *p; ++p) {
         PbSliceView& v = s.levels.back();

@@ -70,28 +70,62 @@ bool TableToFile(lua_State* L, int tableIdx, gp::FileDescriptorProto& file) {
     return file.ParseFromString(bytes);
 }
 
+// "file:line:column: " from the parser's 0-based line and column.
+std::string At(const std::string& name, int line, int column) {
+    return name + ":" + std::to_string(line + 1) + ":" + std::to_string(column + 1) + ": ";
+}
+
 class TextErrors : public gp::io::ErrorCollector {
 public:
+    explicit TextErrors(const std::string& name) : m_name(name) {}
     std::string first;
     void AddError(int line, gp::io::ColumnNumber column, const std::string& message) override {
-        if (first.empty()) first = std::to_string(line + 1) + ":" + std::to_string(column + 1) + ": " + message;
+        if (first.empty()) first = At(m_name, line, column) + message;
     }
+
+private:
+    const std::string& m_name;
 };
+
+// A file being compiled, with where the parser saw its definitions when it came from text.
+struct SourceFile {
+    gp::FileDescriptorProto proto;
+    gp::compiler::SourceLocationTable locations;
+};
+
+// At() for a definition the parser recorded, "" otherwise.
+std::string Where(const std::string& name, const gp::compiler::SourceLocationTable& locations,
+                  const gp::Message* descriptor,
+                  gp::DescriptorPool::ErrorCollector::ErrorLocation location) {
+    int line, column;
+    if (!descriptor || !locations.Find(descriptor, location, &line, &column)) return {};
+    return At(name, line, column);
+}
 
 class BuildErrors : public gp::DescriptorPool::ErrorCollector {
 public:
+    explicit BuildErrors(const std::map<std::string, SourceFile>& files) : m_files(files) {}
     std::string first;
     std::vector<std::string> all;
     std::set<std::string> undefined;   // type names that did not resolve
-    void AddError(const std::string& filename, const std::string& element, const gp::Message*, ErrorLocation,
+    void AddError(const std::string& filename, const std::string& element,
+                  const gp::Message* descriptor, ErrorLocation location,
                   const std::string& message) override {
         static const std::string SUFFIX = "\" is not defined.";
         if (message.size() > SUFFIX.size() + 1 && message[0] == '"' &&
             message.compare(message.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0)
             undefined.insert(message.substr(1, message.size() - SUFFIX.size() - 1));
-        all.push_back(filename + ": " + (element.empty() ? "" : element + ": ") + message);
+        auto file = m_files.find(filename);
+        std::string where = file == m_files.end()
+                                ? ""
+                                : Where(filename, file->second.locations, descriptor, location);
+        if (where.empty()) where = filename + ": " + (element.empty() ? "" : element + ": ");
+        all.push_back(where + message);
         if (first.empty()) first = all.back();
     }
+
+private:
+    const std::map<std::string, SourceFile>& m_files;
 };
 
 // How an unknown import or type is treated: "true" accepts all, a string is a Lua pattern of
@@ -115,10 +149,12 @@ public:
 private:
     lua_State* m_L;
     int m_self;
-    std::map<std::string, gp::FileDescriptorProto> m_files;
+    // Node addresses stay put: the pool's errors point into these protos.
+    std::map<std::string, SourceFile> m_files;
     std::vector<std::string> m_order;
     std::set<std::string> m_inProgress;
     std::set<std::string> m_fromText;   // parsed here, stored into self.loaded
+    bool m_droppedImport = false;       // an unknown import was accepted: its types cannot be checked
     std::vector<gp::FileDescriptorProto> m_built;
 
     Handler GetHandler(const char* field) {
@@ -144,8 +180,9 @@ private:
         return match;
     }
 
-    void Add(gp::FileDescriptorProto file) {
-        std::string name = file.name();
+    // Resolves the imports of m_files[name] and puts it after them in the build order.
+    void Add(const std::string& name) {
+        gp::FileDescriptorProto& file = m_files[name].proto;
         m_inProgress.insert(name);
         std::vector<std::string> deps(file.dependency().begin(), file.dependency().end());
         std::vector<std::string> kept;
@@ -158,29 +195,62 @@ private:
             for (const auto& dep : kept) file.add_dependency(dep);
         }
         m_inProgress.erase(name);
-        m_files[name] = std::move(file);
         m_order.push_back(name);
+    }
+
+    void Add(const std::string& name, gp::FileDescriptorProto file) {
+        file.set_name(name);
+        m_files[name].proto = std::move(file);
+        Add(name);
     }
 
     void ParseText(const std::string& text, const std::string& name) {
         PbQuietProtobufLog quiet;   // a file without a syntax line is normal here
         gp::io::ArrayInputStream input(text.data(), static_cast<int>(text.size()));
-        TextErrors errors;
+        TextErrors errors(name);
         gp::io::Tokenizer tokenizer(&input, &errors);
         gp::compiler::Parser parser;
         parser.RecordErrorsTo(&errors);
-        gp::FileDescriptorProto file;
+        SourceFile& source = m_files[name];
+        parser.RecordSourceLocationsTo(&source.locations);
+        gp::FileDescriptorProto& file = source.proto;
         if (!parser.Parse(&tokenizer, &file) || !errors.first.empty())
-            luaL_error(m_L, "%s:%s", name.c_str(), errors.first.empty() ? " syntax error" : errors.first.c_str());
+            luaL_error(
+                m_L, "%s",
+                errors.first.empty() ? (name + ": syntax error").c_str() : errors.first.c_str());
         file.set_name(name);
+        if (Proto3OptionalRejected()) {
+            for (const auto& m : file.message_type()) CheckNoProto3Optional(source, m);
+        }
         m_fromText.insert(name);
-        Add(std::move(file));
+        Add(name);
+    }
+
+    // p.proto3_optional = false turns proto3 `optional` fields back into an error.
+    bool Proto3OptionalRejected() {
+        lua_getfield(m_L, m_self, "proto3_optional");
+        bool rejected = lua_isboolean(m_L, -1) && !lua_toboolean(m_L, -1);
+        lua_pop(m_L, 1);
+        return rejected;
+    }
+
+    void CheckNoProto3Optional(const SourceFile& source, const gp::DescriptorProto& m) {
+        for (const auto& f : m.field()) {
+            if (!f.proto3_optional()) continue;
+            std::string where = Where(source.proto.name(), source.locations, &f,
+                                      gp::DescriptorPool::ErrorCollector::TYPE);
+            if (where.empty()) where = source.proto.name() + ": ";
+            luaL_error(m_L, "%sproto3 disallow 'optional' label", where.c_str());
+        }
+        for (const auto& n : m.nested_type()) CheckNoProto3Optional(source, n);
     }
 
     // Makes import `dep` available; false when it is to be dropped (an accepted unknown import).
     bool Resolve(const std::string& dep, const std::string& importer) {
+        if (m_inProgress.count(dep))
+            luaL_error(m_L, "%simport cycle through '%s'", ImportWhere(importer, dep).c_str(),
+                       dep.c_str());
         if (m_files.count(dep)) return true;
-        if (m_inProgress.count(dep)) luaL_error(m_L, "%s: import cycle through '%s'", importer.c_str(), dep.c_str());
         lua_getfield(m_L, m_self, "loaded");
         if (lua_istable(m_L, -1)) {
             lua_getfield(m_L, -1, dep.c_str());
@@ -189,8 +259,7 @@ private:
                 if (!TableToFile(m_L, lua_gettop(m_L), file))
                     luaL_error(m_L, "%s: invalid loaded descriptor for '%s'", importer.c_str(), dep.c_str());
                 lua_pop(m_L, 2);
-                file.set_name(dep);
-                Add(std::move(file));
+                Add(dep, std::move(file));
                 return true;
             }
             lua_pop(m_L, 1);
@@ -204,14 +273,17 @@ private:
         if (const gp::FileDescriptor* builtin = gp::DescriptorPool::generated_pool()->FindFileByName(dep)) {
             gp::FileDescriptorProto file;
             builtin->CopyTo(&file);
-            Add(std::move(file));
+            Add(dep, std::move(file));
             return true;
         }
         switch (GetHandler("unknown_import")) {
-        case Handler::All: return false;
+        case Handler::All:
+            m_droppedImport = true;
+            return false;
         case Handler::Pattern:
-            if (MatchesPattern("unknown_import", dep)) return false;
-            break;
+            if (!MatchesPattern("unknown_import", dep)) break;
+            m_droppedImport = true;
+            return false;
         case Handler::Function: {
             lua_getfield(m_L, m_self, "unknown_import");
             lua_pushvalue(m_L, m_self);
@@ -222,8 +294,7 @@ private:
                 if (!TableToFile(m_L, lua_gettop(m_L), file))
                     luaL_error(m_L, "%s: invalid descriptor from unknown_import for '%s'", importer.c_str(), dep.c_str());
                 lua_pop(m_L, 1);
-                file.set_name(dep);
-                Add(std::move(file));
+                Add(dep, std::move(file));
                 return true;
             }
             lua_pop(m_L, 1);
@@ -231,8 +302,17 @@ private:
         }
         case Handler::None: break;
         }
-        luaL_error(m_L, "%s: module '%s' not found", importer.c_str(), dep.c_str());
+        luaL_error(m_L, "%smodule '%s' not found", ImportWhere(importer, dep).c_str(), dep.c_str());
         return false;
+    }
+
+    // "file:line:column: " of the import statement when it came from text, "file: " otherwise.
+    std::string ImportWhere(const std::string& importer, const std::string& dep) {
+        const SourceFile& source = m_files[importer];
+        int line, column;
+        if (source.locations.FindImport(&source.proto, dep, &line, &column))
+            return At(importer, line, column);
+        return importer + ": ";
     }
 
     bool ReadFromPaths(const std::string& name, std::string& text) {
@@ -284,7 +364,8 @@ private:
             if (replacement.empty() || replacement[0] != '.') replacement = "." + replacement;
             bool isEnum = lua_isstring(m_L, -1) && std::string(lua_tostring(m_L, -1)) == "enum";
             lua_pop(m_L, 2);
-            for (auto& [fileName, file] : m_files) RetypeFields(file, name, replacement, isEnum);
+            for (auto& [fileName, file] : m_files)
+                RetypeFields(file.proto, name, replacement, isEnum);
         }
         return true;
     }
@@ -307,7 +388,8 @@ private:
         if (lenient) pool.AllowUnknownDependencies();
         m_built.clear();
         for (const auto& name : m_order) {
-            const gp::FileDescriptor* fd = pool.BuildFileCollectingErrors(m_files[name], &errors);
+            const gp::FileDescriptor* fd =
+                pool.BuildFileCollectingErrors(m_files[name].proto, &errors);
             if (!fd) return false;
             gp::FileDescriptorProto out;
             fd->CopyTo(&out);
@@ -317,12 +399,11 @@ private:
     }
 
     void Build() {
-        bool lenient = GetHandler("unknown_import") != Handler::None;
-        BuildErrors errors;
-        if (TryBuild(lenient, errors)) return;
+        BuildErrors errors(m_files);
+        if (TryBuild(m_droppedImport, errors)) return;
         std::string rejected;
         if (!errors.undefined.empty() && ResolveUnknownTypes(errors.undefined, rejected)) {
-            BuildErrors again;
+            BuildErrors again(m_files);
             if (TryBuild(true, again)) return;
             luaL_error(m_L, "%s", again.first.c_str());
         }

@@ -62,18 +62,28 @@ TEST_F(Protoc, LoadReturnsPbLoadResults) {
 }
 
 TEST_F(Protoc, ParseErrorsNameFileLineAndColumn) {
-    struct Case { const char* text; const char* message; } cases[] = {
+    struct Case { const char* text; const char* message;
+    } cases[] = {
         {"message A {\\n  int32 x = ;\\n}", "<input>:2:3: Expected \"required\""},
         {"message A { optional int32 x = 1 }", "<input>:1:34: Expected \";\"."},
         {"syntax = \\\"proto4\\\";", "<input>:1:10:"},
-        {"message A { optional Missing m = 1; }", "<input>: A.m: \"Missing\" is not defined."},
-        {"message A { optional int32 x = 1; optional int32 y = 1; }", "Field number 1 has already been used"},
-        {"import \\\"nowhere.proto\\\";", "module 'nowhere.proto' not found"},
+        {"message A {\\n  optional Missing m = 1;\\n}",
+         "<input>:2:12: \"Missing\" is not defined."},
+        {"message A { optional int32 x = 1; optional int32 y = 1; }",
+         "<input>:1:54: Field number 1 has already been used"},
+        {"message A { optional int32 x = 1; }\\nmessage A {}",
+         "<input>:2:9: \"A\" is already defined."},
+        {"syntax = 'proto3'; enum E { E1 = 1; }",
+         "<input>:1:34: The first enum value must be zero in proto3."},
+        {"message A {}\\nimport \\\"nowhere.proto\\\";",
+         "<input>:2:1: module 'nowhere.proto' not found"},
         {"\\255\\0garbage", "<input>:1:"},
     };
     for (const auto& c : cases)
         EXPECT_THAT(lua.Error(std::string("p:compile(\"") + c.text + "\")"), HasSubstr(c.message)) << c.text;
     EXPECT_THAT(lua.Error("p:compile('message A {', 'named.proto')"), HasSubstr("named.proto:1:"));
+    EXPECT_THAT(lua.Error("p:compile('import \"named.proto\";', 'named.proto')"),
+                HasSubstr("named.proto:1:1: import cycle through 'named.proto'"));
     EXPECT_THAT(lua.Error("p:compile(nil)"), HasSubstr("string expected"));
 }
 
@@ -156,6 +166,36 @@ TEST_F(Protoc, UnknownTypeHandlers) {
         return ftype, ztype, hex(pb.encode("U", {f = {r = 1}, z = "E1"}))
     )"),
               ".Real,.E,0A 02 08 01 10 01");
+    // An import handler that finds its file leaves type checking to unknown_type.
+    EXPECT_EQ(lua.Run(R"(
+        p.unknown_import = function(self, name) return self:parse("message Found {}", "found_" .. name) end
+        p.unknown_type = function(self, name) return ".Real", "message" end
+        assert(p:load("import 'lost.proto'; message V { optional Typo t = 1; }"))
+        return (select(3, pb.field("V", "t")))
+    )"),
+              ".Real");
+    EXPECT_THAT(lua.Error("p.unknown_type = nil p:compile(\"import 'lost.proto'; message V { optional Typo t = 1; }\")"),
+                HasSubstr("\"Typo\" is not defined"));
+}
+
+TEST_F(Protoc, Proto3OptionalIsAcceptedUnlessTurnedOff) {
+    const char* text =
+        "'syntax = \"proto3\";\\nmessage O {\\n  message N { optional string s = 1; }\\n}'";
+    EXPECT_EQ(lua.Run(std::string("return p:parse(") + text +
+                      ").message_type[1].nested_type[1].field[1].proto3_optional"),
+              "true");
+    EXPECT_THAT(lua.Error(std::string("p.proto3_optional = false p:compile(") + text + ")"),
+                HasSubstr("<input>:3:24: proto3 disallow 'optional' label"));
+    // Only proto3 message fields are affected.
+    EXPECT_EQ(lua.Run(R"(
+        p.proto3_optional = false
+        local proto2 = p:compile("message P2 { optional int32 x = 1; }")
+        local ext = p:compile([[syntax = "proto3"; import "google/protobuf/descriptor.proto";
+                                extend google.protobuf.FieldOptions { optional int32 tag = 50000; }]])
+        p.proto3_optional = true
+        return type(proto2), type(ext), type(p:compile("syntax = 'proto3'; message O3 { optional int32 x = 1; }"))
+    )"),
+              "string,string,string");
 }
 
 TEST_F(Protoc, ReloadPutsDescriptorTypesIntoANewState) {
