@@ -67,6 +67,11 @@ std::map<std::string, engine::AssetBundleWriter> ScriptBundles(
     std::map<std::pair<std::string, std::string>, const ScriptSource*> placed;
     for (const ScriptSource& s : scripts) {
         ScriptLocation at = LocateScript(s.name);
+        // The script reader registers each bundle under its name up to the last '.', so a dotted
+        // folder would be unreachable or would hide another folder's bundle.
+        if (at.bundle.find('.') != std::string::npos)
+            throw PackError(s.file.string(),
+                            "a script folder name can't hold '.' (bundle '" + at.bundle + "')");
         auto [it, fresh] = placed.emplace(std::pair(at.bundle, at.asset), &s);
         if (!fresh)
             throw PackError(s.file.string(), "listed twice: this file and " +

@@ -38,7 +38,8 @@ std::vector<ScriptSource> CollectScripts(const std::filesystem::path& scriptFold
                                          const std::filesystem::path& luaSocketFolder);
 
 // The script bundles by name, each with its scripts as text assets. PackError naming both files
-// when two scripts land on the same bundle and asset.
+// when two scripts land on the same bundle and asset, and naming the script when its folder
+// holds a '.'.
 std::map<std::string, engine::AssetBundleWriter> ScriptBundles(
     const std::vector<ScriptSource>& scripts);
 

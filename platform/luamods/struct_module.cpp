@@ -242,7 +242,11 @@ int Struct_pack(lua_State* L) {
                 break;
             case 's': {
                 size_t length = 0;
-                const char* text = luaL_checklstring(L, arg++, &length);
+                const char* text = luaL_checklstring(L, arg, &length);
+                // An inner zero would end the string early when it is read back.
+                luaL_argcheck(L, std::memchr(text, '\0', length) == nullptr, arg,
+                              "string contains zeros");
+                ++arg;
                 luaL_addlstring(&buffer, text, length);
                 luaL_addchar(&buffer, '\0');
                 item.size = length + 1;

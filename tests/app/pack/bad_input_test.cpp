@@ -102,6 +102,8 @@ TEST_F(PackTest, BadInputStopsWithTheFileNamed) {
          "src/Lua/main.lua", "missing file"},
         {"two scripts on one bundle asset", [&] { Put("Lua/Game/ui/Login.lua", "return 1\n"); },
          "src/Lua/game/ui/Login.lua", "listed twice: this file and "},
+        {"a script in a dotted folder", [&] { Put("Lua/game.v2/Login.lua", "return 1\n"); },
+         "src/Lua/game.v2/Login.lua", "a script folder name can't hold '.' (bundle 'lua_game.v2')"},
         {"no LuaSocket file", [&] { std::filesystem::remove(luaSocket / "mime.lua"); },
          "luasocket/mime.lua", "missing file"},
         {"no channel configuration",

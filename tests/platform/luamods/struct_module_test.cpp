@@ -317,6 +317,7 @@ TEST_F(StructModule, MalformedInputRaisesLuaErrors) {
         {"struct.pack('b i', 1)", "bad argument #3 to 'pack' (number expected, got no value)"},
         {"struct.pack('c', {})", "bad argument #2 to 'pack' (string expected, got table)"},
         {"struct.pack('s', nil)", "bad argument #2 to 'pack' (string expected, got nil)"},
+        {"struct.pack('b s', 1, 'a\\0b')", "bad argument #3 to 'pack' (string contains zeros)"},
         {"struct.pack('d', 'x')", "bad argument #2 to 'pack' (number expected, got string)"},
     };
     for (const Case& c : cases) {
