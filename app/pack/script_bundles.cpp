@@ -1,11 +1,9 @@
-// Script bundles: naming and grouping scripts into bundles.
+// Script bundles: grouping scripts into bundles where the script reader looks for them.
 #include "app/pack/script_bundles.h"
-
-#include <algorithm>
-#include <cctype>
 
 #include "app/pack/pack_error.h"
 #include "app/pack/pack_files.h"
+#include "platform/luahost/script_reader.h"
 
 namespace keel::app::pack {
 
@@ -22,25 +20,6 @@ std::string WithoutSuffix(const std::string& path) {
 }
 
 }  // namespace
-
-ScriptLocation LocateScript(std::string_view name) {
-    ScriptLocation at;
-    size_t slash = name.rfind('/');
-    std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    if (slash == std::string_view::npos) {
-        at.bundle = "lua";
-    } else {
-        std::string folder(name.substr(0, slash));
-        std::transform(folder.begin(), folder.end(), folder.begin(), [](unsigned char c) {
-            return c == '/' ? '_' : static_cast<char>(std::tolower(c));
-        });
-        at.bundle = "lua_" + folder;
-    }
-    at.asset = std::string(file);
-    if (!at.asset.ends_with(LUA_SUFFIX)) at.asset += LUA_SUFFIX;
-    at.asset += ".bytes";
-    return at;
-}
 
 std::vector<ScriptSource> CollectScripts(const fs::path& scriptFolder,
                                          const fs::path& luaSocketFolder) {
@@ -66,7 +45,7 @@ std::map<std::string, engine::AssetBundleWriter> ScriptBundles(
     std::map<std::string, engine::AssetBundleWriter> bundles;
     std::map<std::pair<std::string, std::string>, const ScriptSource*> placed;
     for (const ScriptSource& s : scripts) {
-        ScriptLocation at = LocateScript(s.name);
+        const luahost::ScriptReader::Location at = luahost::ScriptReader::Locate(s.name);
         // The script reader registers each bundle under its name up to the last '.', so a dotted
         // folder would be unreachable or would hide another folder's bundle.
         if (at.bundle.find('.') != std::string::npos)

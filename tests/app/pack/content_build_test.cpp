@@ -154,27 +154,6 @@ TEST_F(PackTest, ScriptsGoToBundlesNamedByTheirFolder) {
     AssetBundle::UnloadAllAssetBundles(true);
 }
 
-TEST(LocateScript, FollowsTheScriptReadersNaming) {
-    struct Case {
-        const char* name;
-        const char* bundle;
-        const char* asset;
-    };
-    const Case cases[] = {
-        {"game/ui/Login", "lua_game_ui", "Login.lua.bytes"},
-        {"main", "lua", "main.lua.bytes"},
-        {"main.lua", "lua", "main.lua.bytes"},
-        {"Game/UI/Login", "lua_game_ui", "Login.lua.bytes"},  // folders lower-cased, the file kept
-        {"socket/http", "lua_socket", "http.lua.bytes"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        app::pack::ScriptLocation at = app::pack::LocateScript(c.name);
-        EXPECT_EQ(at.bundle, c.bundle);
-        EXPECT_EQ(at.asset, c.asset);
-    }
-}
-
 TEST_F(PackTest, VersionAndFileListDescribeTheServerFolder) {
     PackOk();
     EXPECT_EQ(ReadFile(Server("version.txt")), "1.2");
