@@ -16,6 +16,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,12 +79,30 @@ struct Stack<bool> {
     }
 };
 
+namespace detail {
+// Whether the integer part of n fits T. NaN, infinities and numbers beyond T have none
+// (converting them is undefined). The bounds min - 1 and max + 1 are exact below 2^53; for
+// int64_t, min - 1 rounds to min itself, which fits.
+template <class T>
+constexpr bool HasIntegerPart(lua_Number n) {
+    using Limits = std::numeric_limits<T>;
+    constexpr lua_Number min = static_cast<lua_Number>(Limits::min());
+    constexpr lua_Number above = static_cast<lua_Number>(Limits::max() / 2 + 1) * 2;  // max + 1
+    return (n > min - 1 || n == min) && n < above;
+}
+}  // namespace detail
+
+// Integers take the number's integer part; a number without one in T's range is refused.
 template <class T>
 struct Stack<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
     static T Check(lua_State* L, int i) {
         if (lua_type(L, i) != LUA_TNUMBER) detail::TypeError(L, i, "number");
-        return static_cast<T>(lua_tonumber(L, i));
+        const lua_Number n = lua_tonumber(L, i);
+        if constexpr (std::is_integral_v<T>)
+            if (!detail::HasIntegerPart<T>(n))
+                throw ArgError(i, "number has no integer representation");
+        return static_cast<T>(n);
     }
 };
 

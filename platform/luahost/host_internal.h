@@ -36,6 +36,10 @@ void RegisterAssetTypes(lua_State* L);
 // __newindex of a bound class's instances or class table; 0 for any other function
 // (class_binding.cpp).
 int PropertyNameIndex(lua_CFunction running);
+// Leaves the text of the error value at 1 alone on the stack: a string or number as it is, else
+// its __tostring, else "(error object is a table value)" and the like. Run it protected, since
+// __tostring may fail (lua_error.cpp).
+int ErrorText(lua_State* L);
 // report(message, traceback) for the base scripts: logs like ReportLuaError (lua_error.cpp).
 int ReportScriptError(lua_State* L);
 // Value types and per-frame events; leaves the table of event firing functions (base_scripts.cpp).

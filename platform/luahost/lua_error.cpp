@@ -48,6 +48,16 @@ void PushExceptionMessage(lua_State* L, const std::exception& e) {
     lua_concat(L, 2);
 }
 
+int ErrorText(lua_State* L) {
+    if (!lua_isstring(L, 1)) {
+        if (!luaL_callmeta(L, 1, "__tostring") || !lua_isstring(L, -1))
+            lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+        lua_replace(L, 1);
+    }
+    lua_settop(L, 1);
+    return 1;
+}
+
 int ReportScriptError(lua_State* L) {
     const char* message = lua_tostring(L, 1);
     const char* traceback = lua_tostring(L, 2);

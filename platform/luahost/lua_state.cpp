@@ -19,11 +19,7 @@ char STATE_KEY;  // registry key of the owning LuaState
 // Message handler of protected calls: keeps the traceback aside, returns the message as text.
 int TracebackHandler(lua_State* L) {
     auto* core = static_cast<detail::StateCore*>(lua_touserdata(L, lua_upvalueindex(1)));
-    if (!lua_isstring(L, 1)) {
-        if (!luaL_callmeta(L, 1, "__tostring") || !lua_isstring(L, -1))
-            lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
-        lua_replace(L, 1);
-    }
+    detail::ErrorText(L);
     luaL_traceback(L, L, nullptr, 1);
     core->lastTraceback = lua_tostring(L, -1);
     lua_settop(L, 1);

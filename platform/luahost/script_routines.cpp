@@ -10,6 +10,7 @@ extern "C" {
 #include "platform/engine/async_operation.h"
 #include "platform/engine/routine.h"
 #include "platform/luahost/convert.h"
+#include "platform/luahost/host_internal.h"
 
 namespace keel::luahost {
 namespace {
@@ -58,9 +59,13 @@ struct RoutineHost {
     std::shared_ptr<detail::StateCore> core;
 };
 
+// Logs the error that ended thread, described as every other Lua error is.
 void ReportRoutineError(lua_State* L, lua_State* thread) {
-    const char* text = lua_tostring(thread, -1);
-    std::string message = text ? text : "(error object is not a string)";
+    lua_pushcfunction(L, &detail::ErrorText);
+    lua_xmove(thread, L, 1);
+    const bool described = lua_pcall(L, 1, 1, 0) == 0;
+    std::string message = described ? lua_tostring(L, -1) : "(error object is not a string)";
+    lua_pop(L, 1);
     luaL_traceback(L, thread, nullptr, 0);
     std::string traceback = lua_tostring(L, -1);
     lua_pop(L, 1);

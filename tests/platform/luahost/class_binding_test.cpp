@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -315,6 +316,53 @@ TEST_F(ClassBinding, ArgumentErrorsNameIndexFunctionAndTypes) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(ErrorOf(c.code), c.message);
     }
+    EXPECT_EQ(lua_gettop(L()), 0);
+}
+
+// Whether Check<T> takes the number n, and what it makes of it.
+template <class T>
+std::string Converted(lua_State* L, lua_Number n) {
+    lua_pushnumber(L, n);
+    std::string out;
+    try {
+        out = std::to_string(Check<T>(L, -1));
+    } catch (const ArgError& e) {
+        out = e.what();
+    }
+    lua_pop(L, 1);
+    return out;
+}
+
+TEST_F(ClassBinding, IntegerArgumentsTakeTheIntegerPartWithinTheirRange) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const std::string refused = "number has no integer representation";
+    struct Case {
+        std::string got, expected;
+    };
+    const Case cases[] = {
+        {Converted<int>(L(), 1.7), "1"},
+        {Converted<int>(L(), -1.7), "-1"},
+        {Converted<int>(L(), 2147483647.9), "2147483647"},
+        {Converted<int>(L(), -2147483648.9), "-2147483648"},
+        {Converted<int>(L(), 2147483648.0), refused},
+        {Converted<int>(L(), -2147483649.0), refused},
+        {Converted<int>(L(), nan), refused},
+        {Converted<int>(L(), inf), refused},
+        {Converted<int>(L(), -inf), refused},
+        {Converted<uint8_t>(L(), 255), "255"},
+        {Converted<uint8_t>(L(), 256), refused},
+        {Converted<uint32_t>(L(), -0.5), "0"},
+        {Converted<uint32_t>(L(), -1), refused},
+        {Converted<uint32_t>(L(), 4294967295.0), "4294967295"},
+        {Converted<int64_t>(L(), -9223372036854775808.0), "-9223372036854775808"},
+        {Converted<int64_t>(L(), 9223372036854775808.0), refused},
+        {Converted<uint64_t>(L(), 18446744073709551616.0), refused},
+        {Converted<float>(L(), inf), std::to_string(HUGE_VALF)},  // not an integer: as it is
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+    // Enums convert through their integers.
+    EXPECT_EQ(ErrorOf("m.mode = 0/0"),
+              "test:1: bad value for property 'mode' (number has no integer representation)");
     EXPECT_EQ(lua_gettop(L()), 0);
 }
 

@@ -251,6 +251,17 @@ TEST_F(ScriptRoutines, ErrorsAreLoggedAndEndOnlyThatRoutine) {
     eng().RunFrames(3);
     EXPECT_TRUE(LoggedContaining("test:2: routine failed\nstack traceback:"));
     EXPECT_EQ(Marks(), "still here@2");
+    // Error values that are not text read as they do everywhere else.
+    Run(R"(
+        coroutine.start(function() error(setmetatable({}, {__tostring = function() return 'as text' end})) end)
+        coroutine.start(function() coroutine.step(); error({}) end)
+        coroutine.start(function() error(setmetatable({}, {__tostring = function() error('no') end})) end)
+    )");
+    eng().RunFrames(2);
+    EXPECT_TRUE(LoggedContaining("as text\nstack traceback:"));
+    EXPECT_TRUE(LoggedContaining("(error object is a table value)\nstack traceback:"));
+    EXPECT_TRUE(LoggedContaining("(error object is not a string)\nstack traceback:"));
+    EXPECT_EQ(lua_gettop(L()), 0);
 }
 
 TEST_F(ScriptRoutines, RoutinesEndWithTheHostAndTheState) {
