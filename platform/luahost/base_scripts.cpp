@@ -12,8 +12,8 @@ namespace keel::luahost::detail {
 namespace {
 
 constexpr const char BASE_SCRIPT[] = R"lua(
-local registry, report = ...
-local setmetatable, rawget, type, tostring, xpcall = setmetatable, rawget, type, tostring, xpcall
+local registry, report, errorText = ...
+local setmetatable, rawget, type, xpcall = setmetatable, rawget, type, xpcall
 local sqrt, format = math.sqrt, string.format
 Engine = Engine or {}
 
@@ -112,7 +112,7 @@ function Event:Count()
 end
 
 local function onError(message)
-  return {message = tostring(message), traceback = debug.traceback("", 2):sub(2)}
+  return {message = errorText(message), traceback = debug.traceback("", 2):sub(2)}
 end
 
 function Event:Fire(...)
@@ -123,7 +123,9 @@ function Event:Fire(...)
     if not h.removed then
       local ok, e
       if h.obj ~= nil then ok, e = xpcall(h.fn, onError, h.obj, ...) else ok, e = xpcall(h.fn, onError, ...) end
-      if not ok then report(e.message, e.traceback) end
+      if not ok then
+        if type(e) == "table" then report(e.message, e.traceback) else report("(error object is not a string)", "") end
+      end
     end
   end
   self.firing = self.firing - 1
@@ -154,7 +156,8 @@ void RunBaseScripts(lua_State* L) {
         throw std::logic_error(lua_tostring(L, -1));
     lua_pushvalue(L, LUA_REGISTRYINDEX);
     lua_pushcfunction(L, &ReportScriptError);
-    if (lua_pcall(L, 2, 1, 0) != 0) throw std::logic_error(lua_tostring(L, -1));
+    lua_pushcfunction(L, &ErrorText);
+    if (lua_pcall(L, 3, 1, 0) != 0) throw std::logic_error(lua_tostring(L, -1));
 }
 
 }  // namespace keel::luahost::detail

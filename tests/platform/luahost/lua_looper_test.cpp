@@ -49,6 +49,16 @@ TEST_F(LuaLooperTest, HandlersWithSelfRemovalAndErrors) {
     EXPECT_EQ(Eval<std::string>("table.concat(log, ',')"), "once,obj,obj,late");
     EXPECT_EQ(Eval<int>("UpdateBeat:Count()"), 5);
     EXPECT_NE(ErrorOf("UpdateBeat:Add(3)").find("function expected, got number"), std::string::npos);
+    // Error values that are not text read as they do everywhere else.
+    Run(R"(
+        LateUpdateBeat:Add(function() error({}) end)
+        LateUpdateBeat:Add(function() error(setmetatable({}, {__tostring = function() return 'as text' end})) end)
+        LateUpdateBeat:Add(function() error(setmetatable({}, {__tostring = function() error('no') end})) end)
+    )");
+    eng().Tick();
+    EXPECT_TRUE(LoggedContaining("(error object is a table value)\nstack traceback:"));
+    EXPECT_TRUE(LoggedContaining("as text\nstack traceback:"));
+    EXPECT_TRUE(Logged("(error object is not a string)"));
 }
 
 TEST_F(LuaLooperTest, DoesNothingOnceTheStateIsClosed) {
