@@ -623,9 +623,18 @@ void PushShared(lua_State* L, std::shared_ptr<void> owner, void* pointer, int sl
         lua_rawgeti(L, LUA_REGISTRYINDEX, reg.sharedCache);
         lua_rawgeti(L, -1, it->second);
         lua_remove(L, -2);
-        // nil when the userdata awaits its finaliser; another class: pushed as a base class
-        // that starts at the same address
-        if (Box* box = ToBox(L, -1); box && box->cls == cls) return;
+        // nil when the userdata awaits its finaliser
+        if (Box* box = ToBox(L, -1)) {
+            if (box->cls == cls) return;
+            // The same object seen as a class above or below the userdata's: one userdata,
+            // seen as the more derived of the two.
+            if (IsA(box->cls, slot) && Upcast(box->cls, box->pointer, slot) == pointer) return;
+            if (IsA(cls, box->cls->slot) && Upcast(cls, pointer, box->cls->slot) == box->pointer) {
+                SetClass(L, box, cls);
+                box->pointer = pointer;
+                return;
+            }
+        }
         lua_pop(L, 1);
     }
     CacheTop(L, reg, NewSharedBox(L, cls, std::move(owner), pointer));

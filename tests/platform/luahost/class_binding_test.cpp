@@ -442,6 +442,16 @@ TEST_F(ClassBinding, ObjectsMadeByConstructorsKeepOneUserdata) {
     EXPECT_TRUE(Eval<bool>("rawequal(sq, again)"));
     SetGlobal("again", std::shared_ptr<Square>(shape, square.get()));
     EXPECT_TRUE(Eval<bool>("rawequal(sq, again)"));
+    // Pushed as its base class, it is still the same userdata, and still a square.
+    SetGlobal("asShape", shape);
+    EXPECT_TRUE(Eval<bool>("rawequal(sq, asShape) and asShape:Area() == 4"));
+    // First pushed as the base class, then as itself: the userdata now sees the square.
+    auto other = std::make_shared<Square>();
+    SetGlobal("first", std::shared_ptr<Shape>(other));
+    EXPECT_TRUE(Eval<bool>("first.Area == nil"));
+    SetGlobal("second", other);
+    EXPECT_TRUE(Eval<bool>("rawequal(first, second) and first:Area() == 4"));
+    Run("first = nil; second = nil");
     // An object that can make owners of itself is the same userdata without being taken back.
     Run("n = Test.Node.New()");
     EXPECT_TRUE(Eval<bool>("rawequal(n, n:Self())"));
@@ -449,7 +459,7 @@ TEST_F(ClassBinding, ObjectsMadeByConstructorsKeepOneUserdata) {
     std::weak_ptr<Square> watch = square;
     square.reset();
     shape.reset();
-    Run("sq = nil; again = nil");
+    Run("sq = nil; again = nil; asShape = nil");
     lua->Collect();
     EXPECT_TRUE(watch.expired());
 }
