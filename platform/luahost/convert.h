@@ -167,7 +167,12 @@ struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, uint8_t>>> {
                 lua_pop(L, 1);
                 return out;
             }
-            out.push_back(Stack<T>::Check(L, lua_gettop(L)));
+            try {
+                out.push_back(Stack<T>::Check(L, lua_gettop(L)));
+            } catch (const ArgError& e) {  // name the table's place, not the element's
+                lua_pop(L, 1);
+                throw ArgError(i, "element #" + std::to_string(k) + ": " + e.what());
+            }
             lua_pop(L, 1);
         }
     }

@@ -121,13 +121,20 @@ public:
     using LuaRef::LuaRef;
 
     // The field converted to T; fallback when the field is nil or the reference not live.
+    // Throws LuaError when the field does not convert.
     template <class T>
     T Get(const char* key, T fallback = T{}) const {
         lua_State* L = PushField(key);
         if (!L) return fallback;
-        T v = Opt<T>(L, -1, fallback);
-        lua_pop(L, 2);
-        return v;
+        const int top = lua_gettop(L) - 2;
+        try {
+            T v = Opt<T>(L, -1, fallback);
+            lua_settop(L, top);
+            return v;
+        } catch (const ArgError& e) {
+            lua_settop(L, top);
+            throw LuaError(std::string("bad field '") + key + "' (" + e.what() + ")", "");
+        }
     }
     template <class T>
     void Set(const char* key, const T& value) {

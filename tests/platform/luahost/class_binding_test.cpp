@@ -360,6 +360,16 @@ TEST_F(ClassBinding, IntegerArgumentsTakeTheIntegerPartWithinTheirRange) {
         {Converted<float>(L(), inf), std::to_string(HUGE_VALF)},  // not an integer: as it is
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+    // An element of an array argument that does not convert names the array's place.
+    luaL_dostring(L(), "return {1, 2.5, 'three'}");
+    try {
+        Check<std::vector<int>>(L(), 1);
+        ADD_FAILURE();
+    } catch (const ArgError& e) {
+        EXPECT_EQ(e.index(), 1);
+        EXPECT_STREQ(e.what(), "element #3: number expected, got string");
+    }
+    lua_pop(L(), 1);
     // Enums convert through their integers.
     EXPECT_EQ(ErrorOf("m.mode = 0/0"),
               "test:1: bad value for property 'mode' (number has no integer representation)");

@@ -95,6 +95,16 @@ TEST_F(LuaRefTest, TablesReadAndWriteFields) {
     EXPECT_TRUE(t->Get<bool>("zip"));
     EXPECT_EQ(t->Get<std::string>("osDir"), "Android");
     EXPECT_EQ(t->Get<int>("missing", 9), 9);
+    // A field of another kind is an error, and the stack stays balanced.
+    try {
+        t->Get<int>("osDir");
+        FAIL();
+    } catch (const LuaError& e) {
+        EXPECT_EQ(e.message(), "bad field 'osDir' (number expected, got string)");
+    }
+    Run("settings.list = {1, 2, 'three'}");
+    EXPECT_THROW(t->Get<std::vector<int>>("list"), LuaError);
+    EXPECT_EQ(lua_gettop(L()), 0);
     t->Set("count", 3);
     EXPECT_EQ(Eval<int>("settings.count"), 3);
     t->GetFunction("stop")->Call(t);
