@@ -187,14 +187,18 @@ void Engine::DestroyImmediate(Object* object) {
         }
         GameObject* go = component->gameObject();
         if (auto* b = dynamic_cast<MonoBehaviour*>(component)) {
+            // Its callbacks may destroy it, or its scene object, at once.
+            Handle<MonoBehaviour> alive = b;
             if (b->m_enabledNotified) {
                 b->m_enabledNotified = false;
                 Guarded(b, "OnDisable", [b] { b->OnDisable(); });
+                if (!alive) return;
             }
             b->StopAllCoroutines();
             if (b->m_awoken) {
                 b->m_awoken = false;  // OnDestroy once
                 Guarded(b, "OnDestroy", [b] { b->OnDestroy(); });
+                if (!alive) return;
             }
         }
         if (go) go->RemoveComponent(component);
@@ -255,7 +259,8 @@ void Engine::SendMessage(std::string objectName, std::string method, std::string
             return;
         }
         bool received = false;
-        for (size_t i = 0; i < go->components().size(); ++i) {
+        Handle<GameObject> alive = go;  // a receiver may destroy it at once
+        for (size_t i = 0; alive && i < go->components().size(); ++i) {
             auto* b = dynamic_cast<MonoBehaviour*>(go->components()[i].get());
             if (b && b->ReceiveMessage(method, text)) received = true;
         }
@@ -273,6 +278,8 @@ void Engine::DrainQueue() {
             fn();
         } catch (const std::exception& e) {
             Log::Exception(std::string("Main-thread task: ") + e.what());
+        } catch (...) {
+            Log::Exception("Main-thread task: unknown exception");
         }
     }
     m_draining.clear();

@@ -22,6 +22,14 @@ GameObject* FindIn(const std::vector<std::unique_ptr<GameObject>>& list, std::st
     return nullptr;
 }
 
+// The notification loops below call out to components, which may destroy objects at once and add
+// or remove components and children. Each loop stops when its own object is gone, and starts over
+// when the list it walks changed under it: what was already notified is skipped by its flags.
+template <class T>
+bool Moved(const std::vector<std::unique_ptr<T>>& list, size_t i, const void* expected) {
+    return i >= list.size() || list[i].get() != expected;
+}
+
 }  // namespace
 
 GameObject::GameObject(std::string name, TransformKind kind) : Object(std::move(name)) {
@@ -104,6 +112,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::RefreshActive(bool parentActive) {
+    Handle<GameObject> alive = this;
     bool now = parentActive && m_activeSelf;
     if (now != m_activeInHierarchy) {
         m_activeInHierarchy = now;
@@ -111,27 +120,39 @@ void GameObject::RefreshActive(bool parentActive) {
             NotifyActivated();
         else
             NotifyDeactivated();
+        if (!alive) return;
     }
-    for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->RefreshActive(m_activeInHierarchy);
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        GameObject* child = m_children[i].get();
+        child->RefreshActive(m_activeInHierarchy);
+        if (!alive) return;
+        if (Moved(m_children, i, child)) i = SIZE_MAX;  // from the first child again
+    }
 }
 
 void GameObject::NotifyActivated() {
+    Handle<GameObject> alive = this;
+    // Index 0 is the transform, so restarting at 0 misses no behaviour.
     for (size_t i = 0; i < m_components.size() && m_activeInHierarchy; ++i) {
         auto* b = dynamic_cast<MonoBehaviour*>(m_components[i].get());
         if (!b) continue;
         if (!b->m_awoken) {
             b->m_awoken = true;
             Guarded(b, "Awake", [b] { b->Awake(); });
+            if (!alive) return;
         }
-        if (i < m_components.size() && m_components[i].get() == b && b->enabled() &&
-            !b->m_enabledNotified && m_activeInHierarchy) {
+        if (!Moved(m_components, i, b) && b->enabled() && !b->m_enabledNotified &&
+            m_activeInHierarchy) {
             b->m_enabledNotified = true;
             Guarded(b, "OnEnable", [b] { b->OnEnable(); });
+            if (!alive) return;
         }
+        if (Moved(m_components, i, b)) i = 0;
     }
 }
 
 void GameObject::NotifyDeactivated() {
+    Handle<GameObject> alive = this;
     for (size_t i = 0; i < m_components.size(); ++i) {
         auto* b = dynamic_cast<MonoBehaviour*>(m_components[i].get());
         if (!b) continue;
@@ -139,13 +160,17 @@ void GameObject::NotifyDeactivated() {
         if (b->m_enabledNotified) {
             b->m_enabledNotified = false;
             Guarded(b, "OnDisable", [b] { b->OnDisable(); });
+            if (!alive) return;
+            if (Moved(m_components, i, b)) i = 0;
         }
     }
 }
 
 void GameObject::NotifyDestroy() {
+    Handle<GameObject> alive = this;
     m_destroying = true;
-    if (m_activeInHierarchy) NotifyDeactivated();
+    NotifyDeactivated();  // also when a callback destroyed it while it was being deactivated
+    if (!alive) return;
     for (size_t i = 0; i < m_components.size(); ++i) {
         auto* b = dynamic_cast<MonoBehaviour*>(m_components[i].get());
         if (!b) continue;
@@ -153,10 +178,18 @@ void GameObject::NotifyDestroy() {
         if (b->m_awoken) {
             b->m_awoken = false;  // OnDestroy once
             Guarded(b, "OnDestroy", [b] { b->OnDestroy(); });
+            if (!alive) return;
+            if (Moved(m_components, i, b)) i = 0;
         }
     }
-    for (size_t i = 0; i < m_children.size(); ++i)
-        if (!m_children[i]->m_destroying) m_children[i]->NotifyDestroy();
+    // A child already being destroyed is notified again: its callbacks may have destroyed this
+    // object before it reached its own children, and its flags skip what it already did.
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        GameObject* child = m_children[i].get();
+        child->NotifyDestroy();
+        if (!alive) return;
+        if (Moved(m_children, i, child)) i = SIZE_MAX;
+    }
 }
 
 std::unique_ptr<GameObject> GameObject::DetachFromParent() {

@@ -19,17 +19,21 @@ Routine::~Routine() {
     if (m_handle) m_handle.destroy();  // never started
 }
 
+namespace {
+void LogEndedBy(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        Log::Exception(std::string("Routine ended by an exception: ") + e.what());
+    } catch (...) {
+        Log::Exception("Routine ended by an exception of unknown type");
+    }
+}
+}  // namespace
+
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
     RoutineSlot* slot = h.promise().slot;
-    if (h.promise().error) {
-        try {
-            std::rethrow_exception(h.promise().error);
-        } catch (const std::exception& e) {
-            Log::Exception(std::string("Routine ended by an exception: ") + e.what());
-        } catch (...) {
-            Log::Exception("Routine ended by an exception of unknown type");
-        }
-    }
+    if (h.promise().error) LogEndedBy(h.promise().error);
     if (!slot) return std::noop_coroutine();
     slot->done = true;
     RoutineSlot* parent = slot->parent;
@@ -111,8 +115,15 @@ Coroutine RoutineScheduler::Start(Routine::Handle h, MonoBehaviour* owner) {
 }
 
 bool RoutineScheduler::StartChild(Routine::Handle child, RoutineSlot* parent) {
+    // A stopped parent (its owner gone) neither starts the child nor goes on: it stays suspended
+    // until the sweep frees it.
+    if (parent && parent->cancelled) {
+        child.destroy();
+        return true;
+    }
     Start(child, parent ? parent->owner : nullptr);
     RoutineSlot* slot = child.promise().slot;
+    if (parent && parent->cancelled) return true;                // the child stopped it
     if (!parent || slot->done || slot->cancelled) return false;  // the parent goes on at once
     slot->parent = parent;
     parent->child = slot;
@@ -150,7 +161,17 @@ void RoutineScheduler::StopAll(const MonoBehaviour* owner) {
         if (m_active[i]->owner == owner) Cancel(m_active[i]);
 }
 
-bool RoutineScheduler::Ready(const RoutineSlot& s, Pass pass) const {
+bool RoutineScheduler::PredicateHolds(RoutineSlot& s) {
+    try {
+        return s.predicate();
+    } catch (...) {  // thrown inside the routine's wait: it ends that routine
+        LogEndedBy(std::current_exception());
+        Cancel(&s);
+        return false;
+    }
+}
+
+bool RoutineScheduler::Ready(RoutineSlot& s, Pass pass) {
     if (s.done || s.cancelled) return false;
     switch (pass) {
         case Pass::FixedStep: return s.wait == WaitKind::FixedStep && fixedSteps > s.stamp;
@@ -163,7 +184,8 @@ bool RoutineScheduler::Ready(const RoutineSlot& s, Pass pass) const {
         // The tolerance absorbs float seconds summed in double time.
         case WaitKind::Seconds: return Time::time() + 1e-6 >= s.until;
         case WaitKind::RealSeconds: return Time::realtimeSinceStartup() + 1e-6 >= s.until;
-        case WaitKind::Until: return !s.predicate || s.predicate();
+        case WaitKind::Until:
+            return !s.predicate || PredicateHolds(s);
         case WaitKind::Operation: return !s.operation || s.operation->isDone();
         default: return false;
     }

@@ -54,7 +54,8 @@ public:
 private:
     RoutineSlot* Acquire();
     void Cancel(RoutineSlot* slot);
-    bool Ready(const RoutineSlot& slot, Pass pass) const;
+    bool Ready(RoutineSlot& slot, Pass pass);
+    bool PredicateHolds(RoutineSlot& slot);
     void Sweep();
 
     std::vector<std::unique_ptr<RoutineSlot>> m_slots;

@@ -30,7 +30,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Scene* scene = self->scene();
     std::unique_ptr<GameObject> owned = self->DetachFromParent();
     size_t index = target ? target->children().size() : SIZE_MAX;
+    Handle<Transform> alive = this;
     self->AttachTo(target, std::move(owned), index, scene);
+    if (!alive) return;  // an activation callback destroyed it
     if (worldPositionStays) {
         setPosition(worldPos);
         setRotation(worldRot);

@@ -1,6 +1,8 @@
 // Component callbacks, activation, destruction and handles.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine/component.h"
 #include "tests/platform/engine/engine_fixture.h"
 
@@ -39,6 +41,32 @@ struct Spawner : Recorder {
         }
     }
 };
+
+// Runs the hooks it is given from its callbacks.
+struct Reactor : MonoBehaviour {
+    std::function<void(Reactor&)> awake, enable, disable, destroy, message;
+    void Awake() override { Run(awake); }
+    void OnEnable() override { Run(enable); }
+    void OnDisable() override { Run(disable); }
+    void OnDestroy() override { Run(destroy); }
+    bool ReceiveMessage(std::string_view, const std::string&) override {
+        Run(message);
+        return true;
+    }
+    void Run(const std::function<void(Reactor&)>& hook) {
+        if (hook) hook(*this);
+    }
+};
+
+void DestroyHost(Reactor& r) {
+    Engine::DestroyImmediate(r.gameObject());
+}
+
+GameObject* ChildOf(GameObject* parent, const char* name) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetParent(parent->transform(), false);
+    return go;
+}
 
 class Lifecycle : public EngineTest {
 protected:
@@ -124,6 +152,104 @@ TEST_F(Lifecycle, DestroyImmediateAtOnceAndComponentDestroy) {
     Engine::DestroyImmediate(go);
     EXPECT_FALSE(hgo);
     Engine::DestroyImmediate(nullptr);  // harmless
+}
+
+TEST_F(Lifecycle, CallbacksThatDestroyObjectsAtOnceLeaveTheRestSound) {
+    using Events = std::vector<std::string>;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"OnDisable destroys its object as it is deactivated",
+         [this] {
+             GameObject* go = GameObject::Create("A");
+             go->AddComponent<Reactor>()->disable = DestroyHost;
+             go->AddComponent<Recorder>("b");
+             Handle<GameObject> h = go;
+             events.clear();
+             go->SetActive(false);
+             EXPECT_FALSE(h);
+             EXPECT_EQ(events, (Events{"b.OnDisable", "b.OnDestroy"}));
+         }},
+        {"Awake destroys its object as it is activated",
+         [this] {
+             GameObject* go = GameObject::Create("A");
+             go->SetActive(false);
+             go->AddComponent<Reactor>()->awake = DestroyHost;
+             go->AddComponent<Recorder>("b");
+             Handle<GameObject> h = go;
+             go->SetActive(true);
+             EXPECT_FALSE(h);
+             EXPECT_TRUE(events.empty());
+         }},
+        {"OnEnable destroys an earlier sibling as the parent is activated",
+         [this] {
+             GameObject* p = GameObject::Create("P");
+             GameObject* a = ChildOf(p, "A");
+             GameObject* b = ChildOf(p, "B");
+             GameObject* c = ChildOf(p, "C");
+             p->SetActive(false);
+             b->AddComponent<Reactor>()->enable = [a](Reactor&) { Engine::DestroyImmediate(a); };
+             c->AddComponent<Recorder>("c");
+             p->SetActive(true);
+             EXPECT_TRUE(c->activeInHierarchy());
+             EXPECT_EQ(events, (Events{"c.Awake", "c.OnEnable"}));
+         }},
+        {"Awake destroys an earlier component as the object is activated",
+         [this] {
+             GameObject* go = GameObject::Create("A");
+             go->SetActive(false);
+             go->AddComponent<Recorder>("a");
+             auto* r = go->AddComponent<Reactor>();
+             r->awake = [](Reactor& self) {
+                 Engine::DestroyImmediate(self.GetComponent<Recorder>());
+             };
+             r->enable = [this](Reactor&) { events.push_back("r.OnEnable"); };
+             go->AddComponent<Recorder>("c");
+             go->SetActive(true);
+             EXPECT_EQ(events, (Events{"a.Awake", "a.OnEnable", "a.OnDisable", "a.OnDestroy",
+                                       "r.OnEnable", "c.Awake", "c.OnEnable"}));
+         }},
+        {"OnDestroy of a component destroys its object",
+         [this] {
+             GameObject* go = GameObject::Create("A");
+             auto* r = go->AddComponent<Reactor>();
+             r->destroy = DestroyHost;
+             go->AddComponent<Recorder>("b");
+             Handle<GameObject> h = go;
+             events.clear();
+             Engine::DestroyImmediate(r);
+             EXPECT_FALSE(h);
+             EXPECT_EQ(events, (Events{"b.OnDisable", "b.OnDestroy"}));
+         }},
+        {"OnDestroy of a child destroys its parent",
+         [this] {
+             GameObject* p = GameObject::Create("P");
+             GameObject* c = ChildOf(p, "C");
+             c->AddComponent<Reactor>()->destroy = [](Reactor& self) {
+                 Engine::DestroyImmediate(self.transform()->parent()->gameObject());
+             };
+             ChildOf(c, "D")->AddComponent<Recorder>("d");
+             Handle<GameObject> h = p;
+             events.clear();
+             Engine::DestroyImmediate(c);
+             EXPECT_FALSE(h);
+             EXPECT_EQ(events, (Events{"d.OnDisable", "d.OnDestroy"}));
+         }},
+        {"a message receiver destroys its object",
+         [this] {
+             GameObject* go = GameObject::Create("Receiver");
+             go->AddComponent<Reactor>()->message = DestroyHost;
+             go->AddComponent<Recorder>("b");
+             Handle<GameObject> h = go;
+             eng().SendMessage("Receiver", "OnGameMessage", "{}");
+             eng().Tick();
+             EXPECT_FALSE(h);
+         }},
+    };
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        events.clear();
+        run();
+        eng().Tick();
+    }
 }
 
 TEST_F(Lifecycle, DestroyingTransformIsRefused) {
@@ -217,6 +343,26 @@ TEST_F(Lifecycle, PostedWorkRunsOncePerFrameInOrder) {
     eng().Tick();
     ASSERT_EQ(order.size(), 100u);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST_F(Lifecycle, ThrowingPostedTaskIsLoggedAndEveryTaskRunsOnce) {
+    const std::pair<const char*, std::function<void()>> throwers[] = {
+        {"a standard exception", [] { throw std::runtime_error("task failed"); }},
+        {"any other value", [] { throw 42; }},
+    };
+    for (const auto& [name, thrower] : throwers) {
+        SCOPED_TRACE(name);
+        logs.clear();
+        std::vector<int> order;
+        eng().Post([&order] { order.push_back(1); });
+        eng().Post(thrower);
+        eng().Post([&order] { order.push_back(2); });
+        ASSERT_NO_THROW(eng().Tick());
+        eng().Tick();
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logs[0].first, LogType::Exception);
+    }
 }
 
 TEST_F(Lifecycle, ShutdownSendsQuitThenDestroys) {

@@ -140,19 +140,60 @@ TEST_F(Routines, StopCoroutineEndsOnlyThatOne) {
 }
 
 TEST_F(Routines, ExceptionIsLoggedAndEndsThatRoutineOnly) {
-    int n = 0;
-    auto bad = []() -> Routine {
-        co_await NextFrame{};
-        throw std::runtime_error("broken step");
+    // Thrown by the routine's own code, or by the predicate of its WaitUntil.
+    const std::pair<const char*, Routine (*)()> cases[] = {
+        {"broken step",
+         []() -> Routine {
+             co_await NextFrame{};
+             throw std::runtime_error("broken step");
+         }},
+        {"broken wait",
+         []() -> Routine {
+             co_await WaitUntil{[]() -> bool { throw std::runtime_error("broken wait"); }};
+         }},
     };
-    host->StartCoroutine(bad());
-    host->StartCoroutine(Counter(&n));
-    eng().RunFrames(3);
-    EXPECT_EQ(n, 4);
-    bool found = false;
-    for (auto& [type, text] : logs)
-        if (type == LogType::Exception && text.find("broken step") != std::string::npos) found = true;
-    EXPECT_TRUE(found);
+    for (const auto& [thrown, bad] : cases) {
+        SCOPED_TRACE(thrown);
+        logs.clear();
+        int n = 0;
+        host->StartCoroutine(bad());
+        Coroutine counter = host->StartCoroutine(Counter(&n));
+        ASSERT_NO_THROW(eng().RunFrames(3));
+        EXPECT_EQ(n, 4);
+        EXPECT_EQ(eng().scheduler().ActiveCount(), 1u);
+        bool found = false;
+        for (auto& [type, text] : logs)
+            if (type == LogType::Exception && text.find(thrown) != std::string::npos) found = true;
+        EXPECT_TRUE(found);
+        host->StopCoroutine(counter);
+        eng().Tick();
+    }
+}
+
+TEST_F(Routines, AStoppedRoutineNeitherStartsWhatItAwaitsNorGoesOn) {
+    int n = 0;
+    bool wentOn = false;
+    // Stops its own routines, then awaits another: that one must not start without an owner.
+    auto stopsItself = [](Host* h, int* count) -> Routine {
+        h->StopAllCoroutines();
+        co_await Counter(count);
+    };
+    host->StartCoroutine(stopsItself(host, &n));
+    // The awaited routine stops the one awaiting it: that one must not go on.
+    auto stopsParent = [](Host* h) -> Routine {
+        h->StopAllCoroutines();
+        co_await NextFrame{};
+    };
+    auto parent = [stopsParent](Host* h, bool* on) -> Routine {
+        co_await stopsParent(h);
+        *on = true;
+    };
+    host->StartCoroutine(parent(host, &wentOn));
+    Engine::DestroyImmediate(host->gameObject());
+    eng().RunFrames(2);
+    EXPECT_EQ(n, 0);
+    EXPECT_FALSE(wentOn);
+    EXPECT_EQ(eng().scheduler().ActiveCount(), 0u);
 }
 
 TEST_F(Routines, WaitUntilEndOfFrameFixedStepAndOperation) {
