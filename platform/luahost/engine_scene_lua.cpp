@@ -1,10 +1,13 @@
 // Scene objects from Lua: Engine.GameObject, Engine.Transform, Engine.RectTransform, the
 // Component accessors and the Engine.Object statics (Destroy, DestroyImmediate, ...).
+#include <stdexcept>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/luahost/class_binding.h"
 #include "platform/luahost/convert.h"
 #include "platform/luahost/host_internal.h"
+#include "platform/luahost/lua_state.h"
 
 namespace keel::luahost::detail {
 namespace {
@@ -25,7 +28,11 @@ int Object_Destroy(lua_State* L) {
     return 0;
 }
 int Object_DestroyImmediate(lua_State* L) {
-    engine::Engine::DestroyImmediate(CheckObject<Object>(L, 1));
+    Object* target = CheckObject<Object>(L, 1);
+    if (const LuaState* state = LuaState::From(L); state && state->WouldDestroyOwner(target))
+        throw std::runtime_error(
+            "DestroyImmediate: this object hosts the running scripts; use Engine.Object.Destroy");
+    engine::Engine::DestroyImmediate(target);
     return 0;
 }
 int Object_DontDestroyOnLoad(lua_State* L) {

@@ -8,7 +8,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/engine/transform.h"
 #include "platform/luahost/host_internal.h"
 
 namespace keel::luahost {
@@ -159,5 +161,15 @@ std::shared_ptr<LuaTable> LuaState::GetTable(std::string_view name) {
 }
 
 void LuaState::Collect() { lua_gc(L(), LUA_GCCOLLECT, 0); }
+
+bool LuaState::WouldDestroyOwner(const engine::Object* target) const {
+    const engine::Component* owner = m_owner.Get();
+    if (!owner || !target) return false;
+    if (target == owner) return true;
+    // A scene object takes its components and its children with it.
+    for (const engine::Transform* t = owner->transform(); t; t = t->parent())
+        if (target == t->gameObject()) return true;
+    return false;
+}
 
 }  // namespace keel::luahost

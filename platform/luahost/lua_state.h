@@ -23,6 +23,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "platform/engine/component.h"
 #include "platform/luahost/lua_profiler.h"
 #include "platform/luahost/lua_ref.h"
 #include "platform/luahost/script_reader.h"
@@ -62,6 +63,13 @@ public:
     };
     const Beats& beats() const { return m_beats; }
 
+    // The component whose destruction closes this state. Scripts cannot destroy it, or an
+    // object it sits on or under, at once (Engine.Object.DestroyImmediate raises an error): that
+    // would close the state under the running script. Engine.Object.Destroy still can.
+    void SetOwner(engine::Component* owner) { m_owner = owner; }
+    // True when destroying target at once would destroy the owner.
+    bool WouldDestroyOwner(const engine::Object* target) const;
+
     // A full garbage collection: drops the userdata of objects scripts no longer hold.
     void Collect();
     // Registry references held by live LuaRef objects (diagnostics and tests).
@@ -75,6 +83,7 @@ private:
     ScriptReader m_reader;
     Profiler m_profiler;
     Beats m_beats;
+    engine::Handle<engine::Component> m_owner;
 };
 
 }  // namespace keel::luahost

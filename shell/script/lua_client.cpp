@@ -57,6 +57,7 @@ void LuaClient::InitLoader() {
 
 void LuaClient::CreateState() {
     luaState = std::make_unique<luahost::LuaState>();
+    luaState->SetOwner(this);
     luahost::ScriptReader& reader = luaState->reader();
     if (!LuaConst::zip) {
         reader.SetLooseFolder(LuaConst::luaResDir);

@@ -355,6 +355,43 @@ TEST_F(LuaClientSuite, DestroyStopsAnAttachedProfiler) {
     EXPECT_FALSE(LoggedContaining("", engine::LogType::Error));
 }
 
+TEST_F(LuaClientSuite, ScriptsCannotDestroyTheirHostAtOnceButCanAtTheEndOfTheFrame) {
+    // The host's object, a parent of it and the host component itself would all close the state
+    // under the running script; Destroy defers that to the end of the frame.
+    LuaClient* client = Start({{"main.lua", R"(
+        local function refused(target)
+          local ok, err = pcall(Engine.Object.DestroyImmediate, target)
+          return not ok and err:find("hosts the running scripts", 1, true) ~= nil
+        end
+        function Main()
+          coroutine.start(function()
+            local go = Engine.GameObject.Find("ClientProxy")
+            local parent = Engine.GameObject.New("Parent")
+            go.transform:SetParent(parent.transform)
+            hostRefused, parentRefused = refused(go), refused(parent)
+            local other = Engine.GameObject.New("Other")
+            Engine.Object.DestroyImmediate(other)
+            otherGone = IsNull(other)
+            coroutine.step()
+            Engine.Object.Destroy(parent)
+            Engine.PlayerPrefs.SetInt("afterDestroy", 1)
+          end)
+        end
+    )"}});
+    // Main ran the routine up to its first wait.
+    luahost::LuaState* state = LuaClient::GetMainState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(Global<bool>("hostRefused"));
+    EXPECT_TRUE(Global<bool>("parentRefused"));
+    EXPECT_TRUE(Global<bool>("otherGone"));
+    EXPECT_TRUE(state->WouldDestroyOwner(client));
+    EXPECT_FALSE(state->WouldDestroyOwner(client->GetLooper()));
+    eng().RunFrames(3);
+    EXPECT_EQ(LuaClient::GetMainState(), nullptr);
+    EXPECT_EQ(engine::Preferences::GetInt("afterDestroy"), 1);
+    EXPECT_EQ(engine::GameObject::Find("ClientProxy"), nullptr);
+}
+
 TEST_F(LuaClientSuite, ScriptRoutinesAndFrameEventsRunOnTheHost) {
     LuaClient* client = Start({{"main.lua", R"(
         frames = 0
