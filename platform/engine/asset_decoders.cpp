@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <vector>
 
 #include "platform/engine/asset_bundle_internal.h"
 #include "platform/engine/asset_bundle_manifest.h"
@@ -91,10 +92,20 @@ AudioClip::Info WavInfo(const std::string& bytes) {
 }
 
 AudioClip::Info OggInfo(const std::string& bytes) {
+    // The decoder runs inside memory of ours, grown while it runs short: on its own heap it
+    // leaks on some damaged files, and it sizes stack buffers from the headers.
+    constexpr int FIRST_MEMORY = 256 << 10, MAX_MEMORY = 64 << 20;
+    std::vector<char> memory;
+    stb_vorbis* v = nullptr;
     int err = 0;
-    stb_vorbis* v = stb_vorbis_open_memory(
-        reinterpret_cast<const unsigned char*>(bytes.data()),
-        static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)), &err, nullptr);
+    for (int size = FIRST_MEMORY; !v && size <= MAX_MEMORY; size *= 2) {
+        memory.assign(static_cast<size_t>(size), '\0');
+        stb_vorbis_alloc alloc{memory.data(), size};
+        v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)),
+                                   &err, &alloc);
+        if (!v && err != VORBIS_outofmem) break;
+    }
     if (!v) throw DecodeError("bad Ogg Vorbis file (error " + std::to_string(err) + ")");
     stb_vorbis_info vi = stb_vorbis_get_info(v);
     AudioClip::Info info;
