@@ -88,9 +88,7 @@ private:
 
 GameObject* Instantiate(const GameObjectTemplate& original, Transform* parent,
                         bool worldPositionStays) {
-    GameObject* go = original.layout().Build(parent, worldPositionStays);
-    go->setName(go->name() + CLONE_SUFFIX);
-    return go;
+    return original.layout().Build(parent, worldPositionStays, CLONE_SUFFIX);
 }
 
 GameObject* Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {

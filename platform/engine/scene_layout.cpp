@@ -391,9 +391,11 @@ std::shared_ptr<const SceneLayout> SceneLayout::FromJson(const json& layout, std
     return result;
 }
 
-GameObject* SceneLayout::Build(Transform* parent, bool worldPositionStays) const {
+GameObject* SceneLayout::Build(Transform* parent, bool worldPositionStays,
+                               std::string_view rootSuffix) const {
     Builder builder;
     GameObject* root = builder.Node(m_root, nullptr);
+    root->setName(m_root.name + std::string(rootSuffix));
     builder.FillFields();
     if (parent) root->transform()->SetParent(parent, worldPositionStays);
     root->SetActive(m_root.active);

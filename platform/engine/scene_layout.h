@@ -68,8 +68,10 @@ public:
 
     // Makes the hierarchy as a root of the active scene, then puts it under parent (if any).
     // worldPositionStays: the root's layout values are world values. Components are made
-    // with every field set before any of them wakes.
-    GameObject* Build(Transform* parent = nullptr, bool worldPositionStays = false) const;
+    // with every field set before any of them wakes; rootSuffix is appended to the root's name
+    // before then too.
+    GameObject* Build(Transform* parent = nullptr, bool worldPositionStays = false,
+                      std::string_view rootSuffix = {}) const;
 
 private:
     LayoutNode m_root;
