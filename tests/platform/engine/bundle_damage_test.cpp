@@ -36,27 +36,47 @@ TEST_F(BundleDamage, AZipNamingAnEntryTwiceDoesNotOpen) {
         << logs[0].second;
 }
 
-TEST_F(BundleDamage, AnEntryClaimingAHugeSizeDoesNotOpen) {
+// Overwrites the sizes of entry file in both zip headers (local and central directory).
+void ClaimSizes(std::string& zip, const std::string& file, uint32_t compressed,
+                uint32_t uncompressed) {
+    for (size_t at = zip.find(file); at != std::string::npos; at = zip.find(file, at + 1)) {
+        bool central = zip.compare(at - 46, 4, "PK\1\2") == 0;
+        size_t sizes = central ? at - 46 + 20 : at - 30 + 18;
+        if (compressed) Put32(zip, sizes, compressed);
+        Put32(zip, sizes + 4, uncompressed);
+    }
+}
+
+TEST_F(BundleDamage, EntriesClaimingHugeSizesFailWithoutReadingThem) {
     AssetBundleWriter w;
     w.Add("tex.png", AssetKind::Texture2D, keel::testing::MakePng(2, 2));  // stored
-    w.Add("ok", AssetKind::Text, "fine");
+    w.Add("big.txt", AssetKind::Text, std::string(1000, 'k'));             // deflated
     std::string path = WriteBundle("huge", w);
-    std::string bytes = keel::testing::ReadFile(path);
-    // Both headers of the stored entry claim 3 GB (compressed and uncompressed).
-    for (size_t at = bytes.find("assets/tex.png"); at != std::string::npos;
-         at = bytes.find("assets/tex.png", at + 1)) {
-        bool central = bytes.compare(at - 46, 4, "PK\1\2") == 0;
-        size_t header = central ? at - 46 : at - 30;
-        size_t sizes = header + (central ? 20 : 18);
-        Put32(bytes, sizes, 0xC0000000u);
-        Put32(bytes, sizes + 4, 0xC0000000u);
-    }
+    const std::string valid = keel::testing::ReadFile(path);
+
+    // A stored entry running 3 GB past the end of the file: the zip does not open.
+    std::string bytes = valid;
+    ClaimSizes(bytes, "assets/tex.png", 0xC0000000u, 0xC0000000u);
     keel::testing::WriteFile(path, bytes);
-    // The zip's own consistency check refuses the entry before anything is allocated for it.
     EXPECT_EQ(AssetBundle::LoadFromFile(path), nullptr);
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_NE(logs[0].second.find("Unable to open archive file: " + path), std::string::npos)
         << logs[0].second;
+
+    // Deflated data claiming to inflate to 3 GB, or to 200 MB: that entry's load fails.
+    for (uint32_t claim : {0xC0000000u, 200u << 20}) {
+        SCOPED_TRACE(claim);
+        bytes = valid;
+        ClaimSizes(bytes, "assets/big.txt", 0, claim);
+        keel::testing::WriteFile(path, bytes);
+        logs.clear();
+        AssetBundle* b = AssetBundle::LoadFromFile(path);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->LoadAsset("big.txt"), nullptr);
+        EXPECT_TRUE(LoggedContaining("The asset 'big.txt' (text)")) << logs.size();
+        EXPECT_NE(b->LoadAsset("tex.png"), nullptr);
+        b->Unload(true);
+    }
 }
 
 TEST_F(BundleDamage, DamagedImagesAndAudioFailTheirLoadWithoutCrashing) {
