@@ -191,6 +191,8 @@ private:
                     if (!allowRuns) throw UnexpectedRecord(type, at, "outside an array");
                     run = type == RecordType::ObjectNullMultiple256 ? m_In.U8() : m_In.I32();
                     if (run < 0) throw FormatError("negative null count " + std::to_string(run) + " at offset " + std::to_string(at));
+                    // A run of no nulls stands for no element: the next record holds the value.
+                    if (run == 0) continue;
                     return Value::Null();
                 }
                 case RecordType::MemberReference:
