@@ -66,6 +66,30 @@ TEST(AssetBundleConfig, ReadsTheXmlForm) {
     EXPECT_EQ(again->ToJson(0), c->ToJson(0));
 }
 
+TEST(AssetBundleConfig, XmlCannotHoldANulCharacter) {
+    // Written as C strings the text would end at the NUL; the form is refused instead.
+    const std::string nul("a\0b", 3);
+    struct Case {
+        const char* name;
+        ABBase entry;
+    } cases[] = {
+        {"Path", {nul, 0, "ab", "asset", std::nullopt}},
+        {"AssetName", {"p", 0, "ab", nul, std::nullopt}},
+        {"ABDependce",
+         {"p", 0, "ab", "asset", std::vector<std::optional<std::string>>{"common", nul}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetBundleConfig config;
+        config.ABList = std::vector<std::optional<ABBase>>{c.entry};
+        auto xml = config.ToXml();
+        ASSERT_FALSE(xml.ok());
+        EXPECT_NE(xml.status().message().find(std::string(c.name) + " holds a NUL character"),
+                  std::string::npos)
+            << xml.status().message();
+    }
+}
+
 TEST(AssetBundleConfig, RefusesMalformedXml) {
     struct Case {
         const char* xml;
