@@ -127,6 +127,25 @@ nrbf::Object& ObjectOfClass(nrbf::Graph& g, std::string_view prefix) {
     throw std::runtime_error("no such object");
 }
 
+TEST(AssetBundleConfig, ReadsListsGivenALargeCapacity) {
+    // As new List<T>(capacity) leaves them: the spare slots are one run of nulls in the stream.
+    nrbf::Graph g = nrbf::Read(ReadBytes("config_plain.bin")).value();
+    int grown = 0;
+    for (auto& o : g.objects) {
+        if (o.kind != nrbf::ObjectKind::Array || o.values.empty()) continue;
+        int32_t capacity = o.element.binaryType == nrbf::BinaryType::String ? 50000 : 100000;
+        o.lengths = {capacity};
+        o.values.resize(static_cast<size_t>(capacity));
+        ++grown;
+    }
+    ASSERT_GE(grown, 2);
+    std::vector<uint8_t> bytes = nrbf::Write(g).value();
+    ASSERT_LT(bytes.size(), 4096u);
+    auto c = AssetBundleConfig::FromNrbf(bytes);
+    ASSERT_TRUE(c.ok()) << c.status().message();
+    EXPECT_EQ(c->ToJson(0), ExpectedJson("config_plain.json"));
+}
+
 TEST(AssetBundleConfig, RefusesStreamsOfAnotherLayout) {
     struct Case {
         const char* name;
