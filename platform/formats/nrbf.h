@@ -6,7 +6,7 @@
 // metadata with member names and types, library names. References are resolved and checked:
 // a stream that is truncated, malformed, references a missing object or contains a reference
 // cycle is rejected with a Status naming the offset or object. Nothing is allocated beyond what
-// the stream's own bytes can account for.
+// the stream's own bytes can account for, plus a fixed allowance for spare list capacity.
 //
 //   Result<nrbf::Graph> g = nrbf::Read(bytes);
 //   if (g.ok()) std::string text = nrbf::DumpJson(g.value());

@@ -16,15 +16,19 @@ namespace {
 // two or three levels.
 constexpr int MAX_DEPTH = 64;
 constexpr int MAX_RANK = 32;
+// Spare capacity allowed beyond what the stream's bytes pay for: a list made with a capacity, or
+// emptied after growing, carries that many null slots written as one short run.
+constexpr uint64_t SPARE_ELEMENTS = uint64_t{1} << 20;
 
 class Parser {
 public:
     explicit Parser(std::span<const uint8_t> bytes)
         : m_In(bytes),
           // Each element costs the stream at least one byte, except nulls folded into a run;
-          // lists carry spare capacity of at most about their size, so this bounds every array a
-          // .NET stream can hold while keeping memory proportional to the input.
-          m_ElementBudget(4 * bytes.size() + 4096) {}
+          // growing lists carry spare capacity of at most about their size, and lists given a
+          // capacity up to SPARE_ELEMENTS, so this bounds the arrays of .NET streams while keeping
+          // memory to the input's size plus a fixed amount.
+          m_ElementBudget(4 * bytes.size() + SPARE_ELEMENTS) {}
 
     Graph Parse() {
         size_t at = m_In.Offset();
@@ -191,6 +195,8 @@ private:
                     if (!allowRuns) throw UnexpectedRecord(type, at, "outside an array");
                     run = type == RecordType::ObjectNullMultiple256 ? m_In.U8() : m_In.I32();
                     if (run < 0) throw FormatError("negative null count " + std::to_string(run) + " at offset " + std::to_string(at));
+                    // A run of no nulls stands for no element: the next record holds the value.
+                    if (run == 0) continue;
                     return Value::Null();
                 }
                 case RecordType::MemberReference:

@@ -33,6 +33,15 @@ T Integer(const pugi::xml_node& node, const char* name, const char* expected) {
     return v;
 }
 
+// pugixml takes C strings, which end at the first NUL.
+const char* Text(const std::string& s, const char* kind, const char* name) {
+    if (s.find('\0') != std::string::npos) {
+        throw FormatError(std::string("XML: ") + kind + " " + name +
+                          " holds a NUL character, which XML cannot represent");
+    }
+    return s.c_str();
+}
+
 }  // namespace
 
 Result<std::unique_ptr<pugi::xml_document>> Parse(std::string_view text, std::string_view rootName) {
@@ -89,7 +98,11 @@ int32_t EnumAttr(const pugi::xml_node& node, const char* name, std::span<const c
 }
 
 void SetString(pugi::xml_node& node, const char* name, const std::optional<std::string>& value) {
-    if (value) node.append_attribute(name).set_value(value->c_str());
+    if (value) node.append_attribute(name).set_value(Text(*value, "attribute", name));
+}
+
+void AppendText(pugi::xml_node& node, const char* name, const std::string& text) {
+    node.append_child(name).text().set(Text(text, "element", name));
 }
 
 void SetInt(pugi::xml_node& node, const char* name, int64_t value) {

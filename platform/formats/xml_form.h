@@ -35,8 +35,11 @@ float SingleAttr(const pugi::xml_node& node, const char* name);
 // absent -> 0.
 int32_t EnumAttr(const pugi::xml_node& node, const char* name, std::span<const char* const> names);
 
-// Writing: strings are skipped when null; floats use nine significant digits.
+// Writing: strings are skipped when null; floats use nine significant digits. XML cannot hold
+// a NUL character: a string with one throws FormatError instead of being cut short there.
 void SetString(pugi::xml_node& node, const char* name, const std::optional<std::string>& value);
+// Appends a child element `name` with `text` as its content.
+void AppendText(pugi::xml_node& node, const char* name, const std::string& text);
 void SetInt(pugi::xml_node& node, const char* name, int64_t value);
 void SetSingle(pugi::xml_node& node, const char* name, float value);
 

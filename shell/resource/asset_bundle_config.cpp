@@ -108,20 +108,25 @@ Result<AssetBundleConfig> AssetBundleConfig::FromXml(std::string_view text) {
 }
 
 Result<std::string> AssetBundleConfig::ToXml() const {
-    auto doc = xml::NewDocument("AssetBundleConfig");
-    pugi::xml_node root = doc->document_element();
-    for (const auto& e : ABList.value_or(std::vector<std::optional<ABBase>>{})) {
-        if (!e) continue;
-        pugi::xml_node n = root.append_child("ABList");
-        xml::SetString(n, "Path", e->Path);
-        xml::SetInt(n, "Crc", e->Crc);
-        xml::SetString(n, "ABName", e->ABName);
-        xml::SetString(n, "AssetName", e->AssetName);
-        for (const auto& d : e->ABDependce.value_or(std::vector<std::optional<std::string>>{})) {
-            if (d) n.append_child("ABDependce").text().set(d->c_str());
+    try {
+        auto doc = xml::NewDocument("AssetBundleConfig");
+        pugi::xml_node root = doc->document_element();
+        for (const auto& e : ABList.value_or(std::vector<std::optional<ABBase>>{})) {
+            if (!e) continue;
+            pugi::xml_node n = root.append_child("ABList");
+            xml::SetString(n, "Path", e->Path);
+            xml::SetInt(n, "Crc", e->Crc);
+            xml::SetString(n, "ABName", e->ABName);
+            xml::SetString(n, "AssetName", e->AssetName);
+            for (const auto& d :
+                 e->ABDependce.value_or(std::vector<std::optional<std::string>>{})) {
+                if (d) xml::AppendText(n, "ABDependce", *d);
+            }
         }
+        return xml::ToText(*doc);
+    } catch (const FormatError& e) {
+        return Status::Invalid(std::string("AssetBundleConfig: ") + e.what());
     }
-    return xml::ToText(*doc);
 }
 
 std::string AssetBundleConfig::ToJson(int indent) const {

@@ -37,7 +37,8 @@ struct AssetBundleConfig {
 
     // The XML form: root <AssetBundleConfig>, one <ABList> per entry with attributes Path, Crc,
     // ABName, AssetName and one <ABDependce> element per dependency. XML cannot hold null list
-    // entries or null lists: absent lists read as empty, null entries are not written.
+    // entries or null lists: absent lists read as empty, null entries are not written. Writing
+    // fails for a string holding a NUL character.
     static formats::Result<AssetBundleConfig> FromXml(std::string_view text);
     formats::Result<std::string> ToXml() const;
 

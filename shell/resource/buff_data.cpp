@@ -128,7 +128,7 @@ void XmlRows(pugi::xml_node& root, const char* name, const std::optional<Rows>& 
         xml::SetSingle(n, "Time", row->Time);
         n.append_attribute("BuffType").set_value(BUFF_ENUM_NAMES[type]);
         for (const auto& s : row->AllString.value_or(std::vector<std::optional<std::string>>{})) {
-            if (s) n.append_child("AllString").text().set(s->c_str());
+            if (s) xml::AppendText(n, "AllString", *s);
         }
         for (const auto& t : row->AllBuffList.value_or(std::vector<std::optional<BuffTest>>{})) {
             if (!t) continue;

@@ -62,7 +62,7 @@ public:
     // The XML form: root <BuffData>, <AllBuffList>/<MonsterBuffList> rows with attributes Id,
     // Name, OutLook, Time, BuffType (the value's name) and <AllString>/<AllBuffList> children.
     // The dictionary is not part of it (reads as empty); absent lists read as empty. Writing fails
-    // for a BuffType without a name.
+    // for a BuffType without a name or a string holding a NUL character.
     static formats::Result<BuffData> FromXml(std::string_view text);
     formats::Result<std::string> ToXml() const;
 

@@ -66,6 +66,30 @@ TEST(AssetBundleConfig, ReadsTheXmlForm) {
     EXPECT_EQ(again->ToJson(0), c->ToJson(0));
 }
 
+TEST(AssetBundleConfig, XmlCannotHoldANulCharacter) {
+    // Written as C strings the text would end at the NUL; the form is refused instead.
+    const std::string nul("a\0b", 3);
+    struct Case {
+        const char* name;
+        ABBase entry;
+    } cases[] = {
+        {"Path", {nul, 0, "ab", "asset", std::nullopt}},
+        {"AssetName", {"p", 0, "ab", nul, std::nullopt}},
+        {"ABDependce",
+         {"p", 0, "ab", "asset", std::vector<std::optional<std::string>>{"common", nul}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetBundleConfig config;
+        config.ABList = std::vector<std::optional<ABBase>>{c.entry};
+        auto xml = config.ToXml();
+        ASSERT_FALSE(xml.ok());
+        EXPECT_NE(xml.status().message().find(std::string(c.name) + " holds a NUL character"),
+                  std::string::npos)
+            << xml.status().message();
+    }
+}
+
 TEST(AssetBundleConfig, RefusesMalformedXml) {
     struct Case {
         const char* xml;
@@ -101,6 +125,25 @@ nrbf::Object& ObjectOfClass(nrbf::Graph& g, std::string_view prefix) {
         if (o.kind == nrbf::ObjectKind::Class && g.ClassOf(o).name.rfind(prefix, 0) == 0) return o;
     }
     throw std::runtime_error("no such object");
+}
+
+TEST(AssetBundleConfig, ReadsListsGivenALargeCapacity) {
+    // As new List<T>(capacity) leaves them: the spare slots are one run of nulls in the stream.
+    nrbf::Graph g = nrbf::Read(ReadBytes("config_plain.bin")).value();
+    int grown = 0;
+    for (auto& o : g.objects) {
+        if (o.kind != nrbf::ObjectKind::Array || o.values.empty()) continue;
+        int32_t capacity = o.element.binaryType == nrbf::BinaryType::String ? 50000 : 100000;
+        o.lengths = {capacity};
+        o.values.resize(static_cast<size_t>(capacity));
+        ++grown;
+    }
+    ASSERT_GE(grown, 2);
+    std::vector<uint8_t> bytes = nrbf::Write(g).value();
+    ASSERT_LT(bytes.size(), 4096u);
+    auto c = AssetBundleConfig::FromNrbf(bytes);
+    ASSERT_TRUE(c.ok()) << c.status().message();
+    EXPECT_EQ(c->ToJson(0), ExpectedJson("config_plain.json"));
 }
 
 TEST(AssetBundleConfig, RefusesStreamsOfAnotherLayout) {

@@ -140,6 +140,28 @@ TEST(BuffData, XmlCannotHoldAnUnnamedBuffType) {
     EXPECT_NE(xml.status().message().find("BuffType 7"), std::string::npos);
 }
 
+TEST(BuffData, XmlCannotHoldANulCharacter) {
+    const std::string nul("x\0y", 3);
+    BuffBase name = Row(1, nul);
+    BuffBase outLook = Row(2);
+    outLook.OutLook = nul;
+    BuffBase strings = Row(3);
+    strings.AllString = std::vector<std::optional<std::string>>{"a", nul};
+    BuffBase test = Row(4);
+    test.AllBuffList = std::vector<std::optional<BuffTest>>{BuffTest{7, nul}};
+    for (const auto& [field, row] :
+         {std::pair{"Name", name}, {"OutLook", outLook}, {"AllString", strings}, {"Name", test}}) {
+        SCOPED_TRACE(row.Id);
+        BuffData t;
+        t.MonsterBuffList = std::vector<std::optional<BuffBase>>{row};
+        auto xml = t.ToXml();
+        ASSERT_FALSE(xml.ok());
+        EXPECT_NE(xml.status().message().find(std::string(field) + " holds a NUL character"),
+                  std::string::npos)
+            << xml.status().message();
+    }
+}
+
 TEST(BuffData, RefusesMalformedXml) {
     struct Case {
         const char* xml;

@@ -154,6 +154,50 @@ TEST(Nrbf, ReadsMultiDimensionalBinaryArrays) {
     EXPECT_EQ(w.value(), s.b);
 }
 
+TEST(Nrbf, NullRunsOfAnyLengthFillTheirArray) {
+    // object[3] with element records `elements`; strings "a" and "b" are written in place.
+    struct Case {
+        const char* name;
+        Bytes elements;
+        std::vector<const char*> expected;  // nullptr for a null element
+    };
+    Bytes a = Bytes().U8(6).I32(2).Str("a");
+    Bytes b = Bytes().U8(6).I32(3).Str("b");
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes s;
+        for (const Bytes& p : parts) s.b.insert(s.b.end(), p.b.begin(), p.b.end());
+        return s;
+    };
+    const Case cases[] = {
+        {"single nulls", join({Bytes().U8(10), a, Bytes().U8(10)}), {nullptr, "a", nullptr}},
+        {"short run", join({a, Bytes().U8(13).U8(2)}), {"a", nullptr, nullptr}},
+        {"long run", join({Bytes().U8(14).I32(2), a}), {nullptr, nullptr, "a"}},
+        {"empty short run first",
+         join({Bytes().U8(13).U8(0), a, b, Bytes().U8(10)}),
+         {"a", "b", nullptr}},
+        {"empty long run between",
+         join({a, Bytes().U8(14).I32(0), b, Bytes().U8(10)}),
+         {"a", "b", nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes s = Bytes().Header(1).U8(16).I32(1).I32(3);
+        s.b.insert(s.b.end(), c.elements.b.begin(), c.elements.b.end());
+        s.End();
+        Result<Graph> g = Read(s.b);
+        ASSERT_TRUE(g.ok()) << g.status().message();
+        const Object& array = *g->Find(1);
+        ASSERT_EQ(array.values.size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            if (c.expected[i] == nullptr) {
+                EXPECT_TRUE(array.values[i].IsNull()) << i;
+            } else {
+                EXPECT_EQ(Deref(g.value(), array.values[i]).text, c.expected[i]) << i;
+            }
+        }
+    }
+}
+
 // A class record "C" (id `id`, library 2) with one Object member whose value record follows.
 Bytes OneMemberClass(int32_t id) {
     Bytes s;
