@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace keel::bench {
@@ -29,16 +29,21 @@ public:
     void Print(const Comparison& c) const {
         auto a = m_ns.find(c.ours), b = m_ns.find(c.base);
         if (a == m_ns.end() || b == m_ns.end() || b->second <= 0) return;  // filtered out or failed
-        // Both figures in the unit that suits the larger one.
-        const double larger = std::max(a->second, b->second);
-        const auto [scale, unit] = larger >= 1e7   ? std::pair{1e6, "ms"}
-                                   : larger >= 1e4 ? std::pair{1e3, "us"}
-                                                   : std::pair{1.0, "ns"};
-        std::printf("  %-60s %9.1f %s vs %9.1f %s  ratio %.2f\n", c.what.c_str(), a->second / scale,
-                    unit, b->second / scale, unit, a->second / b->second);
+        std::printf("  %-60s %s vs %s  ratio %.2f\n", c.what.c_str(), Format(a->second).c_str(),
+                    Format(b->second).c_str(), a->second / b->second);
     }
 
 private:
+    // A time in the unit that suits it: ns below 10 us, us below 10 ms, else ms.
+    static std::string Format(double ns) {
+        const auto [scale, unit] = ns >= 1e7   ? std::pair{1e6, "ms"}
+                                   : ns >= 1e4 ? std::pair{1e3, "us"}
+                                               : std::pair{1.0, "ns"};
+        char text[32];
+        std::snprintf(text, sizeof text, "%9.1f %s", ns / scale, unit);
+        return text;
+    }
+
     std::map<std::string, double> m_ns;
 };
 
