@@ -364,20 +364,20 @@ void PushParent(lua_State* L, std::string_view dotted, std::string* leaf) {
     *leaf = std::string(dotted);
 }
 
-ClassInfo* CreateClass(lua_State* L, ClassRegistry& reg, const ClassSpec& spec) {
+ClassInfo* CreateClass(lua_State* L, ClassRegistry& reg, const ClassDescription& desc) {
     const ClassInfo* base = nullptr;
-    if (spec.baseSlot >= 0 && !(base = reg.Find(spec.baseSlot)))
-        throw std::logic_error(std::string("register the base class of ") + spec.luaName +
+    if (desc.baseSlot >= 0 && !(base = reg.Find(desc.baseSlot)))
+        throw std::logic_error(std::string("register the base class of ") + desc.luaName +
                                " first");
     ClassInfo& c = reg.classes.emplace_back();
-    c.name = spec.luaName;
-    c.slot = spec.slot;
+    c.name = desc.luaName;
+    c.slot = desc.slot;
     c.base = base;
     c.depth = base ? base->depth + 1 : 0;
-    c.engineObject = spec.engineObject;
-    c.toBase = spec.toBase;
-    c.fromObject = spec.fromObject;
-    c.isInstance = spec.isInstance;
+    c.engineObject = desc.engineObject;
+    c.toBase = desc.toBase;
+    c.fromObject = desc.fromObject;
+    c.isInstance = desc.isInstance;
     c.methods = NewTableRef(L, base ? base->methods : LUA_NOREF);
     c.getters = NewTableRef(L, base ? base->getters : LUA_NOREF);
     c.setters = NewTableRef(L, base ? base->setters : LUA_NOREF);
@@ -393,7 +393,7 @@ ClassInfo* CreateClass(lua_State* L, ClassRegistry& reg, const ClassSpec& spec) 
     lua_setfield(L, -2, "__tostring");
     lua_pushcfunction(L, BoxGc);
     lua_setfield(L, -2, "__gc");
-    lua_pushstring(L, spec.luaName);
+    lua_pushstring(L, desc.luaName);
     lua_setfield(L, -2, "__name");
     c.metatable = luaL_ref(L, LUA_REGISTRYINDEX);
 
@@ -408,22 +408,22 @@ ClassInfo* CreateClass(lua_State* L, ClassRegistry& reg, const ClassSpec& spec) 
     lua_setfield(L, -2, "__index");
     lua_rawgeti(L, LUA_REGISTRYINDEX, c.staticSetters);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c.staticGetters);
-    lua_pushstring(L, spec.luaName);
+    lua_pushstring(L, desc.luaName);
     lua_pushcclosure(L, ClassNewIndex, 3);
     lua_setfield(L, -2, "__newindex");
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
     c.classTable = luaL_ref(L, LUA_REGISTRYINDEX);
     std::string leaf;
-    PushParent(L, spec.luaName, &leaf);
+    PushParent(L, desc.luaName, &leaf);
     lua_insert(L, -2);
     lua_setfield(L, -2, leaf.c_str());
     lua_pop(L, 1);
 
-    if (reg.bySlot.size() <= static_cast<size_t>(spec.slot)) reg.bySlot.resize(spec.slot + 1);
-    reg.bySlot[spec.slot] = &c;
+    if (reg.bySlot.size() <= static_cast<size_t>(desc.slot)) reg.bySlot.resize(desc.slot + 1);
+    reg.bySlot[desc.slot] = &c;
     reg.byName[c.name] = &c;
-    reg.byType[std::type_index(*spec.type)] = &c;
+    reg.byType[std::type_index(*desc.type)] = &c;
     reg.inferred.clear();
     return &c;
 }
@@ -542,11 +542,11 @@ int PropertyNameIndex(lua_CFunction running) {
     return 0;
 }
 
-void RegisterClass(lua_State* L, const ClassSpec& spec, std::span<const Member> members) {
+void RegisterClass(lua_State* L, const ClassDescription& desc, std::span<const Member> members) {
     ClassRegistry& reg = Registry(L);
-    ClassInfo* c = reg.Find(spec.slot);
+    ClassInfo* c = reg.Find(desc.slot);
     if (!c) {
-        c = CreateClass(L, reg, spec);
+        c = CreateClass(L, reg, desc);
         UpdateInstanceIndex(L, *c, true);
     }
     for (const Member& m : members) {

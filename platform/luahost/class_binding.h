@@ -132,7 +132,7 @@ inline void* ExactPointer(const Box* box, int slot) {
     return box->pointer;
 }
 
-struct ClassSpec {
+struct ClassDescription {
     const char* luaName;
     int slot;
     int baseSlot;  // -1: no base
@@ -143,7 +143,7 @@ struct ClassSpec {
     bool (*isInstance)(engine::Object*);   // engine classes: dynamic type test
 };
 
-void RegisterClass(lua_State* L, const ClassSpec& spec, std::span<const Member> members);
+void RegisterClass(lua_State* L, const ClassDescription& desc, std::span<const Member> members);
 
 // The object at index as class slot, or nullptr. *destroyed tells a dead engine object apart.
 void* ToPointer(lua_State* L, int index, int slot, bool* destroyed);
@@ -169,18 +169,18 @@ const char* BoundClassName(lua_State* L, int index);
 template <class T, class Base = void>
 void RegisterClass(lua_State* L, const char* luaName, std::span<const Member> members) {
     constexpr bool engineObject = std::is_base_of_v<engine::Object, T>;
-    detail::ClassSpec spec{luaName, detail::TypeSlot<T>(), -1, engineObject, &typeid(T),
-                           nullptr, nullptr, nullptr};
+    detail::ClassDescription desc{
+        luaName, detail::TypeSlot<T>(), -1, engineObject, &typeid(T), nullptr, nullptr, nullptr};
     if constexpr (!std::is_void_v<Base>) {
         static_assert(std::is_base_of_v<Base, T>, "Base must be a base class of T");
-        spec.baseSlot = detail::TypeSlot<Base>();
-        spec.toBase = [](void* p) -> void* { return static_cast<Base*>(static_cast<T*>(p)); };
+        desc.baseSlot = detail::TypeSlot<Base>();
+        desc.toBase = [](void* p) -> void* { return static_cast<Base*>(static_cast<T*>(p)); };
     }
     if constexpr (engineObject) {
-        spec.fromObject = [](engine::Object* o) -> void* { return static_cast<T*>(o); };
-        spec.isInstance = [](engine::Object* o) { return dynamic_cast<T*>(o) != nullptr; };
+        desc.fromObject = [](engine::Object* o) -> void* { return static_cast<T*>(o); };
+        desc.isInstance = [](engine::Object* o) { return dynamic_cast<T*>(o) != nullptr; };
     }
-    detail::RegisterClass(L, spec, members);
+    detail::RegisterClass(L, desc, members);
 }
 
 // A table of named numbers under a dotted Lua name ("Engine.LogType").

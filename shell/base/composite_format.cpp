@@ -1,4 +1,4 @@
-// Composite formatting: the "{index,alignment:spec}" parser and the number formatters behind it.
+// Composite formatting: the "{index,alignment:format}" parser and the number formatters behind it.
 #include "shell/base/composite_format.h"
 
 #include <algorithm>
@@ -171,20 +171,23 @@ std::string General(Decimal d, int maxDigits, char letter) {
     return out;
 }
 
-struct StandardSpec {
+struct StandardFormat {
     char letter;
     int precision;  // -1 when not given
 };
 
 // A standard specifier is one letter and an optional precision; anything else is a custom pattern.
-std::optional<StandardSpec> ParseStandard(std::string_view spec) {
-    if (spec.empty() || !std::isalpha(static_cast<unsigned char>(spec[0]))) return std::nullopt;
-    for (char c : spec.substr(1))
+std::optional<StandardFormat> ParseStandard(std::string_view specifier) {
+    if (specifier.empty() || !std::isalpha(static_cast<unsigned char>(specifier[0])))
+        return std::nullopt;
+    for (char c : specifier.substr(1))
         if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    StandardSpec s{spec[0], -1};
-    if (spec.size() > 1) {
-        if (spec.size() > 3) s.precision = MAX_PRECISION + 1;
-        else std::from_chars(spec.data() + 1, spec.data() + spec.size(), s.precision);
+    StandardFormat s{specifier[0], -1};
+    if (specifier.size() > 1) {
+        if (specifier.size() > 3)
+            s.precision = MAX_PRECISION + 1;
+        else
+            std::from_chars(specifier.data() + 1, specifier.data() + specifier.size(), s.precision);
     }
     return s;
 }
@@ -193,7 +196,7 @@ std::optional<StandardSpec> ParseStandard(std::string_view spec) {
 // ',' between integer placeholders groups thousands, '%' multiplies by 100; quoted text and
 // "\x" are literals, as is any other character. The integer digits are placed at the first
 // placeholder and the fraction at the point.
-std::string Custom(Decimal d, std::string_view spec) {
+std::string Custom(Decimal d, std::string_view specifier) {
     struct Token {
         enum { Literal, IntDigit, Point, FracDigit } type;
         std::string text;
@@ -201,8 +204,8 @@ std::string Custom(Decimal d, std::string_view spec) {
     std::vector<Token> tokens;
     int minInteger = 0, maxFraction = 0, minFraction = 0;
     bool grouped = false, seenPoint = false, seenIntDigit = false;
-    for (size_t i = 0; i < spec.size(); ++i) {
-        char c = spec[i];
+    for (size_t i = 0; i < specifier.size(); ++i) {
+        char c = specifier[i];
         if (c == '0' || c == '#') {
             if (seenPoint) {
                 ++maxFraction;
@@ -222,12 +225,12 @@ std::string Custom(Decimal d, std::string_view spec) {
             d.scale += d.digits.empty() ? 0 : 2;
             tokens.push_back({Token::Literal, "%"});
         } else if (c == '\'' || c == '"') {
-            size_t end = spec.find(c, i + 1);
-            if (end == std::string_view::npos) end = spec.size();
-            tokens.push_back({Token::Literal, std::string(spec.substr(i + 1, end - i - 1))});
+            size_t end = specifier.find(c, i + 1);
+            if (end == std::string_view::npos) end = specifier.size();
+            tokens.push_back({Token::Literal, std::string(specifier.substr(i + 1, end - i - 1))});
             i = end;
-        } else if (c == '\\' && i + 1 < spec.size()) {
-            tokens.push_back({Token::Literal, std::string(1, spec[++i])});
+        } else if (c == '\\' && i + 1 < specifier.size()) {
+            tokens.push_back({Token::Literal, std::string(1, specifier[++i])});
         } else {
             tokens.push_back({Token::Literal, std::string(1, c)});
         }
@@ -256,7 +259,8 @@ std::string Custom(Decimal d, std::string_view spec) {
     return out;
 }
 
-std::optional<std::string> FormatDecimal(const Decimal& d, const StandardSpec& s, int generalDigits) {
+std::optional<std::string> FormatDecimal(const Decimal& d, const StandardFormat& s,
+                                         int generalDigits) {
     int p = s.precision;
     switch (s.letter) {
         case 'F': case 'f': return Fixed(d, p < 0 ? 2 : p, false);
@@ -274,14 +278,14 @@ std::optional<std::string> FormatDecimal(const Decimal& d, const StandardSpec& s
 }
 
 // Integers: D, X and the general form exactly; the other specifiers through the decimal ones.
-std::optional<std::string> FormatInteger(const FormatArg& arg, std::string_view spec) {
+std::optional<std::string> FormatInteger(const FormatArg& arg, std::string_view specifier) {
     bool isSigned = arg.kind() == FormatArg::Kind::Signed;
     bool negative = isSigned && arg.signedValue() < 0;
     uint64_t bitsValue = isSigned ? static_cast<uint64_t>(arg.signedValue()) : arg.unsignedValue();
     uint64_t magnitude = negative ? 0 - bitsValue : bitsValue;
     Decimal d = FromInteger(negative, magnitude);
-    std::optional<StandardSpec> s = ParseStandard(spec);
-    if (!s) return spec.empty() ? Sign(d) + std::to_string(magnitude) : Custom(d, spec);
+    std::optional<StandardFormat> s = ParseStandard(specifier);
+    if (!s) return specifier.empty() ? Sign(d) + std::to_string(magnitude) : Custom(d, specifier);
     if (s->precision > MAX_PRECISION) return std::nullopt;
     switch (s->letter) {
         case 'G': case 'g': case 'R': case 'r':
@@ -308,33 +312,35 @@ std::optional<std::string> FormatInteger(const FormatArg& arg, std::string_view 
     }
 }
 
-std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view spec) {
+std::optional<std::string> FormatValue(const FormatArg& arg, std::string_view specifier) {
     using Kind = FormatArg::Kind;
     switch (arg.kind()) {
         case Kind::Text:
         case Kind::Char: return arg.text();
         case Kind::Bool: return std::string(arg.boolean() ? "True" : "False");
         case Kind::Signed:
-        case Kind::Unsigned: return FormatInteger(arg, spec);
+        case Kind::Unsigned:
+            return FormatInteger(arg, specifier);
         case Kind::Float:
         case Kind::Double: break;
     }
     bool isFloat = arg.kind() == Kind::Float;
     double v = arg.floating();
-    std::optional<StandardSpec> s = ParseStandard(spec);
+    std::optional<StandardFormat> s = ParseStandard(specifier);
     if (s && s->precision > MAX_PRECISION) return std::nullopt;
     if (s && (s->letter == 'D' || s->letter == 'd' || s->letter == 'X' || s->letter == 'x'))
         return std::nullopt;  // integer-only specifiers
     if (std::isnan(v)) return std::string("NaN");
     if (std::isinf(v)) return std::string(v < 0 ? "-Infinity" : "Infinity");
     int generalDigits = isFloat ? FLOAT_GENERAL_DIGITS : DOUBLE_GENERAL_DIGITS;
-    if (spec.empty() || (s && (s->letter == 'R' || s->letter == 'r' ||
-                               ((s->letter == 'G' || s->letter == 'g') && s->precision <= 0)))) {
+    if (specifier.empty() ||
+        (s && (s->letter == 'R' || s->letter == 'r' ||
+               ((s->letter == 'G' || s->letter == 'g') && s->precision <= 0)))) {
         Decimal d = Shortest(v, isFloat);
         int digits = std::max(static_cast<int>(d.digits.size()), generalDigits);
         return General(d, digits, s && s->letter == 'g' ? 'e' : 'E');
     }
-    if (!s) return Custom(Exact(v), spec);
+    if (!s) return Custom(Exact(v), specifier);
     return FormatDecimal(Exact(v), *s, generalDigits);
 }
 
@@ -402,14 +408,14 @@ std::optional<std::string> Compose(std::string_view format, std::span<const Form
             }
             SkipBlanks(format, i);
         }
-        std::string_view spec;
+        std::string_view specifier;
         if (i < format.size() && format[i] == ':') {
             size_t end = format.find_first_of("{}", i + 1);
             if (end == std::string_view::npos || format[end] == '{') {
                 why = "unterminated format item";
                 return std::nullopt;
             }
-            spec = format.substr(i + 1, end - i - 1);
+            specifier = format.substr(i + 1, end - i - 1);
             i = end;
         }
         if (i >= format.size() || format[i] != '}') {
@@ -422,9 +428,9 @@ std::optional<std::string> Compose(std::string_view format, std::span<const Form
                   std::to_string(args.size()) + " argument(s)";
             return std::nullopt;
         }
-        std::optional<std::string> text = FormatValue(args[index], spec);
+        std::optional<std::string> text = FormatValue(args[index], specifier);
         if (!text) {
-            why = "unsupported specifier '" + std::string(spec) + "'";
+            why = "unsupported specifier '" + std::string(specifier) + "'";
             return std::nullopt;
         }
         int pad = width - static_cast<int>(text->size());

@@ -1,5 +1,5 @@
 #pragma once
-// Composite formatting in the style the game's code and data use: "{index[,alignment][:spec]}".
+// Composite formatting in the style the game's code and data use: "{index[,alignment][:format]}".
 //
 // Use it to build log lines and paths from numbered placeholders; "{{" and "}}" are literal
 // braces. The alignment pads to a width (positive: right-aligned, negative: left-aligned). Numbers
