@@ -173,27 +173,26 @@ TypeInfo GraphBuilder::IntDictionaryType(const std::string& valueClass) const {
 }
 
 int32_t GraphBuilder::UserClass(const std::string& name, std::vector<MemberInfo> members) {
-    auto it = m_Classes.find(name);
-    if (it != m_Classes.end()) return it->second;
     ClassInfo c;
     c.name = name;
     c.libraryId = m_LibraryId;
     c.members = std::move(members);
-    auto index = static_cast<int32_t>(m_Graph.classes.size());
-    m_Graph.classes.push_back(std::move(c));
-    m_Classes.emplace(name, index);
-    return index;
+    return AddClass(name, std::move(c));
 }
 
 int32_t GraphBuilder::SystemClass(const std::string& name, std::vector<MemberInfo> members) {
     // Keyed with the member count: an empty dictionary's class records fewer members.
     std::string key = name + "#" + std::to_string(members.size());
-    auto it = m_Classes.find(key);
-    if (it != m_Classes.end()) return it->second;
     ClassInfo c;
     c.name = name;
     c.system = true;
     c.members = std::move(members);
+    return AddClass(key, std::move(c));
+}
+
+int32_t GraphBuilder::AddClass(const std::string& key, ClassInfo c) {
+    auto it = m_Classes.find(key);
+    if (it != m_Classes.end()) return it->second;
     auto index = static_cast<int32_t>(m_Graph.classes.size());
     m_Graph.classes.push_back(std::move(c));
     m_Classes.emplace(key, index);

@@ -139,6 +139,8 @@ public:
 
 private:
     int32_t SystemClass(const std::string& name, std::vector<MemberInfo> members);
+    // The index of the class registered under key, registering c there when there is none.
+    int32_t AddClass(const std::string& key, ClassInfo c);
     std::string Qualified(const std::string& userClass) const { return userClass + ", " + m_LibraryName; }
     Value List(const std::string& listClass, const MemberInfo& itemsMember, const TypeInfo& element, RecordType record,
                std::vector<Value> items, size_t count);

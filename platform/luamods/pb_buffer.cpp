@@ -118,29 +118,11 @@ const luaL_Reg BUFFER_METHODS[] = {
 }  // namespace
 
 PbBuffer* PbTestBuffer(lua_State* L, int idx) {
-    void* p = lua_touserdata(L, idx);
-    if (!p || !lua_getmetatable(L, idx)) return nullptr;
-    luaL_getmetatable(L, PB_BUFFER_META);
-    bool ok = lua_rawequal(L, -1, -2);
-    lua_pop(L, 2);
-    return ok ? static_cast<PbBuffer*>(p) : nullptr;
+    return static_cast<PbBuffer*>(PbTestUserdata(L, idx, PB_BUFFER_META));
 }
 
 void PbRegisterBufferMeta(lua_State* L) {
-    if (!luaL_newmetatable(L, PB_BUFFER_META)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushcfunction(L, Buffer_Gc);
-    lua_setfield(L, -2, "__gc");
-    lua_pushcfunction(L, Buffer_ToString);
-    lua_setfield(L, -2, "__tostring");
-    lua_pushcfunction(L, Buffer_Len);
-    lua_setfield(L, -2, "__len");
-    lua_newtable(L);
-    luaL_register(L, nullptr, BUFFER_METHODS);
-    lua_setfield(L, -2, "__index");
-    lua_pop(L, 1);
+    PbRegisterMeta(L, PB_BUFFER_META, Buffer_Gc, Buffer_ToString, Buffer_Len, BUFFER_METHODS);
 }
 
 PbBuffer* PbNewBuffer(lua_State* L) {

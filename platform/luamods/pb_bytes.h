@@ -17,6 +17,7 @@
 #include "platform/luamods/pb_wire.h"
 
 struct lua_State;
+struct luaL_Reg;
 
 namespace keel::luamods {
 
@@ -43,6 +44,12 @@ PbSlice* PbTestSlice(lua_State* L, int idx);
 PbBuffer* PbNewBuffer(lua_State* L);
 // A string (numbers excluded), the whole of a buffer, or what is left of a slice's current view.
 bool PbToBytes(lua_State* L, int idx, std::string_view& out);
+// The userdata at idx when its metatable is the one registered under metaName, else nullptr.
+void* PbTestUserdata(lua_State* L, int idx, const char* metaName);
+// Registers metaName once, with __gc, __tostring, __len and an __index table of methods
+// (terminated by {nullptr, nullptr}).
+void PbRegisterMeta(lua_State* L, const char* metaName, int (*gc)(lua_State*),
+                    int (*toString)(lua_State*), int (*len)(lua_State*), const luaL_Reg* methods);
 // Register the metatables (both modules need both, to accept either as input).
 void PbRegisterBufferMeta(lua_State* L);
 void PbRegisterSliceMeta(lua_State* L);

@@ -167,12 +167,7 @@ Int64Mode PbCurrentInt64Mode(lua_State* L) {
 }
 
 PbSlice* PbTestSlice(lua_State* L, int idx) {
-    void* p = lua_touserdata(L, idx);
-    if (!p || !lua_getmetatable(L, idx)) return nullptr;
-    luaL_getmetatable(L, PB_SLICE_META);
-    bool ok = lua_rawequal(L, -1, -2);
-    lua_pop(L, 2);
-    return ok ? static_cast<PbSlice*>(p) : nullptr;
+    return static_cast<PbSlice*>(PbTestUserdata(L, idx, PB_SLICE_META));
 }
 
 bool PbToBytes(lua_State* L, int idx, std::string_view& out) {
@@ -195,20 +190,7 @@ bool PbToBytes(lua_State* L, int idx, std::string_view& out) {
 }
 
 void PbRegisterSliceMeta(lua_State* L) {
-    if (!luaL_newmetatable(L, PB_SLICE_META)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushcfunction(L, Slice_Gc);
-    lua_setfield(L, -2, "__gc");
-    lua_pushcfunction(L, Slice_ToString);
-    lua_setfield(L, -2, "__tostring");
-    lua_pushcfunction(L, Slice_Len);
-    lua_setfield(L, -2, "__len");
-    lua_newtable(L);
-    luaL_register(L, nullptr, SLICE_METHODS);
-    lua_setfield(L, -2, "__index");
-    lua_pop(L, 1);
+    PbRegisterMeta(L, PB_SLICE_META, Slice_Gc, Slice_ToString, Slice_Len, SLICE_METHODS);
 }
 
 int PbUnpackFormat(lua_State* L, PbSlice& s, const char* fmt, int arg) {
