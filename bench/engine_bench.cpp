@@ -18,7 +18,7 @@ namespace {
 using namespace keel::engine;
 constexpr int N = 10000;
 
-struct Counter : MonoBehaviour {
+struct Counter : ScriptComponent {
     int ticks = 0;
     void Update() override { benchmark::DoNotOptimize(++ticks); }
 };
@@ -32,7 +32,7 @@ struct Plain : PlainBase {
     void Update() override { benchmark::DoNotOptimize(++ticks); }
 };
 
-struct Host : MonoBehaviour {};
+struct Host : ScriptComponent {};
 
 Routine Waiter(int* n) {
     for (;;) {

@@ -25,7 +25,7 @@ using namespace keel::luahost;
 
 constexpr int CALLS_PER_LOOP = 1000;
 
-class Counter : public engine::MonoBehaviour {
+class Counter : public engine::ScriptComponent {
 public:
     double total = 0;
 };
@@ -70,7 +70,7 @@ struct Host {
     LuaState lua;
     Counter* counter;
     Host() {
-        RegisterClass<Counter, engine::MonoBehaviour>(lua.L(), "Bench.Counter", COUNTER);
+        RegisterClass<Counter, engine::ScriptComponent>(lua.L(), "Bench.Counter", COUNTER);
         counter = engine::GameObject::Create("Counter")->AddComponent<Counter>();
         PushObject(lua.L(), counter);
         lua_setglobal(lua.L(), "counter");

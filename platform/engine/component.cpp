@@ -16,7 +16,7 @@ bool Behaviour::isActiveAndEnabled() const {
 void Behaviour::setEnabled(bool on) {
     if (m_enabled == on) return;
     m_enabled = on;
-    auto* b = dynamic_cast<MonoBehaviour*>(this);
+    auto* b = dynamic_cast<ScriptComponent*>(this);
     if (!b || !gameObject() || !gameObject()->activeInHierarchy() || !b->m_awoken) return;
     if (on && !b->m_enabledNotified) {
         b->m_enabledNotified = true;
@@ -27,14 +27,14 @@ void Behaviour::setEnabled(bool on) {
     }
 }
 
-MonoBehaviour::~MonoBehaviour() {
+ScriptComponent::~ScriptComponent() {
     if (Engine* engine = Engine::Current()) {
         engine->scheduler().StopAll(this);
         engine->UnregisterBehaviour(this);
     }
 }
 
-Coroutine MonoBehaviour::StartCoroutine(Routine routine) {
+Coroutine ScriptComponent::StartCoroutine(Routine routine) {
     if (!gameObject() || !gameObject()->activeInHierarchy()) {
         Log::Error("Coroutine couldn't be started because the the game object '" +
                    (gameObject() ? gameObject()->name() : std::string()) + "' is inactive!");
@@ -43,14 +43,14 @@ Coroutine MonoBehaviour::StartCoroutine(Routine routine) {
     return Engine::Current()->scheduler().Start(routine.Release(), this);
 }
 
-void MonoBehaviour::StopCoroutine(Coroutine routine) {
+void ScriptComponent::StopCoroutine(Coroutine routine) {
     Engine::Current()->scheduler().Stop(routine);
 }
 
-void MonoBehaviour::StopAllCoroutines() {
+void ScriptComponent::StopAllCoroutines() {
     if (Engine* engine = Engine::Current()) engine->scheduler().StopAll(this);
 }
 
-bool MonoBehaviour::ReceiveMessage(std::string_view, const std::string&) { return false; }
+bool ScriptComponent::ReceiveMessage(std::string_view, const std::string&) { return false; }
 
 }  // namespace keel::engine

@@ -2,9 +2,9 @@
 // Components: the behaviour attached to scene objects.
 //
 // A Component belongs to exactly one GameObject, which owns it. A Behaviour adds the enabled flag;
-// a MonoBehaviour receives the frame-loop callbacks, runs routines and takes text messages.
+// a ScriptComponent receives the frame-loop callbacks, runs routines and takes text messages.
 //
-//   struct Spinner : MonoBehaviour {
+//   struct Spinner : ScriptComponent {
 //       void Update() override { transform()->Rotate({0, 90 * Time::deltaTime(), 0}); }
 //   };
 //   go->AddComponent<Spinner>();
@@ -51,9 +51,9 @@ private:
     bool m_enabled = true;
 };
 
-class MonoBehaviour : public Behaviour {
+class ScriptComponent : public Behaviour {
 public:
-    ~MonoBehaviour() override;
+    ~ScriptComponent() override;
 
     // Starts a routine on this component and runs it to its first wait. It ends with the component
     // (destroyed or its scene object deactivated). Returns an empty handle, after logging, when
@@ -79,11 +79,11 @@ public:
     virtual void OnApplicationQuit() {}
 
     // Which of Update, LateUpdate and FixedUpdate type T declares (directly or through a base
-    // below MonoBehaviour); the frame loop calls only those.
+    // below ScriptComponent); the frame loop calls only those.
     enum Callback : uint8_t { UPDATE = 1, LATE_UPDATE = 2, FIXED_UPDATE = 4, ALL_UPDATES = 7 };
     template <class T>
     static constexpr uint8_t CallbacksOf() {
-        using Fn = void (MonoBehaviour::*)();
+        using Fn = void (ScriptComponent::*)();
         return (std::is_same_v<decltype(&T::Update), Fn> ? 0 : UPDATE) |
                (std::is_same_v<decltype(&T::LateUpdate), Fn> ? 0 : LATE_UPDATE) |
                (std::is_same_v<decltype(&T::FixedUpdate), Fn> ? 0 : FIXED_UPDATE);

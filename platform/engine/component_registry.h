@@ -3,7 +3,7 @@
 // three jobs: building objects from template layouts (fields flagged Save), cloning on
 // Instantiate (Clone) and dumping a hierarchy as JSON (Dump).
 //
-//   struct Mover : MonoBehaviour {
+//   struct Mover : ScriptComponent {
 //       float m_Speed = 1;
 //       Handle<Transform> m_Target;   // a reference: remapped inside a cloned hierarchy
 //       static void Reflect(FieldTable<Mover>& t) {
@@ -112,7 +112,7 @@ public:
     const std::vector<const FieldInfo*>& fields() const { return m_fields; }
     const FieldInfo* FindField(std::string_view name) const;
     // Whether a component of this type is a T (T registered as a base, Component, Behaviour,
-    // MonoBehaviour or the type itself).
+    // ScriptComponent or the type itself).
     bool IsA(std::type_index type) const;
     bool isBehaviour() const { return m_isBehaviour; }
     // Adds a default-made component of this type to go (its Awake runs as AddComponent's does).
@@ -372,8 +372,8 @@ public:
         type->m_isBehaviour = std::is_base_of_v<Behaviour, T>;
         type->m_kinds = {typeid(T), typeid(Component)};
         if constexpr (std::is_base_of_v<Behaviour, T>) type->m_kinds.push_back(typeid(Behaviour));
-        if constexpr (std::is_base_of_v<MonoBehaviour, T>)
-            type->m_kinds.push_back(typeid(MonoBehaviour));
+        if constexpr (std::is_base_of_v<ScriptComponent, T>)
+            type->m_kinds.push_back(typeid(ScriptComponent));
         FieldTable<T> table(*type, *this);
         if constexpr (requires(FieldTable<T> & t) { T::Reflect(t); }) T::Reflect(table);
         return Add(std::move(type));

@@ -40,7 +40,7 @@ Engine::Engine(std::unique_ptr<Clock> clock) : m_clock(std::move(clock)) {
     Input::Reset();
     m_activeScene = std::make_unique<Scene>();
     m_activeScene->m_buildIndex = 0;
-    m_persistentScene.m_name = "DontDestroyOnLoad";
+    m_persistentScene.m_name = "KeptAcrossScenes";
     for (auto& list : m_behaviours) list.reserve(1024);
 }
 
@@ -58,16 +58,16 @@ Engine* Engine::Current() { return g_current; }
 template <class F>
 void Engine::ForEachBehaviour(ListKind list, F&& f) {
     // Behaviours added during the loop are appended and seen too; their own flags decide.
-    std::vector<MonoBehaviour*>& items = m_behaviours[list];
+    std::vector<ScriptComponent*>& items = m_behaviours[list];
     for (size_t i = 0; i < items.size(); ++i) {
-        MonoBehaviour* b = items[i];
+        ScriptComponent* b = items[i];
         if (b) f(b);
     }
 }
 
-void Engine::RegisterBehaviour(MonoBehaviour* b) {
-    static constexpr uint8_t WANTS[4] = {0, MonoBehaviour::UPDATE,
-                                         MonoBehaviour::LATE_UPDATE, MonoBehaviour::FIXED_UPDATE};
+void Engine::RegisterBehaviour(ScriptComponent* b) {
+    static constexpr uint8_t WANTS[4] = {0, ScriptComponent::UPDATE,
+                                         ScriptComponent::LATE_UPDATE, ScriptComponent::FIXED_UPDATE};
     for (int list = 0; list < 4; ++list) {
         // Every behaviour is in the ALL list (application events); the others by callback.
         if (list != ALL && !(b->m_callbacks & WANTS[list])) continue;
@@ -77,7 +77,7 @@ void Engine::RegisterBehaviour(MonoBehaviour* b) {
     m_pendingStart.emplace_back(b);
 }
 
-void Engine::UnregisterBehaviour(MonoBehaviour* b) {
+void Engine::UnregisterBehaviour(ScriptComponent* b) {
     for (int list = 0; list < 4; ++list) {
         int32_t at = b->m_listIndex[list];
         if (at >= 0 && static_cast<size_t>(at) < m_behaviours[list].size() &&
@@ -102,11 +102,11 @@ void Engine::Tick() {
     Input::BeginFrame();
     RunFixedSteps();
     RunStarts();
-    ForEachBehaviour(UPDATE, [](MonoBehaviour* b) {
+    ForEachBehaviour(UPDATE, [](ScriptComponent* b) {
         if (b->m_started && b->isActiveAndEnabled()) Guarded(b, "Update", [b] { b->Update(); });
     });
     m_scheduler.Run(RoutineScheduler::Pass::Routines);
-    ForEachBehaviour(LATE_UPDATE, [](MonoBehaviour* b) {
+    ForEachBehaviour(LATE_UPDATE, [](ScriptComponent* b) {
         if (b->m_started && b->isActiveAndEnabled())
             Guarded(b, "LateUpdate", [b] { b->LateUpdate(); });
     });
@@ -128,7 +128,7 @@ void Engine::RunFixedSteps() {
         t.deltaTime = Time::FIXED_STEP;  // fixed-step code reads the step as its delta
         ++m_scheduler.fixedSteps;
         m_scheduler.inFixedStep = true;
-        ForEachBehaviour(FIXED_UPDATE, [](MonoBehaviour* b) {
+        ForEachBehaviour(FIXED_UPDATE, [](ScriptComponent* b) {
             if (b->m_started && b->isActiveAndEnabled())
                 Guarded(b, "FixedUpdate", [b] { b->FixedUpdate(); });
         });
@@ -143,7 +143,7 @@ void Engine::RunStarts() {
     // this frame's updates starts on the next frame.
     m_startNow.swap(m_pendingStart);
     for (size_t i = 0; i < m_startNow.size(); ++i) {
-        MonoBehaviour* b = m_startNow[i].Get();
+        ScriptComponent* b = m_startNow[i].Get();
         if (!b || b->m_started) continue;
         if (!b->m_awoken || !b->isActiveAndEnabled()) {
             m_pendingStart.push_back(m_startNow[i]);
@@ -186,9 +186,9 @@ void Engine::DestroyImmediate(Object* object) {
             return;
         }
         GameObject* go = component->gameObject();
-        if (auto* b = dynamic_cast<MonoBehaviour*>(component)) {
+        if (auto* b = dynamic_cast<ScriptComponent*>(component)) {
             // Its callbacks may destroy it, or its scene object, at once.
-            Handle<MonoBehaviour> alive = b;
+            Handle<ScriptComponent> alive = b;
             if (b->m_enabledNotified) {
                 b->m_enabledNotified = false;
                 Guarded(b, "OnDisable", [b] { b->OnDisable(); });
@@ -213,7 +213,7 @@ void Engine::DestroyImmediate(Object* object) {
     Log::Warning("DestroyImmediate: " + object->name() + " is not a scene object or component");
 }
 
-void Engine::DontDestroyOnLoad(GameObject* object) {
+void Engine::KeepAcrossScenes(GameObject* object) {
     if (!object || !g_current) return;
     Transform* root = object->transform()->root();
     GameObject* go = root->gameObject();
@@ -261,7 +261,7 @@ void Engine::SendMessage(std::string objectName, std::string method, std::string
         bool received = false;
         Handle<GameObject> alive = go;  // a receiver may destroy it at once
         for (size_t i = 0; alive && i < go->components().size(); ++i) {
-            auto* b = dynamic_cast<MonoBehaviour*>(go->components()[i].get());
+            auto* b = dynamic_cast<ScriptComponent*>(go->components()[i].get());
             if (b && b->ReceiveMessage(method, text)) received = true;
         }
         if (!received) Log::Warning("SendMessage " + method + " has no receiver!");
@@ -289,9 +289,9 @@ void Engine::Compact() {
     if (!m_holes) return;
     m_holes = false;
     for (int list = 0; list < 4; ++list) {
-        std::vector<MonoBehaviour*>& items = m_behaviours[list];
+        std::vector<ScriptComponent*>& items = m_behaviours[list];
         size_t keep = 0;
-        for (MonoBehaviour* b : items) {
+        for (ScriptComponent* b : items) {
             if (!b) continue;
             b->m_listIndex[list] = static_cast<int32_t>(keep);
             items[keep++] = b;
@@ -301,19 +301,19 @@ void Engine::Compact() {
 }
 
 void Engine::SetPaused(bool paused) {
-    ForEachBehaviour(ALL, [paused](MonoBehaviour* b) {
+    ForEachBehaviour(ALL, [paused](ScriptComponent* b) {
         Guarded(b, "OnApplicationPause", [b, paused] { b->OnApplicationPause(paused); });
     });
 }
 
 void Engine::SetFocused(bool focused) {
-    ForEachBehaviour(ALL, [focused](MonoBehaviour* b) {
+    ForEachBehaviour(ALL, [focused](ScriptComponent* b) {
         Guarded(b, "OnApplicationFocus", [b, focused] { b->OnApplicationFocus(focused); });
     });
 }
 
 void Engine::Shutdown() {
-    ForEachBehaviour(ALL, [](MonoBehaviour* b) {
+    ForEachBehaviour(ALL, [](ScriptComponent* b) {
         Guarded(b, "OnApplicationQuit", [b] { b->OnApplicationQuit(); });
     });
     detail::ShutdownAssets();

@@ -53,7 +53,7 @@ public:
     static void Destroy(Object* object);
     static void DestroyImmediate(Object* object);
     // Keeps a root object (and its hierarchy) across scene loads.
-    static void DontDestroyOnLoad(GameObject* object);
+    static void KeepAcrossScenes(GameObject* object);
 
     Scene& activeScene() { return *m_activeScene; }
     Scene& persistentScene() { return m_persistentScene; }
@@ -62,8 +62,8 @@ public:
     size_t behaviourCount() const { return m_behaviours[ALL].size(); }
 
     // Internal to the engine.
-    void RegisterBehaviour(MonoBehaviour* behaviour);
-    void UnregisterBehaviour(MonoBehaviour* behaviour);
+    void RegisterBehaviour(ScriptComponent* behaviour);
+    void UnregisterBehaviour(ScriptComponent* behaviour);
     void RequestSceneLoad(int buildIndex) { m_pendingScene = buildIndex; }
 
 private:
@@ -83,9 +83,9 @@ private:
     RoutineScheduler m_scheduler;
     std::unique_ptr<Scene> m_activeScene;
     Scene m_persistentScene;
-    std::vector<MonoBehaviour*> m_behaviours[4];  // in order of creation; holes until compacted
-    std::vector<Handle<MonoBehaviour>> m_pendingStart;
-    std::vector<Handle<MonoBehaviour>> m_startNow;
+    std::vector<ScriptComponent*> m_behaviours[4];  // in order of creation; holes until compacted
+    std::vector<Handle<ScriptComponent>> m_pendingStart;
+    std::vector<Handle<ScriptComponent>> m_startNow;
     std::vector<Handle<Object>> m_pendingDestroy;
     std::vector<Handle<Object>> m_destroyNow;
     bool m_holes = false;

@@ -74,7 +74,7 @@ Scene* GameObject::scene() const {
     return go->m_scene;
 }
 
-void GameObject::SetCallbacks(MonoBehaviour* behaviour, uint8_t callbacks) {
+void GameObject::SetCallbacks(ScriptComponent* behaviour, uint8_t callbacks) {
     behaviour->m_callbacks = callbacks;
 }
 
@@ -83,11 +83,11 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     c->m_gameObject = this;
     c->setName(name());
     m_components.push_back(std::move(component));
-    auto* b = dynamic_cast<MonoBehaviour*>(c);
+    auto* b = dynamic_cast<ScriptComponent*>(c);
     if (!b) return;
     Engine::Current()->RegisterBehaviour(b);
     if (!m_activeInHierarchy) return;  // Awake waits for the first activation
-    Handle<MonoBehaviour> alive = b;
+    Handle<ScriptComponent> alive = b;
     b->m_awoken = true;
     Guarded(b, "Awake", [b] { b->Awake(); });
     if (alive && b->enabled() && m_activeInHierarchy && !b->m_enabledNotified) {
@@ -134,7 +134,7 @@ void GameObject::NotifyActivated() {
     Handle<GameObject> alive = this;
     // Index 0 is the transform, so restarting at 0 misses no behaviour.
     for (size_t i = 0; i < m_components.size() && m_activeInHierarchy; ++i) {
-        auto* b = dynamic_cast<MonoBehaviour*>(m_components[i].get());
+        auto* b = dynamic_cast<ScriptComponent*>(m_components[i].get());
         if (!b) continue;
         if (!b->m_awoken) {
             b->m_awoken = true;
@@ -154,7 +154,7 @@ void GameObject::NotifyActivated() {
 void GameObject::NotifyDeactivated() {
     Handle<GameObject> alive = this;
     for (size_t i = 0; i < m_components.size(); ++i) {
-        auto* b = dynamic_cast<MonoBehaviour*>(m_components[i].get());
+        auto* b = dynamic_cast<ScriptComponent*>(m_components[i].get());
         if (!b) continue;
         b->StopAllCoroutines();
         if (b->m_enabledNotified) {
@@ -172,7 +172,7 @@ void GameObject::NotifyDestroy() {
     NotifyDeactivated();  // also when a callback destroyed it while it was being deactivated
     if (!alive) return;
     for (size_t i = 0; i < m_components.size(); ++i) {
-        auto* b = dynamic_cast<MonoBehaviour*>(m_components[i].get());
+        auto* b = dynamic_cast<ScriptComponent*>(m_components[i].get());
         if (!b) continue;
         b->StopAllCoroutines();
         if (b->m_awoken) {

@@ -20,7 +20,7 @@
 namespace keel::engine {
 
 class Scene;
-class MonoBehaviour;
+class ScriptComponent;
 
 class GameObject final : public Object {
 public:
@@ -41,7 +41,7 @@ public:
     T* AddComponent(Args&&... args) {
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = component.get();
-        if constexpr (std::is_base_of_v<MonoBehaviour, T>) SetCallbacks(raw, T::template CallbacksOf<T>());
+        if constexpr (std::is_base_of_v<ScriptComponent, T>) SetCallbacks(raw, T::template CallbacksOf<T>());
         Attach(std::move(component));
         return raw;
     }
@@ -91,7 +91,7 @@ private:
     GameObject(std::string name, TransformKind kind);
 
     void Attach(std::unique_ptr<Component> component);
-    static void SetCallbacks(MonoBehaviour* behaviour, uint8_t callbacks);
+    static void SetCallbacks(ScriptComponent* behaviour, uint8_t callbacks);
     void RemoveComponent(Component* component);
     void RefreshActive(bool parentActive);  // recompute activeInHierarchy below, notifying
     void NotifyActivated();

@@ -100,7 +100,7 @@ RoutineSlot* RoutineScheduler::Acquire() {
     return m_slots.back().get();
 }
 
-Coroutine RoutineScheduler::Start(Routine::Handle h, MonoBehaviour* owner) {
+Coroutine RoutineScheduler::Start(Routine::Handle h, ScriptComponent* owner) {
     if (!h) return {};
     RoutineSlot* slot = Acquire();
     slot->handle = h;
@@ -155,7 +155,7 @@ void RoutineScheduler::Stop(Coroutine c) {
     if (slot->generation == c.generation && slot->handle) Cancel(slot);
 }
 
-void RoutineScheduler::StopAll(const MonoBehaviour* owner) {
+void RoutineScheduler::StopAll(const ScriptComponent* owner) {
     if (!owner || owner->m_routineCount == 0) return;
     for (size_t i = 0; i < m_active.size() && owner->m_routineCount > 0; ++i)
         if (m_active[i]->owner == owner) Cancel(m_active[i]);

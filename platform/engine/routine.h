@@ -2,7 +2,7 @@
 // Routines: work that runs across frames, written as C++20 coroutines.
 //
 // A function returning Routine is lazily started: calling it makes the routine, and
-// MonoBehaviour::StartCoroutine runs it to its first wait. A routine ends with its component.
+// ScriptComponent::StartCoroutine runs it to its first wait. A routine ends with its component.
 //
 //   Routine Blink(Image* img) {
 //       co_await WaitForSeconds{0.5f};        // scaled game time
@@ -27,7 +27,7 @@
 
 namespace keel::engine {
 
-class MonoBehaviour;
+class ScriptComponent;
 struct RoutineSlot;
 
 class Routine {

@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the engine: the scheduler that keeps started routines and resumes them in the
-// frame phases. Components reach it through MonoBehaviour::StartCoroutine; the frame loop runs
+// frame phases. Components reach it through ScriptComponent::StartCoroutine; the frame loop runs
 // its passes. Not for use outside platform/engine.
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace keel::engine {
 
 struct RoutineSlot {
     Routine::Handle handle;
-    MonoBehaviour* owner = nullptr;
+    ScriptComponent* owner = nullptr;
     WaitKind wait = WaitKind::None;
     bool done = false;
     bool cancelled = false;
@@ -35,11 +35,11 @@ public:
     ~RoutineScheduler();
 
     // Takes the coroutine, runs it to its first wait. Returns an empty Coroutine when h is empty.
-    Coroutine Start(Routine::Handle h, MonoBehaviour* owner);
+    Coroutine Start(Routine::Handle h, ScriptComponent* owner);
     // Starts child for parent (which is suspending); false when the child ended at once.
     bool StartChild(Routine::Handle child, RoutineSlot* parent);
     void Stop(Coroutine c);
-    void StopAll(const MonoBehaviour* owner);
+    void StopAll(const ScriptComponent* owner);
     void Run(Pass pass);
     // Destroys every routine (engine shutdown).
     void Clear();

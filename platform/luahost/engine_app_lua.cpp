@@ -1,5 +1,5 @@
 // Application-wide engine services from Lua: Engine.Time, Engine.Application, Engine.Screen,
-// Engine.PlayerPrefs (the persistent preferences) and Engine.Input.
+// Engine.Preferences (the persistent preferences) and Engine.Input.
 #include "platform/engine/application.h"
 #include "platform/engine/input.h"
 #include "platform/engine/preferences.h"
@@ -119,49 +119,48 @@ constexpr Member SCREEN[] = {
     KEEL_LUA_STATIC_SET(Screen, sleepTimeout),
 };
 
-// Engine.PlayerPrefs: SetInt/SetFloat/SetString(key, v), GetInt/GetFloat/GetString(key [,
+// Engine.Preferences: SetInt/SetFloat/SetString(key, v), GetInt/GetFloat/GetString(key [,
 // default]), HasKey, DeleteKey, DeleteAll
-struct PlayerPrefs {};
-int PlayerPrefs_SetInt(lua_State* L) {
+int Preferences_SetInt(lua_State* L) {
     Preferences::SetInt(Check<std::string_view>(L, 1), Check<int>(L, 2));
     return 0;
 }
-int PlayerPrefs_SetFloat(lua_State* L) {
+int Preferences_SetFloat(lua_State* L) {
     Preferences::SetFloat(Check<std::string_view>(L, 1), Check<float>(L, 2));
     return 0;
 }
-int PlayerPrefs_SetString(lua_State* L) {
+int Preferences_SetString(lua_State* L) {
     Preferences::SetString(Check<std::string_view>(L, 1), Check<std::string_view>(L, 2));
     return 0;
 }
-int PlayerPrefs_GetInt(lua_State* L) {
+int Preferences_GetInt(lua_State* L) {
     return Push(L, Preferences::GetInt(Check<std::string_view>(L, 1), Opt<int>(L, 2, 0)));
 }
-int PlayerPrefs_GetFloat(lua_State* L) {
+int Preferences_GetFloat(lua_State* L) {
     return Push(L, Preferences::GetFloat(Check<std::string_view>(L, 1), Opt<float>(L, 2, 0)));
 }
-int PlayerPrefs_GetString(lua_State* L) {
+int Preferences_GetString(lua_State* L) {
     return Push(
         L, Preferences::GetString(Check<std::string_view>(L, 1), Opt<std::string_view>(L, 2, {})));
 }
-int PlayerPrefs_HasKey(lua_State* L) {
+int Preferences_HasKey(lua_State* L) {
     return Push(L, Preferences::HasKey(Check<std::string_view>(L, 1)));
 }
-int PlayerPrefs_DeleteKey(lua_State* L) {
+int Preferences_DeleteKey(lua_State* L) {
     Preferences::DeleteKey(Check<std::string_view>(L, 1));
     return 0;
 }
-int PlayerPrefs_DeleteAll(lua_State*) {
+int Preferences_DeleteAll(lua_State*) {
     Preferences::DeleteAll();
     return 0;
 }
 
-constexpr Member PLAYER_PREFS[] = {
-    KEEL_LUA_FUNCTION(PlayerPrefs, SetInt),    KEEL_LUA_FUNCTION(PlayerPrefs, SetFloat),
-    KEEL_LUA_FUNCTION(PlayerPrefs, SetString), KEEL_LUA_FUNCTION(PlayerPrefs, GetInt),
-    KEEL_LUA_FUNCTION(PlayerPrefs, GetFloat),  KEEL_LUA_FUNCTION(PlayerPrefs, GetString),
-    KEEL_LUA_FUNCTION(PlayerPrefs, HasKey),    KEEL_LUA_FUNCTION(PlayerPrefs, DeleteKey),
-    KEEL_LUA_FUNCTION(PlayerPrefs, DeleteAll),
+constexpr Member PREFERENCES[] = {
+    KEEL_LUA_FUNCTION(Preferences, SetInt),    KEEL_LUA_FUNCTION(Preferences, SetFloat),
+    KEEL_LUA_FUNCTION(Preferences, SetString), KEEL_LUA_FUNCTION(Preferences, GetInt),
+    KEEL_LUA_FUNCTION(Preferences, GetFloat),  KEEL_LUA_FUNCTION(Preferences, GetString),
+    KEEL_LUA_FUNCTION(Preferences, HasKey),    KEEL_LUA_FUNCTION(Preferences, DeleteKey),
+    KEEL_LUA_FUNCTION(Preferences, DeleteAll),
 };
 
 // Engine.Input: GetMouseButtonDown/Up/GetMouseButton(button), mousePosition, touchCount
@@ -196,7 +195,7 @@ void RegisterApplicationTypes(lua_State* L) {
     RegisterEnum(
         L, "Engine.SleepTimeout",
         {{"NeverSleep", Application::NEVER_SLEEP}, {"SystemSetting", Application::SYSTEM_SETTING}});
-    RegisterClass<PlayerPrefs>(L, "Engine.PlayerPrefs", PLAYER_PREFS);
+    RegisterClass<Preferences>(L, "Engine.Preferences", PREFERENCES);
     RegisterClass<Input>(L, "Engine.Input", INPUT);
 }
 

@@ -1,5 +1,5 @@
 // The engine base classes every script sees: Engine.Object, Engine.Component,
-// Engine.Behaviour, Engine.MonoBehaviour (with StartCoroutine), Engine.AsyncOperation,
+// Engine.Behaviour, Engine.ScriptComponent (with StartCoroutine), Engine.AsyncOperation,
 // Engine.Routine, and IsNull.
 #include <memory>
 #include <stdexcept>
@@ -18,7 +18,7 @@ namespace {
 using engine::AsyncOperation;
 using engine::Behaviour;
 using engine::Component;
-using engine::MonoBehaviour;
+using engine::ScriptComponent;
 using engine::Object;
 using engine::Routine;
 
@@ -73,8 +73,8 @@ Routine RunThenSignal(Routine routine, std::shared_ptr<AsyncOperation> ended) {
 
 // mb:StartCoroutine(routine) -> an Engine.AsyncOperation, done once the routine has ended (for
 // coroutine.www). Takes the routine: it runs on mb, to its first wait at once, and ends with mb.
-int MonoBehaviour_StartCoroutine(lua_State* L) {
-    MonoBehaviour* behaviour = CheckObject<MonoBehaviour>(L, 1);
+int ScriptComponent_StartCoroutine(lua_State* L) {
+    ScriptComponent* behaviour = CheckObject<ScriptComponent>(L, 1);
     Routine* routine = CheckObject<Routine>(L, 2);
     if (!*routine) throw ArgError(2, "Engine.Routine already started");
     engine::GameObject* go = behaviour->gameObject();
@@ -86,7 +86,7 @@ int MonoBehaviour_StartCoroutine(lua_State* L) {
     return Push(L, ended);
 }
 
-constexpr Member MONO_BEHAVIOUR[] = {KEEL_LUA_METHOD(MonoBehaviour, StartCoroutine)};
+constexpr Member SCRIPT_COMPONENT[] = {KEEL_LUA_METHOD(ScriptComponent, StartCoroutine)};
 
 // op.isDone, op.progress (read)
 int AsyncOperation_get_isDone(lua_State* L) {
@@ -113,7 +113,7 @@ void RegisterEngineCore(lua_State* L) {
     RegisterClass<Object>(L, "Engine.Object", OBJECT);
     RegisterClass<Component, Object>(L, "Engine.Component", std::span<const Member>());
     RegisterClass<Behaviour, Component>(L, "Engine.Behaviour", BEHAVIOUR);
-    RegisterClass<MonoBehaviour, Behaviour>(L, "Engine.MonoBehaviour", MONO_BEHAVIOUR);
+    RegisterClass<ScriptComponent, Behaviour>(L, "Engine.ScriptComponent", SCRIPT_COMPONENT);
     RegisterClass<AsyncOperation>(L, "Engine.AsyncOperation", ASYNC_OPERATION);
     RegisterClass<Routine>(L, "Engine.Routine", std::span<const Member>());
     lua_pushcfunction(L, &IsNull);

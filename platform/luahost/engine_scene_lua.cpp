@@ -22,7 +22,7 @@ using engine::Vec2;
 using engine::Vec3;
 
 // Engine.Object.Destroy(obj) (at the end of the frame), DestroyImmediate(obj),
-// DontDestroyOnLoad(go), FindObjectFromInstanceID(id) -> object or nil
+// KeepAcrossScenes(go), FindObjectFromInstanceID(id) -> object or nil
 int Object_Destroy(lua_State* L) {
     engine::Engine::Destroy(CheckObject<Object>(L, 1));
     return 0;
@@ -35,8 +35,8 @@ int Object_DestroyImmediate(lua_State* L) {
     engine::Engine::DestroyImmediate(target);
     return 0;
 }
-int Object_DontDestroyOnLoad(lua_State* L) {
-    engine::Engine::DontDestroyOnLoad(CheckObject<GameObject>(L, 1));
+int Object_KeepAcrossScenes(lua_State* L) {
+    engine::Engine::KeepAcrossScenes(CheckObject<GameObject>(L, 1));
     return 0;
 }
 int Object_FindObjectFromInstanceID(lua_State* L) {
@@ -46,7 +46,7 @@ int Object_FindObjectFromInstanceID(lua_State* L) {
 constexpr Member OBJECT[] = {
     KEEL_LUA_FUNCTION(Object, Destroy),
     KEEL_LUA_FUNCTION(Object, DestroyImmediate),
-    KEEL_LUA_FUNCTION(Object, DontDestroyOnLoad),
+    KEEL_LUA_FUNCTION(Object, KeepAcrossScenes),
     KEEL_LUA_FUNCTION(Object, FindObjectFromInstanceID),
 };
 

@@ -23,12 +23,12 @@ void RegisterLogger(lua_State* L);
 void RegisterProfiler(lua_State* L);
 // ScriptFiles.GetText, `require` and `dofile` through the reader (script_reader_lua.cpp).
 void RegisterScriptFiles(lua_State* L);
-// Engine.Object, Component, Behaviour, MonoBehaviour, AsyncOperation, Routine, IsNull
+// Engine.Object, Component, Behaviour, ScriptComponent, AsyncOperation, Routine, IsNull
 // (engine_lua.cpp).
 void RegisterEngineCore(lua_State* L);
 // Engine.GameObject, Transform, RectTransform and the Object statics (engine_scene_lua.cpp).
 void RegisterSceneTypes(lua_State* L);
-// Engine.Time, Application, Screen, PlayerPrefs, Input (engine_app_lua.cpp).
+// Engine.Time, Application, Screen, Preferences, Input (engine_app_lua.cpp).
 void RegisterApplicationTypes(lua_State* L);
 // Engine.AssetBundle, its requests and manifest, and the asset kinds (engine_assets_lua.cpp).
 void RegisterAssetTypes(lua_State* L);

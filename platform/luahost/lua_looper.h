@@ -17,7 +17,7 @@
 
 namespace keel::luahost {
 
-class LuaLooper final : public engine::MonoBehaviour {
+class LuaLooper final : public engine::ScriptComponent {
 public:
     explicit LuaLooper(const LuaState& state) : m_beats(state.beats()) {}
 

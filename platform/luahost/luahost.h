@@ -4,7 +4,7 @@
 //   LuaState lua;                                        // lua_state.h
 //   InstallScriptRoutines(lua, hostComponent);           // script_routines.h
 //   hostObject->AddComponent<LuaLooper>(lua);            // lua_looper.h
-//   RegisterClass<Mover, MonoBehaviour>(lua.L(), "Game.Mover", MOVER_MEMBERS);  // class_binding.h
+//   RegisterClass<Mover, ScriptComponent>(lua.L(), "Game.Mover", MOVER_MEMBERS);  // class_binding.h
 //   lua.DoFile("main.lua");
 //
 // See docs/scripting.md for what scripts see. Main thread only.

@@ -55,7 +55,7 @@ struct ScriptRoutine {
 
 // The host component, shared by the start and stop functions as their upvalue.
 struct RoutineHost {
-    engine::Handle<engine::MonoBehaviour> host;
+    engine::Handle<engine::ScriptComponent> host;
     std::shared_ptr<detail::StateCore> core;
 };
 
@@ -148,7 +148,7 @@ int SetThenYield(lua_State* L) {
 int Start(lua_State* L) {
     auto* host = static_cast<RoutineHost*>(lua_touserdata(L, lua_upvalueindex(1)));
     luaL_checktype(L, 1, LUA_TFUNCTION);
-    engine::MonoBehaviour* component = host->host.Get();
+    engine::ScriptComponent* component = host->host.Get();
     if (!component || !component->gameObject() || !component->gameObject()->activeInHierarchy())
         return luaL_error(L, "coroutine.start: the routine host is missing or inactive");
     int nargs = lua_gettop(L) - 1;
@@ -169,7 +169,7 @@ int Stop(lua_State* L) {
     ScriptRoutine* r = RoutineOf(L, 1);
     if (!r || r->stopped) return 0;
     r->stopped = true;
-    if (engine::MonoBehaviour* component = host->host.Get()) component->StopCoroutine(r->coroutine);
+    if (engine::ScriptComponent* component = host->host.Get()) component->StopCoroutine(r->coroutine);
     return 0;
 }
 
@@ -180,7 +180,7 @@ int HostGc(lua_State* L) {
 
 }  // namespace
 
-void InstallScriptRoutines(LuaState& state, engine::MonoBehaviour* host) {
+void InstallScriptRoutines(LuaState& state, engine::ScriptComponent* host) {
     lua_State* L = state.L();
     lua_getfield(L, LUA_REGISTRYINDEX, ROUTINES_KEY);
     if (lua_isnil(L, -1)) {

@@ -23,6 +23,6 @@ namespace keel::luahost {
 
 // Installs the routine functions into the coroutine table; routines run on host (borrowed;
 // held as a handle).
-void InstallScriptRoutines(LuaState& state, engine::MonoBehaviour* host);
+void InstallScriptRoutines(LuaState& state, engine::ScriptComponent* host);
 
 }  // namespace keel::luahost

@@ -21,7 +21,7 @@
 
 namespace keel::shell {
 
-class AssetManager : public engine::MonoBehaviour {
+class AssetManager : public engine::ScriptComponent {
 public:
     static AssetManager* instance();
     ~AssetManager() override;

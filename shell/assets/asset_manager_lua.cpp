@@ -187,7 +187,7 @@ constexpr Member METHODS[] = {
 }  // namespace
 
 void RegisterAssetManager(lua_State* L) {
-    RegisterClass<AssetManager, engine::MonoBehaviour>(L, "AssetManager", METHODS);
+    RegisterClass<AssetManager, engine::ScriptComponent>(L, "AssetManager", METHODS);
 }
 
 }  // namespace keel::shell

@@ -19,7 +19,7 @@
 namespace keel::shell {
 
 template <class T>
-class MonoSingleton : public engine::MonoBehaviour {
+class MonoSingleton : public engine::ScriptComponent {
 public:
     static T* Instance() { return m_Instance; }
 

@@ -19,7 +19,7 @@ namespace keel::shell {
 template <class T>
 T* CreatePersistentInstance(const char* name) {
     engine::GameObject* go = engine::GameObject::Create(name);
-    engine::Engine::DontDestroyOnLoad(go);
+    engine::Engine::KeepAcrossScenes(go);
     go->transform()->setLocalPosition({0, 0, 0});
     go->transform()->setLocalRotation(engine::Quat::Identity());
     go->transform()->setLocalScale({1, 1, 1});

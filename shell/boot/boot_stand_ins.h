@@ -14,11 +14,11 @@ namespace keel::shell {
 // The stand-ins reached so far, in order ("NetworkManager", "CsjAdManager.Init", ...).
 std::vector<std::string>& BootTrace();
 
-struct NetworkManager : engine::MonoBehaviour {
+struct NetworkManager : engine::ScriptComponent {
     void Awake() override { BootTrace().push_back("NetworkManager"); }
 };
 
-struct HttpUtil : engine::MonoBehaviour {
+struct HttpUtil : engine::ScriptComponent {
     inline static HttpUtil* Instance = nullptr;
     void Awake() override {
         Instance = this;
@@ -29,20 +29,20 @@ struct HttpUtil : engine::MonoBehaviour {
     }
 };
 
-struct QuickSdkListen : engine::MonoBehaviour {
+struct QuickSdkListen : engine::ScriptComponent {
     void Awake() override { BootTrace().push_back("QuickSdkListen"); }
 };
 
-struct BuglySDK : engine::MonoBehaviour {
+struct BuglySDK : engine::ScriptComponent {
     void Awake() override { BootTrace().push_back("BuglySDK"); }
     void Start() override { BootTrace().push_back("BuglySDK.Start"); }
 };
 
-struct ExternalInterface : engine::MonoBehaviour {
+struct ExternalInterface : engine::ScriptComponent {
     void Awake() override { BootTrace().push_back("ExternalInterface"); }
 };
 
-struct CsjAdManager : engine::MonoBehaviour {
+struct CsjAdManager : engine::ScriptComponent {
     static CsjAdManager* instance();
     void Init() { BootTrace().push_back("CsjAdManager.Init"); }
     ~CsjAdManager() override;

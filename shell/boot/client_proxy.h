@@ -16,7 +16,7 @@
 
 namespace keel::shell {
 
-class ClientProxy : public engine::MonoBehaviour {
+class ClientProxy : public engine::ScriptComponent {
 public:
     void Start() override;
 

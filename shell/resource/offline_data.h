@@ -23,7 +23,7 @@
 
 namespace keel::shell {
 
-class OfflineData : public engine::MonoBehaviour {
+class OfflineData : public engine::ScriptComponent {
 public:
     engine::Handle<engine::Rigidbody> m_Rigidbody;  // first in the hierarchy
     engine::Handle<engine::Collider> m_Collider;    // first in the hierarchy

@@ -10,7 +10,7 @@ namespace keel::shell {
 
 void RFramework::Awake() {
     MonoSingleton<RFramework>::Awake();
-    engine::Engine::DontDestroyOnLoad(gameObject());
+    engine::Engine::KeepAcrossScenes(gameObject());
 }
 
 void RFramework::InitLoad() {

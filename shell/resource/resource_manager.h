@@ -48,7 +48,7 @@ public:
 
     // Creates the loading queues and starts the loading routine on `mono`; it runs until that
     // component is destroyed. Call once, after AssetBundleManager::LoadAssetBundleConfig.
-    void Init(engine::MonoBehaviour* mono);
+    void Init(engine::ScriptComponent* mono);
 
     // Synchronous load of an asset of kind T (a GameObjectTemplate, Sprite, SpriteAtlas, TextAsset,
     // ... or engine::Asset for any kind). Adds one hold, also when the cached asset is of another
@@ -152,7 +152,7 @@ private:
     int64_t m_Guid = 0;
     ClassObjectPool<AsyncLoadResParam> m_AsyncLoadResParamPool{ASYNC_PARAM_POOL_CAPACITY};
     ClassObjectPool<AsyncCallBack> m_AsyncCallBackPool{ASYNC_CALLBACK_POOL_CAPACITY};
-    engine::Handle<engine::MonoBehaviour> m_Startmono;
+    engine::Handle<engine::ScriptComponent> m_Startmono;
     std::array<std::deque<AsyncLoadResParam*>, RES_NUM> m_LoadingAssetList;  // first in, first out
     std::unordered_map<uint32_t, std::unique_ptr<AsyncLoadResParam>> m_LoadingAssetDic;  // owns pending
 };

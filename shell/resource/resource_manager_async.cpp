@@ -26,7 +26,7 @@ LoadResPriority Valid(LoadResPriority priority) {
 
 }  // namespace
 
-void ResourceManager::Init(engine::MonoBehaviour* mono) {
+void ResourceManager::Init(engine::ScriptComponent* mono) {
     for (auto& queue : m_LoadingAssetList) queue.clear();
     m_Startmono = mono;
     if (mono != nullptr) mono->StartCoroutine(AsyncLoadCor());

@@ -24,7 +24,7 @@
 
 namespace keel::shell {
 
-class LuaClient : public engine::MonoBehaviour {
+class LuaClient : public engine::ScriptComponent {
 public:
     // The running host; set when the component is created, cleared by Destroy.
     inline static LuaClient* Instance = nullptr;

@@ -15,7 +15,7 @@
 
 namespace keel::shell {
 
-class UpdateView : public engine::MonoBehaviour {
+class UpdateView : public engine::ScriptComponent {
 public:
     void Start() override;
 

@@ -101,14 +101,14 @@ Engine.Application.targetFrameRate = 30
 check(Engine.Application.targetFrameRate == 30, "targetFrameRate")
 Engine.Screen.sleepTimeout = Engine.SleepTimeout.NeverSleep
 check(Engine.Screen.sleepTimeout == -1 and type(Engine.Screen.fullScreen) == "boolean", "Screen")
-Engine.PlayerPrefs.SetInt("keel.lua.n", 4)
-Engine.PlayerPrefs.SetString("keel.lua.s", "x")
-Engine.PlayerPrefs.SetFloat("keel.lua.f", 0.5)
-check(Engine.PlayerPrefs.GetInt("keel.lua.n") == 4 and Engine.PlayerPrefs.GetString("keel.lua.s") == "x"
-      and Engine.PlayerPrefs.GetFloat("keel.lua.f") == 0.5, "PlayerPrefs")
-Engine.PlayerPrefs.DeleteKey("keel.lua.n")
-check(not Engine.PlayerPrefs.HasKey("keel.lua.n") and Engine.PlayerPrefs.GetInt("keel.lua.n", 9) == 9, "DeleteKey")
-Engine.PlayerPrefs.DeleteAll()
+Engine.Preferences.SetInt("keel.lua.n", 4)
+Engine.Preferences.SetString("keel.lua.s", "x")
+Engine.Preferences.SetFloat("keel.lua.f", 0.5)
+check(Engine.Preferences.GetInt("keel.lua.n") == 4 and Engine.Preferences.GetString("keel.lua.s") == "x"
+      and Engine.Preferences.GetFloat("keel.lua.f") == 0.5, "Preferences")
+Engine.Preferences.DeleteKey("keel.lua.n")
+check(not Engine.Preferences.HasKey("keel.lua.n") and Engine.Preferences.GetInt("keel.lua.n", 9) == 9, "DeleteKey")
+Engine.Preferences.DeleteAll()
 check(Engine.Input.GetMouseButton(0) == false and Engine.Input.touchCount == 0
       and Engine.Input.mousePosition.x == 0, "Input")
 check(not Engine.Input.GetMouseButtonDown(0) and not Engine.Input.GetMouseButtonUp(0), "Input edges")

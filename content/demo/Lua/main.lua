@@ -41,7 +41,7 @@ function OnLevelWasLoaded(level)
 end
 
 function OnApplicationBackground()
-  Engine.PlayerPrefs.SetInt("demo.backgrounded", Engine.PlayerPrefs.GetInt("demo.backgrounded") + 1)
+  Engine.Preferences.SetInt("demo.backgrounded", Engine.Preferences.GetInt("demo.backgrounded") + 1)
 end
 
 function OnApplicationForeground()

@@ -15,7 +15,7 @@
 namespace keel::testing {
 
 // A component whose text field may name an asset, as UI images name their sprites.
-struct SpriteHolder : engine::MonoBehaviour {
+struct SpriteHolder : engine::ScriptComponent {
     std::string m_Sprite;
     static void Reflect(engine::FieldTable<SpriteHolder>& t) {
         t.Field("sprite", &SpriteHolder::m_Sprite, engine::Save | engine::Clone | engine::Dump);

@@ -24,7 +24,7 @@ protected:
 };
 
 // Waits for one operation inside a routine and notes the frame it resumed in.
-struct Waiter : MonoBehaviour {
+struct Waiter : ScriptComponent {
     std::shared_ptr<AsyncOperation> op;
     int resumedFrame = -1;
     Routine Wait() {

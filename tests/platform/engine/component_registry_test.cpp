@@ -36,7 +36,7 @@ TEST_F(TemplateTest, RegistryServesOneTablePerTypeWithBaseFieldsFirst) {
     EXPECT_EQ(fast->FindField("tint")->kind(), FieldKind::Color);
 
     EXPECT_TRUE(fast->IsA(typeid(Mover)));
-    EXPECT_TRUE(fast->IsA(typeid(MonoBehaviour)));
+    EXPECT_TRUE(fast->IsA(typeid(ScriptComponent)));
     EXPECT_TRUE(fast->IsA(typeid(Component)));
     EXPECT_FALSE(mover->IsA(typeid(FastMover)));
     EXPECT_TRUE(fast->isBehaviour());

@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::string>* g_events = nullptr;
 
-struct Recorder : MonoBehaviour {
+struct Recorder : ScriptComponent {
     std::string tag;
     explicit Recorder(std::string t) : tag(std::move(t)) {}
     void Rec(const char* what) {
@@ -43,7 +43,7 @@ struct Spawner : Recorder {
 };
 
 // Runs the hooks it is given from its callbacks.
-struct Reactor : MonoBehaviour {
+struct Reactor : ScriptComponent {
     std::function<void(Reactor&)> awake, enable, disable, destroy, message;
     void Awake() override { Run(awake); }
     void OnEnable() override { Run(enable); }
@@ -282,7 +282,7 @@ TEST_F(Lifecycle, FindSeesOnlyActiveObjects) {
 }
 
 TEST_F(Lifecycle, ExceptionInUpdateIsLoggedAndOthersRun) {
-    struct Thrower : MonoBehaviour {
+    struct Thrower : ScriptComponent {
         void Update() override { throw std::runtime_error("boom"); }
     };
     GameObject* go = GameObject::Create("A");
@@ -301,7 +301,7 @@ TEST_F(Lifecycle, ScenesLoadAtEndOfFrameAndKeepSurvivors) {
     GameObject* keep = GameObject::Create("Keep");
     GameObject* child = GameObject::Create("KeepChild");
     child->transform()->SetParent(keep->transform());
-    Engine::DontDestroyOnLoad(child);  // applies to its root
+    Engine::KeepAcrossScenes(child);  // applies to its root
     Handle<GameObject> gone = GameObject::Create("Gone");
     SceneManager::LoadScene(3);
     EXPECT_TRUE(gone);
@@ -315,7 +315,7 @@ TEST_F(Lifecycle, ScenesLoadAtEndOfFrameAndKeepSurvivors) {
 }
 
 TEST_F(Lifecycle, MessagesReachNamedObjectOnMainThread) {
-    struct Receiver : MonoBehaviour {
+    struct Receiver : ScriptComponent {
         std::string got;
         bool ReceiveMessage(std::string_view method, const std::string& text) override {
             if (method != "OnGameMessage") return false;
@@ -380,7 +380,7 @@ TEST_F(Lifecycle, ShutdownSendsQuitThenDestroys) {
 TEST_F(Lifecycle, ApplicationEventsReachBehavioursWithoutFrameCallbacks) {
     // Declares no Update, LateUpdate or FixedUpdate: it is in no per-frame list, yet still hears
     // pause, focus and quit.
-    struct Listener : MonoBehaviour {
+    struct Listener : ScriptComponent {
         std::vector<std::string>* out = nullptr;
         void OnApplicationPause(bool p) override { out->push_back(p ? "pause" : "resume"); }
         void OnApplicationFocus(bool f) override { out->push_back(f ? "focus" : "blur"); }

@@ -9,7 +9,7 @@ using namespace keel::engine;
 
 namespace {
 
-struct Host : MonoBehaviour {};
+struct Host : ScriptComponent {};
 
 class Routines : public keel::testing::EngineTest {
 protected:

@@ -13,7 +13,7 @@ using keel::testing::TemplateTest;
 
 namespace {
 
-struct NameAtAwake : MonoBehaviour {
+struct NameAtAwake : ScriptComponent {
     std::string seen;
     void Awake() override { seen = gameObject()->name(); }
 };

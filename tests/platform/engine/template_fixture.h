@@ -10,7 +10,7 @@
 
 namespace keel::testing {
 
-struct Mover : engine::MonoBehaviour {
+struct Mover : engine::ScriptComponent {
     bool m_Flag = false;
     int32_t m_Count = 0;
     float m_Speed = 1;

@@ -19,7 +19,7 @@ using engine::Vec3;
 
 enum class Mode { Slow = 0, Fast = 1 };
 
-class Mover : public engine::MonoBehaviour {
+class Mover : public engine::ScriptComponent {
 public:
     float speed = 1;
     Vec3 position;
@@ -170,7 +170,7 @@ int Node_Self(lua_State* L) { return Push(L, CheckObject<Node>(L, 1)->shared_fro
 constexpr Member NODE[] = {KEEL_LUA_FUNCTION(Node, New), KEEL_LUA_METHOD(Node, Self)};
 
 void RegisterTestClasses(lua_State* L) {
-    RegisterClass<Mover, engine::MonoBehaviour>(L, "Test.Mover", MOVER);
+    RegisterClass<Mover, engine::ScriptComponent>(L, "Test.Mover", MOVER);
     RegisterClass<Packet>(L, "Test.Packet", PACKET);
     RegisterClass<Shape>(L, "Test.Shape", SHAPE);
     RegisterClass<Square, Shape>(L, "Test.Square", SQUARE);
@@ -265,10 +265,10 @@ TEST_F(ClassBinding, InheritedMembersAndOneUserdataPerObject) {
     EXPECT_EQ(Eval<std::string>("tostring(fast)"), "Test.Mover: Runner");
     Run("fast.speed = 5");
     EXPECT_EQ(fast->speed, 5.0f);
-    // A plain behaviour is seen as Engine.MonoBehaviour: no Mover members.
-    SetGlobal("plain", go->AddComponent<engine::MonoBehaviour>());
+    // A plain behaviour is seen as Engine.ScriptComponent: no Mover members.
+    SetGlobal("plain", go->AddComponent<engine::ScriptComponent>());
     EXPECT_TRUE(Eval<bool>("plain.speed == nil and plain.enabled == true"));
-    EXPECT_NE(ErrorOf("plain.speed = 1").find("Engine.MonoBehaviour has no property 'speed'"),
+    EXPECT_NE(ErrorOf("plain.speed = 1").find("Engine.ScriptComponent has no property 'speed'"),
               std::string::npos);
 }
 

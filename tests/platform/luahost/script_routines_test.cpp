@@ -25,7 +25,7 @@ protected:
     ScriptRoutines() {
         host = engine::GameObject::Create("Lua");
         host->AddComponent<LuaLooper>(*lua);
-        InstallScriptRoutines(*lua, host->AddComponent<engine::MonoBehaviour>());
+        InstallScriptRoutines(*lua, host->AddComponent<engine::ScriptComponent>());
         RegisterFunctions(L(), "T", T);
         Run("marks = {}; function mark(s) marks[#marks + 1] = s .. '@' .. T.frame() end");
     }
@@ -46,7 +46,7 @@ engine::Routine Traced(std::vector<std::string>* events,
 class EngineRoutines : public ScriptRoutines {
 protected:
     EngineRoutines() {
-        worker = engine::GameObject::Create("Worker")->AddComponent<engine::MonoBehaviour>();
+        worker = engine::GameObject::Create("Worker")->AddComponent<engine::ScriptComponent>();
         Push(L(), worker);
         lua_setglobal(L(), "worker");
     }
@@ -62,7 +62,7 @@ protected:
         return std::string(what) + "@" + std::to_string(frame);
     }
 
-    engine::MonoBehaviour* worker;
+    engine::ScriptComponent* worker;
     std::vector<std::string> events;
 };
 
@@ -276,7 +276,7 @@ TEST_F(ScriptRoutines, RoutinesEndWithTheHostAndTheState) {
     EXPECT_NE(ErrorOf("coroutine.start(function() end)").find("routine host is missing"),
               std::string::npos);
     // A routine still waiting when the state closes is dropped quietly.
-    InstallScriptRoutines(*lua, other->AddComponent<engine::MonoBehaviour>());
+    InstallScriptRoutines(*lua, other->AddComponent<engine::ScriptComponent>());
     Run("coroutine.start(function() coroutine.wait(1) end)");
     lua.reset();
     eng().RunFrames(60);

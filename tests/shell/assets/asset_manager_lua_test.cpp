@@ -24,7 +24,7 @@ protected:
         AddFramework();
         luahost::RegisterEngineTypes(lua->L());
         shell::RegisterAssetManager(lua->L());
-        auto* host = engine::GameObject::Create("Lua")->AddComponent<engine::MonoBehaviour>();
+        auto* host = engine::GameObject::Create("Lua")->AddComponent<engine::ScriptComponent>();
         luahost::InstallScriptRoutines(*lua, host);
     }
     // Runs code; the Lua error message, or "".

@@ -181,7 +181,7 @@ TEST_F(Boot, RedownloadStopsBeforeSdksAndScripts) {
 }
 
 TEST_F(Boot, ScriptsAreAddedBeforeThePanelGoes) {
-    struct DestroyProbe : engine::MonoBehaviour {
+    struct DestroyProbe : engine::ScriptComponent {
         void OnDestroy() override { BootTrace().push_back("UpdatePanel destroyed"); }
     };
     Channel(R"({"channel": "x"})");

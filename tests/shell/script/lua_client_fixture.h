@@ -77,7 +77,7 @@ protected:
     template <class Client = shell::LuaClient>
     Client* AddClient() {
         engine::GameObject* go = engine::GameObject::Create("ClientProxy");
-        engine::Engine::DontDestroyOnLoad(go);
+        engine::Engine::KeepAcrossScenes(go);
         return go->AddComponent<Client>();
     }
 

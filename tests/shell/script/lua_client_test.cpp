@@ -27,7 +27,7 @@ const char* const COUNTING_MAIN = R"(
     function OnApplicationForeground() foreground = foreground + 1 end
     function OnLevelWasLoaded(level) levels[#levels + 1] = level end
     function OnApplicationQuit()
-      Engine.PlayerPrefs.SetInt("quit", Engine.PlayerPrefs.GetInt("quit") + 1)
+      Engine.Preferences.SetInt("quit", Engine.Preferences.GetInt("quit") + 1)
     end
 )";
 
@@ -374,7 +374,7 @@ TEST_F(LuaClientSuite, ScriptsCannotDestroyTheirHostAtOnceButCanAtTheEndOfTheFra
             otherGone = IsNull(other)
             coroutine.step()
             Engine.Object.Destroy(parent)
-            Engine.PlayerPrefs.SetInt("afterDestroy", 1)
+            Engine.Preferences.SetInt("afterDestroy", 1)
           end)
         end
     )"}});
