@@ -1,14 +1,14 @@
 // Asset checks: kinds by extension, byte checks per kind, references between assets.
 #include "app/pack/asset_checks.h"
 
-#include <stb_image.h>
-
-#include <climits>
-#include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "app/pack/pack_error.h"
+#include "app/pack/pack_files.h"
 #include "app/pack/pack_layout.h"
+#include "platform/engine/json_reader.h"
+#include "platform/engine/png_image.h"
 #include "platform/engine/scene_layout.h"
 
 namespace keel::app::pack {
@@ -38,22 +38,22 @@ void CollectLayoutReferences(const json& node, std::vector<std::string>& out) {
         for (const json& child : *c) CollectLayoutReferences(child, out);
 }
 
+json ParseJson(const std::string& file, const std::string& bytes) {
+    std::string error;
+    std::optional<json> j = engine::ReadJson(bytes, &error);
+    if (!j) throw PackError(file, "not valid JSON: " + error);
+    return std::move(*j);
+}
+
 json ParseObject(const std::string& file, const std::string& bytes, const char* what) {
-    json j = json::parse(bytes, nullptr, false);
-    if (j.is_discarded() || !j.is_object())
-        throw PackError(file, std::string(what) + " must be a JSON object");
+    json j = ParseJson(file, bytes);
+    if (!j.is_object()) throw PackError(file, std::string(what) + " must be a JSON object");
     return j;
 }
 
 void CheckPng(const std::string& file, const std::string& bytes) {
-    static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    int w = 0, h = 0, channels = 0;
-    bool ok = bytes.size() >= 8 && std::memcmp(bytes.data(), SIGNATURE, 8) == 0 &&
-              bytes.size() <= INT_MAX &&
-              stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                    static_cast<int>(bytes.size()), &w, &h, &channels) != 0 &&
-              w > 0 && h > 0;
-    if (!ok) throw PackError(file, "not a PNG image");
+    std::string error;
+    if (!engine::ReadPngImage(bytes, &error)) throw PackError(file, error);
 }
 
 void CheckAudio(const std::string& file, const std::string& bytes) {
@@ -77,7 +77,7 @@ AssetKind KindFromName(std::string_view path) {
         {".skel.json", AssetKind::SkeletonData},
     };
     for (const Suffix& s : SUFFIXES)
-        if (path.ends_with(s.suffix)) return s.kind;
+        if (EndsWithNoCase(path, s.suffix)) return s.kind;
     return AssetKind::Text;
 }
 
@@ -85,9 +85,10 @@ AssetReferences CheckAsset(const std::string& file, AssetKind kind, const std::s
     AssetReferences refs;
     switch (kind) {
         case AssetKind::Template: {
+            json layout = ParseJson(file, bytes);
             std::string error;
-            if (!engine::SceneLayout::Parse(bytes, &error)) throw PackError(file, error);
-            CollectLayoutReferences(json::parse(bytes), refs.paths);
+            if (!engine::SceneLayout::FromJson(layout, &error)) throw PackError(file, error);
+            CollectLayoutReferences(layout, refs.paths);
             break;
         }
         case AssetKind::Sprite:
@@ -116,8 +117,7 @@ AssetReferences CheckAsset(const std::string& file, AssetKind kind, const std::s
             CheckAudio(file, bytes);
             break;
         case AssetKind::SkeletonData:
-            if (json::parse(bytes, nullptr, false).is_discarded())
-                throw PackError(file, "skeleton data must be JSON");
+            ParseJson(file, bytes);
             break;
         case AssetKind::Text:
         case AssetKind::Manifest:

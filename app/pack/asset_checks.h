@@ -5,10 +5,10 @@
 //   AssetKind kind = KindFromName("Assets/Res/prefabs/ui/Login.prefab");     // Template
 //   AssetReferences refs = CheckAsset(file, kind, bytes);  // PackError naming file when bad
 //
-// Kinds by extension: .prefab template (a scene layout), .png sprite, .spriteatlas atlas,
-// .mat material, .wav/.ogg audio, .skel.json skeleton, anything else text. A reference is a text
-// starting with "Assets/" among a template's component field values or a material's property
-// values; an atlas's "texture" entries must be assets of the atlas's own bundle. Templates are
+// Kinds by extension, in any letter case: .prefab template (a scene layout), .png sprite,
+// .spriteatlas atlas, .mat material, .wav/.ogg audio, .skel.json skeleton, anything else text.
+// PNGs are decoded with the engine's limits. A reference is a text starting with "Assets/" among
+// a template's component field values or a material's property values; an atlas's "texture" entries must be assets of the atlas's own bundle. Templates are
 // checked against the component types registered at the time of the call. Any thread.
 
 #include <string>

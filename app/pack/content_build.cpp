@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "app/pack/resource_files.h"
 #include "app/pack/script_bundles.h"
 #include "platform/engine/asset_bundle_writer.h"
+#include "platform/engine/json_reader.h"
+#include "shell/base/package_settings.h"
 #include "shell/resource/asset_bundle_config.h"
 #include "shell/resource/crc32.h"
 
@@ -30,9 +34,9 @@ using engine::AssetKind;
 namespace {
 
 struct SourceAsset {
-    std::string path;  // the project path, "Assets/Res/..."
-    std::string file;  // the source file, for messages
-    std::string bytes;
+    std::string path;   // the project path, "Assets/Res/..."
+    std::string file;   // the source file
+    std::string bytes;  // a data table's converted bytes; other assets stay in their files
     AssetKind kind = AssetKind::Text;
     size_t bundle = 0;       // index into the rules' bundles
     bool converted = false;  // a data table: bytes made from its XML form
@@ -47,15 +51,10 @@ void WriteBundle(const engine::AssetBundleWriter& writer, const fs::path& file) 
 }
 
 void CheckJsonObject(const std::string& bytes, const fs::path& file) {
-    nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw PackError(file.string(), "must be a JSON object");
-}
-
-bool Inside(const fs::path& inner, const fs::path& outer) {
-    std::error_code ec;
-    fs::path a = fs::weakly_canonical(inner, ec), b = fs::weakly_canonical(outer, ec);
-    auto [mismatch, rest] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
-    return mismatch == b.end();
+    std::string error;
+    std::optional<nlohmann::json> j = engine::ReadJson(bytes, &error);
+    if (!j) throw PackError(file.string(), "must be a JSON object: " + error);
+    if (!j->is_object()) throw PackError(file.string(), "must be a JSON object");
 }
 
 class ContentBuild {
@@ -64,7 +63,8 @@ public:
         : m_src(options.source),
           m_luaSocket(options.luaSocketFolder),
           m_server(work / SERVER_DIR),
-          m_package(work / PACKAGE_DIR) {}
+          m_package(work / PACKAGE_DIR),
+          m_progress(options.progress) {}
 
     PackSummary Run() {
         BundleRules rules = BundleRules::Load(m_src / RULES_FILE);
@@ -97,7 +97,7 @@ private:
                     file, "listed twice: this file and " + it->second.file + " both give " + path);
         };
         fs::path assetDir = m_src / ASSETS_DIR;
-        for (const std::string& rel : ListFiles(assetDir))
+        for (const std::string& rel : ListFiles(assetDir, m_src))
             add({std::string(ASSETS_DIR) + "/" + rel,
                  (assetDir / rel).string(),
                  {},
@@ -105,8 +105,8 @@ private:
                  0,
                  false});
         fs::path tableDir = m_src / TABLES_DIR;
-        for (const std::string& rel : ListFiles(tableDir)) {
-            if (!rel.ends_with(".xml")) continue;
+        for (const std::string& rel : ListFiles(tableDir, m_src)) {
+            if (!EndsWithNoCase(rel, ".xml")) continue;
             fs::path file = tableDir / rel;
             add({DataTableAssetPath(file), file.string(), ConvertDataTable(file), AssetKind::Text,
                  0, true});
@@ -115,6 +115,8 @@ private:
         std::vector<SourceAsset> assets;
         std::vector<std::string> paths;
         for (auto& [path, a] : byPath) {
+            if (!engine::AssetBundleWriter::IsValidName(path))
+                throw PackError(a.file, "the file name is not valid UTF-8 (a bundle can't hold it)");
             paths.push_back(path);
             assets.push_back(std::move(a));
         }
@@ -122,10 +124,7 @@ private:
         for (size_t i = 0; i < assets.size(); ++i) {
             SourceAsset& a = assets[i];
             a.bundle = holders[i];
-            if (!a.converted) {
-                a.kind = rules.KindOf(a.path).value_or(KindFromName(a.path));
-                a.bytes = ReadWholeFile(a.file);
-            }
+            if (!a.converted) a.kind = rules.KindOf(a.path).value_or(KindFromName(a.path));
         }
         return assets;
     }
@@ -144,8 +143,13 @@ private:
             for (const std::string& dep : b.dependencies)
                 graph.Add(b.name, dep, "declared in " + rules.file());
 
-        for (const SourceAsset& a : assets) {
-            AssetReferences refs = CheckAsset(a.file, a.kind, a.bytes);
+        for (size_t i = 0; i < assets.size(); ++i) {
+            const SourceAsset& a = assets[i];
+            Progress("checking", i, assets.size());
+            // Text is taken as it is; other kinds are read one at a time for their check.
+            AssetReferences refs;
+            if (a.converted || a.kind != AssetKind::Text)
+                refs = CheckAsset(a.file, a.kind, a.converted ? a.bytes : ReadWholeFile(a.file));
             const std::string& holder = rules.bundles()[a.bundle].name;
             auto find = [&](const std::string& path) {
                 auto it = byPath.find(path);
@@ -177,7 +181,10 @@ private:
         config.ABList.emplace();
         std::map<uint32_t, const SourceAsset*> keys;
         for (const SourceAsset& a : assets) {
-            writers[a.bundle].Add(a.path, a.kind, a.bytes);
+            if (a.converted)
+                writers[a.bundle].Add(a.path, a.kind, a.bytes);
+            else
+                writers[a.bundle].AddFile(a.path, a.kind, a.file);
             uint32_t crc = shell::Crc32::GetCrc32(a.path);
             auto [it, fresh] = keys.emplace(crc, &a);
             if (!fresh)
@@ -194,8 +201,10 @@ private:
             config.ABList->push_back(std::move(entry));
         }
         fs::path data = m_server / DATA_DIR;
-        for (size_t i = 0; i < writers.size(); ++i)
+        for (size_t i = 0; i < writers.size(); ++i) {
+            Progress("writing bundle " + rules.bundles()[i].name, i, writers.size());
             WriteBundle(writers[i], data / rules.bundles()[i].name);
+        }
 
         formats::Result<std::vector<uint8_t>> stream = config.ToNrbf();
         if (!stream.ok())
@@ -219,7 +228,7 @@ private:
         std::error_code ec;
         if (!fs::is_regular_file(lua / "main.lua", ec))
             throw PackError((lua / "main.lua").string(), "missing file (the entry script)");
-        std::vector<ScriptSource> scripts = CollectScripts(lua, m_luaSocket);
+        std::vector<ScriptSource> scripts = CollectScripts(lua, m_src, m_luaSocket);
         std::map<std::string, engine::AssetBundleWriter> bundles = ScriptBundles(scripts);
         fs::path dir = m_server / SCRIPT_DIR;
         std::vector<engine::AssetBundleManifest::Entry> manifest;
@@ -240,28 +249,88 @@ private:
     void WritePackage() {
         fs::path src = m_src / PACKAGE_SOURCE_DIR;
         std::string settings = ReadWholeFile(src / SETTINGS_FILE);
-        CheckJsonObject(settings, src / SETTINGS_FILE);
+        std::string error;
+        if (!shell::PackageSettings::Parse(settings, &error))
+            throw PackError((src / SETTINGS_FILE).string(), error);
         WriteWholeFile(m_package / SETTINGS_FILE, settings);
         fs::path resources = src / RESOURCES_DIR;
         CheckJsonObject(ReadWholeFile(resources / CHANNEL_FILE), resources / CHANNEL_FILE);
-        for (const std::string& rel : ListFiles(resources))
-            WriteWholeFile(m_package / RESOURCES_DIR / rel, ReadWholeFile(resources / rel));
+        for (const std::string& rel : ListFiles(resources, m_src))
+            CopyWholeFile(resources / rel, m_package / RESOURCES_DIR / rel);
+        Progress("copying the package", 0, 1);
         for (const std::string& rel : ListFiles(m_server))
-            WriteWholeFile(m_package / PACKAGE_ASSETS_DIR / rel, ReadWholeFile(m_server / rel));
+            CopyWholeFile(m_server / rel, m_package / PACKAGE_ASSETS_DIR / rel);
+    }
+
+    void Progress(const std::string& step, size_t done, size_t total) {
+        if (m_progress)
+            m_progress(step + " (" + std::to_string(done + 1) + "/" + std::to_string(total) + ")");
     }
 
     fs::path m_src;
     fs::path m_luaSocket;
     fs::path m_server;
     fs::path m_package;
+    std::function<void(const std::string&)> m_progress;
 };
 
-// Replaces out/name with work/name.
-void SwapIn(const fs::path& work, const fs::path& out, const char* name) {
+// The outputs a build replaces, each marked as the build's own by MARKER_FILE.
+constexpr const char* OUTPUTS[] = {SERVER_DIR, PACKAGE_DIR};
+
+// Refuses an output folder that exists but is not a previous build's.
+void CheckReplaceable(const fs::path& folder) {
     std::error_code ec;
-    fs::remove_all(out / name, ec);
-    if (!ec) fs::rename(work / name, out / name, ec);
-    if (ec) throw PackError((out / name).string(), "can't replace the folder: " + ec.message());
+    if (!fs::exists(fs::symlink_status(folder, ec))) return;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)) ||
+        !fs::is_regular_file(folder / MARKER_FILE, ec))
+        throw PackError(folder.string(), std::string("exists and was not made by keel pack (no ") +
+                                             MARKER_FILE + " in it); move it away or remove it");
+}
+
+// Moves every output from work into out together: the old ones are first moved aside into
+// work/old, and put back if any move fails.
+void SwapIn(const fs::path& work, const fs::path& out) {
+    const fs::path old = work / "old";
+    std::error_code ec;
+    fs::create_directories(old, ec);
+    std::vector<const char*> movedAside, movedIn;
+    auto undo = [&] {
+        std::error_code ignored;
+        for (const char* name : movedIn) fs::rename(out / name, work / name, ignored);
+        for (const char* name : movedAside) fs::rename(old / name, out / name, ignored);
+    };
+    for (const char* name : OUTPUTS) {
+        if (ec) break;
+        std::error_code absent;
+        if (!fs::exists(fs::symlink_status(out / name, absent))) continue;
+        fs::rename(out / name, old / name, ec);
+        if (!ec) movedAside.push_back(name);
+    }
+    for (const char* name : OUTPUTS) {
+        if (ec) break;
+        fs::rename(work / name, out / name, ec);
+        if (!ec) movedIn.push_back(name);
+    }
+    if (ec) {
+        undo();
+        throw PackError(out.string(), "can't replace the outputs: " + ec.message());
+    }
+}
+
+// Refuses empty names and a source tree and output folder inside one another.
+void CheckFolders(const PackOptions& options) {
+    if (options.source.empty()) throw PackError("keel pack", "the source folder is empty text");
+    if (options.output.empty()) throw PackError("keel pack", "the output folder is empty text");
+    std::error_code ec;
+    if (!fs::is_directory(options.source, ec))
+        throw PackError(options.source.string(), "missing folder");
+    if (IsInside(options.output, options.source))
+        throw PackError(options.output.string(),
+                        "the output folder can't be inside the source tree");
+    if (IsInside(options.source, options.output))
+        throw PackError(options.source.string(),
+                        "the source tree can't be inside the output folder");
+    for (const char* name : OUTPUTS) CheckReplaceable(options.output / name);
 }
 
 }  // namespace
@@ -270,20 +339,16 @@ bool BuildContent(const PackOptions& options, PackSummary* summary, std::string*
     fs::path work = options.output / (".keel-pack-" + std::to_string(::getpid()));
     std::error_code ec;
     try {
-        if (!fs::is_directory(options.source, ec))
-            throw PackError(options.source.string(), "missing folder");
-        if (Inside(options.output, options.source))
-            throw PackError(options.output.string(),
-                            "the output folder can't be inside the source tree");
+        CheckFolders(options);
         fs::remove_all(work, ec);
         fs::create_directories(work, ec);
         if (ec) throw PackError(work.string(), "can't create the folder: " + ec.message());
         *summary = ContentBuild(options, work).Run();
-        SwapIn(work, options.output, SERVER_DIR);
-        SwapIn(work, options.output, PACKAGE_DIR);
+        for (const char* name : OUTPUTS) WriteWholeFile(work / name / MARKER_FILE, "");
+        SwapIn(work, options.output);
     } catch (const PackError& e) {
         *error = e.what();
-        fs::remove_all(work, ec);
+        if (!options.output.empty()) fs::remove_all(work, ec);
         return false;
     }
     fs::remove_all(work, ec);

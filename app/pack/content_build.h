@@ -10,11 +10,14 @@
 //       ..."
 //
 // The same input gives byte-identical output. On failure nothing in OUT changes: the outputs are
-// built beside them and swapped in at the end. The source layout and outputs are described in
+// built beside them and swapped in together at the end. An existing OUT/server or OUT/package
+// is replaced only when a previous build made it (its marker file is in it); SRC and OUT may
+// not lie inside one another. The source layout and outputs are described in
 // the README ("Content build"). Main thread (component types must be registered before).
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace keel::app::pack {
@@ -24,6 +27,8 @@ struct PackOptions {
     std::filesystem::path output;
     // Where LuaSocket's Lua-side files are (Debian's lua-socket package).
     std::filesystem::path luaSocketFolder = "/usr/share/lua/5.1";
+    // Told what the build is doing, step by step (for a progress line); may be empty.
+    std::function<void(const std::string&)> progress;
 };
 
 struct PackSummary {

@@ -52,8 +52,9 @@ std::string FileListText(const std::filesystem::path& root,
         if (entry.find_first_of("|\r\n") != std::string::npos)
             throw PackError((root / entry).string(),
                             "a listed path can't hold '|' or a line break");
-        std::string tag =
-            shell::Md5::ToHex(shell::Md5::Of(ReadWholeFile(root / entry)), shell::Md5::Case::Lower);
+        shell::Md5 md5;
+        ReadFileInPieces(root / entry, [&](std::string_view piece) { md5.Update(piece); });
+        std::string tag = shell::Md5::ToHex(md5.Final(), shell::Md5::Case::Lower);
         list += entry + "|" + tag + "\n";
     }
     return list;

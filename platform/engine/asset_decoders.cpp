@@ -1,6 +1,5 @@
 // Asset decoders: bundle entry bytes to asset data, one decoder per kind. Any thread: the
 // factories they return make the engine objects later, on the main thread.
-#include <stb_image.h>
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
@@ -14,42 +13,30 @@
 #include "platform/engine/asset_bundle_manifest.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/game_object_template.h"
+#include "platform/engine/json_reader.h"
+#include "platform/engine/png_image.h"
 
 namespace keel::engine::detail {
 namespace {
 
 using nlohmann::json;
 
-constexpr int64_t MAX_PIXELS = 64ll << 20;
-
 struct DecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 std::shared_ptr<const Image> DecodePng(const std::string& bytes) {
-    static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), SIGNATURE, 8) != 0)
-        throw DecodeError("not a PNG image");
-    auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    int len = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data, len, &w, &h, &channels) || w <= 0 || h <= 0)
-        throw DecodeError(std::string("bad PNG image: ") + stbi_failure_reason());
-    if (static_cast<int64_t>(w) * h > MAX_PIXELS) throw DecodeError("PNG image too large");
-    stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &channels, 4);
-    if (!pixels) throw DecodeError(std::string("bad PNG image: ") + stbi_failure_reason());
-    auto image = std::make_shared<Image>();
-    image->width = w;
-    image->height = h;
-    image->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(pixels);
+    std::string error;
+    std::shared_ptr<const Image> image = ReadPngImage(bytes, &error);
+    if (!image) throw DecodeError(error);
     return image;
 }
 
 json ParseJson(const std::string& bytes) {
-    json j = json::parse(bytes, nullptr, false);
-    if (j.is_discarded()) throw DecodeError("not valid JSON");
-    return j;
+    std::string error;
+    std::optional<json> j = ReadJson(bytes, &error);
+    if (!j) throw DecodeError("not valid JSON: " + error);
+    return std::move(*j);
 }
 
 uint32_t Le32(const unsigned char* p) {
@@ -265,12 +252,14 @@ AssetFactory DecodeKind(const BundleArchive& archive, const IndexEntry& entry, s
             json j = ParseJson(bytes);
             if (!j.is_object() || !j.contains("shader") || !j["shader"].is_string())
                 throw DecodeError("a material needs a text 'shader'");
-            json props = j.value("properties", json::object());
+            json props = json::object();
+            if (auto p = j.find("properties"); p != j.end()) props = std::move(*p);
             if (!props.is_object()) throw DecodeError("material 'properties' must be an object");
             auto shader = std::make_shared<std::string>(j["shader"].get<std::string>());
             auto shared = std::make_shared<json>(std::move(props));
             return [shader, shared](std::string name) -> std::unique_ptr<Asset> {
-                return std::make_unique<Material>(std::move(name), *shader, *shared);
+                return std::make_unique<Material>(std::move(name), *shader,
+                                                  std::move(*shared));  // made once
             };
         }
         case AssetKind::AudioClip: {
@@ -285,7 +274,8 @@ AssetFactory DecodeKind(const BundleArchive& archive, const IndexEntry& entry, s
             auto j = std::make_shared<json>(ParseJson(bytes));
             auto text = std::make_shared<std::string>(std::move(bytes));
             return [j, text](std::string name) -> std::unique_ptr<Asset> {
-                return std::make_unique<SkeletonDataAsset>(std::move(name), *text, *j);
+                return std::make_unique<SkeletonDataAsset>(std::move(name), std::move(*text),
+                                                           std::move(*j));  // made once
             };
         }
         case AssetKind::Manifest:

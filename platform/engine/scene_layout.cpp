@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/engine/game_object.h"
+#include "platform/engine/json_reader.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/scene.h"
 
@@ -369,12 +370,13 @@ private:
 }  // namespace
 
 std::shared_ptr<const SceneLayout> SceneLayout::Parse(std::string_view text, std::string* error) {
-    json j = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded()) {
-        if (error) *error = "not valid JSON";
+    std::string why;
+    std::optional<json> j = ReadJson(text, &why);
+    if (!j) {
+        if (error) *error = "not valid JSON: " + why;
         return nullptr;
     }
-    return FromJson(j, error);
+    return FromJson(*j, error);
 }
 
 std::shared_ptr<const SceneLayout> SceneLayout::FromJson(const json& layout, std::string* error) {

@@ -8,10 +8,12 @@
 // pages ("storePageTap", "storePage"), the analytics identifier ("analyticsAppId", 32 upper-case
 // hex characters), the crash-reporting identifier ("crashReportAppId", 10 lower-case hex
 // characters), the byte-scrambler key ("scramblerKey") and the application id used for the
-// default data folder ("applicationId"). Missing members are empty. Main thread only.
+// default data folder ("applicationId": letters, digits, '.', '_' and '-' only). Missing members
+// are empty. Parse any thread; Load and Get main thread.
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace keel::shell {
 
@@ -24,8 +26,11 @@ struct PackageSettings {
     std::string scramblerKey;
     std::string applicationId;
 
+    // Parses the text of settings.json; nullopt with *error when it is not a JSON object, a member
+    // is not a text, or the application id is not a plain name.
+    static std::optional<PackageSettings> Parse(std::string_view text, std::string* error);
     // Parses settings.json of a package folder; nullopt (after logging why) when it is missing or
-    // not a JSON object.
+    // Parse refuses it.
     static std::optional<PackageSettings> Load(const std::string& packageFolder);
     // The settings of Application::PackageFolder(), loaded on first use (empty when unreadable).
     static const PackageSettings& Get();

@@ -5,6 +5,7 @@
 
 #include "platform/engine/application.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 #include "shell/assets/asset_manager.h"
 #include "shell/base/package_settings.h"
@@ -54,14 +55,16 @@ engine::Routine ClientProxy::Init() {
         Log::Error("Start-up stopped: the built-in text resource \"channel\" is missing");
         co_return;
     }
-    nlohmann::json config = nlohmann::json::parse(*text, nullptr, false);
-    if (config.is_discarded() || !config.is_object()) {
-        Log::Error("Start-up stopped: the built-in resource \"channel\" is not a JSON object");
+    std::string why;
+    std::optional<nlohmann::json> config = engine::ReadJson(*text, &why);
+    if (!config || !config->is_object()) {
+        Log::Error("Start-up stopped: the built-in resource \"channel\" is not a JSON object" +
+                   (config ? std::string() : " (" + why + ")"));
         co_return;
     }
-    AssetManager::instance()->configStr = config;
-    auto member = config.find("channel");
-    if (member == config.end() || !member->is_string()) {
+    const nlohmann::json& kept = AssetManager::instance()->configStr = std::move(*config);
+    auto member = kept.find("channel");
+    if (member == kept.end() || !member->is_string()) {
         Log::Error("Start-up stopped: the resource \"channel\" has no text member \"channel\"");
         co_return;
     }

@@ -110,7 +110,7 @@ TEST_F(PackTest, BadInputStopsWithTheFileNamed) {
          [&] { std::filesystem::remove(src / "package/resources/channel.json"); },
          "src/package/resources/channel.json", "missing file"},
         {"settings that are not an object", [&] { Put("package/settings.json", "[]"); },
-         "src/package/settings.json", "must be a JSON object"},
+         "src/package/settings.json", "not a JSON object"},
         {"a table of an unknown class", [&] { Put("Data/MonsterData.xml", "<MonsterData/>"); },
          "src/Data/MonsterData.xml", "the root element <MonsterData> names no table class"},
         {"a table that is not XML", [&] { Put("Data/BuffData.xml", "<BuffData>"); },
@@ -131,7 +131,7 @@ TEST_F(PackTest, BadInputStopsWithTheFileNamed) {
         MakeValidTree();
         c.change();
         std::ostringstream stdOut, stdErr;
-        EXPECT_EQ(app::RunPack({src, out, luaSocket}, stdOut, stdErr), 1);
+        EXPECT_EQ(app::RunPack({src, out, luaSocket, {}}, stdOut, stdErr), 1);
         std::string expected = "keel pack: " + (root() / c.file).string() + ": ";
         EXPECT_TRUE(stdErr.str().starts_with(expected)) << stdErr.str();
         EXPECT_NE(stdErr.str().find(c.reason), std::string::npos) << stdErr.str();

@@ -208,7 +208,10 @@ TEST_F(Boot, MissingOrMalformedConfigurationStopsTheRoutine) {
         const char* error;
     };
     for (Case c : {Case{"missing", nullptr, "Start-up stopped: the built-in text resource \"channel\" is missing"},
-                   Case{"not json", "{channel: quick", "Start-up stopped: the built-in resource \"channel\" is not a JSON object"},
+                   Case{"not json", "{channel: quick",
+                        "Start-up stopped: the built-in resource \"channel\" is not a JSON object (line 1, column 2: "
+                        "syntax error while parsing object key - invalid literal; last read: '{c'; expected string "
+                        "literal)"},
                    Case{"array", "[1,2]", "Start-up stopped: the built-in resource \"channel\" is not a JSON object"},
                    Case{"no member", R"({"outLog": true})", "Start-up stopped: the resource \"channel\" has no text member \"channel\""},
                    Case{"number", R"({"channel": 5})", "Start-up stopped: the resource \"channel\" has no text member \"channel\""}}) {
