@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_stop.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -66,8 +67,10 @@ int RunLua(const LuaOptions& o, std::vector<std::string> args) {
             if (type != engine::LogType::Log && type != engine::LogType::Warning) ++errors;
         });
     int exitCode = 0;
+    int stopCode = 0;
     {
         engine::Engine eng(std::make_unique<engine::ManualClock>(o.dt));
+        RunStop::Install(0, ClientScriptState);  // Ctrl-C ends even a script busy in its file
         shell::LuaConst::Reset();
         shell::LuaConst::zip = false;
         shell::LuaConst::luaResDir = file.parent_path().string();
@@ -76,11 +79,15 @@ int RunLua(const LuaOptions& o, std::vector<std::string> args) {
                                                       std::move(args), o.callMain);
         int frames = 0;
         while (host->bInited && eng.scheduler().ActiveCount() > 0 &&
-               !engine::Application::QuitRequested() && frames < o.maxFrames) {
+               !engine::Application::QuitRequested() && !RunStop::ExitCode() &&
+               frames < o.maxFrames) {
             eng.Tick();
             ++frames;
         }
-        if (eng.scheduler().ActiveCount() > 0 && !engine::Application::QuitRequested()) {
+        RunStop::Uninstall(ClientScriptState());
+        stopCode = RunStop::ExitCode();
+        if (eng.scheduler().ActiveCount() > 0 && !engine::Application::QuitRequested() &&
+            !stopCode) {
             engine::Log::Error("keel lua: routines still running after " + std::to_string(frames) +
                                " frames (--max-frames)");
         }
@@ -88,6 +95,7 @@ int RunLua(const LuaOptions& o, std::vector<std::string> args) {
         if (engine::Application::QuitRequested()) exitCode = engine::Application::ExitCode();
     }
     engine::Log::RemoveListener(listener);
+    if (stopCode) return stopCode;
     return errors > 0 ? 1 : exitCode;
 }
 

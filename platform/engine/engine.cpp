@@ -123,6 +123,11 @@ void Engine::Tick() {
 void Engine::RunFixedSteps() {
     detail::TimeState& t = detail::TimeNow();
     float frameDelta = t.deltaTime;
+    // A frame far behind (a huge time scale or step) runs a bounded number of fixed steps and
+    // drops the rest, instead of stalling the frame.
+    const double behind = t.time - t.fixedTime;
+    if (behind > Time::MAX_FIXED_STEPS_PER_FRAME * static_cast<double>(Time::FIXED_STEP))
+        t.fixedTime = t.time - Time::MAX_FIXED_STEPS_PER_FRAME * static_cast<double>(Time::FIXED_STEP);
     while (t.fixedTime + Time::FIXED_STEP <= t.time + 1e-9) {
         t.fixedTime += Time::FIXED_STEP;
         t.deltaTime = Time::FIXED_STEP;  // fixed-step code reads the step as its delta

@@ -30,7 +30,8 @@ public:
           // memory to the input's size plus a fixed amount.
           m_ElementBudget(4 * bytes.size() + SPARE_ELEMENTS) {}
 
-    Graph Parse() {
+    // The header record: FormatError unless it opens the stream with version 1.0.
+    void ReadHeader() {
         size_t at = m_In.Offset();
         if (m_In.U8() != static_cast<uint8_t>(RecordType::SerializedStreamHeader)) {
             throw FormatError("stream does not start with a header record (offset " + std::to_string(at) + ")");
@@ -43,6 +44,11 @@ public:
             throw FormatError("unsupported format version " + std::to_string(m_Graph.majorVersion) + "." +
                               std::to_string(m_Graph.minorVersion));
         }
+    }
+
+    Graph Parse() {
+        ReadHeader();
+        size_t at = m_In.Offset();
         // Objects take a few dozen bytes each in typical streams: room for that many up front saves
         // moving every object each time the vector grows (pages not written to stay unused); a
         // large surplus is handed back below.
@@ -444,6 +450,15 @@ private:
 };
 
 }  // namespace
+
+Status CheckHeader(std::span<const uint8_t> first) {
+    try {
+        Parser(first.first(std::min(first.size(), HEADER_SIZE))).ReadHeader();
+        return Status::Ok();
+    } catch (const FormatError& e) {
+        return Status::Invalid(std::string("NRBF: ") + e.what());
+    }
+}
 
 Result<Graph> Read(std::span<const uint8_t> bytes) {
     try {

@@ -63,17 +63,22 @@ std::optional<PackageSettings> PackageSettings::Parse(std::string_view text, std
     return s;
 }
 
-std::optional<PackageSettings> PackageSettings::Load(const std::string& packageFolder) {
+std::optional<PackageSettings> PackageSettings::Load(const std::string& packageFolder,
+                                                     std::string* error) {
+    auto fail = [error](std::string why) -> std::optional<PackageSettings> {
+        if (error)
+            *error = std::move(why);
+        else
+            engine::Log::Error(why);
+        return std::nullopt;
+    };
     std::string path = packageFolder + "/settings.json";
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        engine::Log::Error("Package settings not found: " + path);
-        return std::nullopt;
-    }
+    if (!in) return fail("Package settings not found: " + path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    std::optional<PackageSettings> s = Parse(text, &error);
-    if (!s) engine::Log::Error(path + ": " + error);
+    std::string why;
+    std::optional<PackageSettings> s = Parse(text, &why);
+    if (!s) return fail(path + ": " + why);
     return s;
 }
 

@@ -29,9 +29,10 @@ struct PackageSettings {
     // Parses the text of settings.json; nullopt with *error when it is not a JSON object, a member
     // is not a text, or the application id is not a plain name.
     static std::optional<PackageSettings> Parse(std::string_view text, std::string* error);
-    // Parses settings.json of a package folder; nullopt (after logging why) when it is missing or
-    // Parse refuses it.
-    static std::optional<PackageSettings> Load(const std::string& packageFolder);
+    // Parses settings.json of a package folder; nullopt when it is missing or Parse refuses it,
+    // with why ("<file>: <reason>") in *error, or logged when error is nullptr.
+    static std::optional<PackageSettings> Load(const std::string& packageFolder,
+                                               std::string* error = nullptr);
     // The settings of Application::PackageFolder(), loaded on first use (empty when unreadable).
     static const PackageSettings& Get();
     static void Reload();
