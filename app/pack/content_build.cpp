@@ -15,6 +15,7 @@
 #include "app/pack/bundle_graph.h"
 #include "app/pack/bundle_rules.h"
 #include "app/pack/data_tables.h"
+#include "app/pack/output_folders.h"
 #include "app/pack/pack_error.h"
 #include "app/pack/pack_files.h"
 #include "app/pack/pack_layout.h"
@@ -32,6 +33,9 @@ namespace fs = std::filesystem;
 using engine::AssetKind;
 
 namespace {
+
+// The outputs a build replaces, each marked as the build's own by MARKER_FILE.
+const std::vector<std::string> OUTPUT_FOLDERS = {SERVER_DIR, PACKAGE_DIR};
 
 struct SourceAsset {
     std::string path;   // the project path, "Assets/Res/..."
@@ -274,49 +278,6 @@ private:
     std::function<void(const std::string&)> m_progress;
 };
 
-// The outputs a build replaces, each marked as the build's own by MARKER_FILE.
-constexpr const char* OUTPUTS[] = {SERVER_DIR, PACKAGE_DIR};
-
-// Refuses an output folder that exists but is not a previous build's.
-void CheckReplaceable(const fs::path& folder) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(folder, ec))) return;
-    if (!fs::is_directory(fs::symlink_status(folder, ec)) ||
-        !fs::is_regular_file(folder / MARKER_FILE, ec))
-        throw PackError(folder.string(), std::string("exists and was not made by keel pack (no ") +
-                                             MARKER_FILE + " in it); move it away or remove it");
-}
-
-// Moves every output from work into out together: the old ones are first moved aside into
-// work/old, and put back if any move fails.
-void SwapIn(const fs::path& work, const fs::path& out) {
-    const fs::path old = work / "old";
-    std::error_code ec;
-    fs::create_directories(old, ec);
-    std::vector<const char*> movedAside, movedIn;
-    auto undo = [&] {
-        std::error_code ignored;
-        for (const char* name : movedIn) fs::rename(out / name, work / name, ignored);
-        for (const char* name : movedAside) fs::rename(old / name, out / name, ignored);
-    };
-    for (const char* name : OUTPUTS) {
-        if (ec) break;
-        std::error_code absent;
-        if (!fs::exists(fs::symlink_status(out / name, absent))) continue;
-        fs::rename(out / name, old / name, ec);
-        if (!ec) movedAside.push_back(name);
-    }
-    for (const char* name : OUTPUTS) {
-        if (ec) break;
-        fs::rename(work / name, out / name, ec);
-        if (!ec) movedIn.push_back(name);
-    }
-    if (ec) {
-        undo();
-        throw PackError(out.string(), "can't replace the outputs: " + ec.message());
-    }
-}
-
 // Refuses empty names and a source tree and output folder inside one another.
 void CheckFolders(const PackOptions& options) {
     if (options.source.empty()) throw PackError("keel pack", "the source folder is empty text");
@@ -330,7 +291,7 @@ void CheckFolders(const PackOptions& options) {
     if (IsInside(options.source, options.output))
         throw PackError(options.source.string(),
                         "the source tree can't be inside the output folder");
-    for (const char* name : OUTPUTS) CheckReplaceable(options.output / name);
+    for (const std::string& name : OUTPUT_FOLDERS) CheckReplaceable(options.output / name);
 }
 
 }  // namespace
@@ -344,8 +305,8 @@ bool BuildContent(const PackOptions& options, PackSummary* summary, std::string*
         fs::create_directories(work, ec);
         if (ec) throw PackError(work.string(), "can't create the folder: " + ec.message());
         *summary = ContentBuild(options, work).Run();
-        for (const char* name : OUTPUTS) WriteWholeFile(work / name / MARKER_FILE, "");
-        SwapIn(work, options.output);
+        for (const std::string& name : OUTPUT_FOLDERS) WriteWholeFile(work / name / MARKER_FILE, "");
+        SwapIn(work, options.output, OUTPUT_FOLDERS);
     } catch (const PackError& e) {
         *error = e.what();
         if (!options.output.empty()) fs::remove_all(work, ec);
