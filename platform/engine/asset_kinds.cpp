@@ -1,5 +1,8 @@
-// Asset decoders: bundle entry bytes to asset data, one decoder per kind. Any thread: the
-// factories they return make the engine objects later, on the main thread.
+// Asset kinds: each kind's content-build check and decoder, the table of kind records, and the
+// decode of a bundle entry. Any thread: the factories decoders return make the engine objects
+// later, on the main thread.
+#include "platform/engine/asset_kinds.h"
+
 #include <stb_image.h>
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
@@ -15,7 +18,7 @@
 #include "platform/engine/assets.h"
 #include "platform/engine/game_object_template.h"
 
-namespace keel::engine::detail {
+namespace keel::engine {
 namespace {
 
 using nlohmann::json;
@@ -26,10 +29,22 @@ struct DecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::shared_ptr<const Image> DecodePng(const std::string& bytes) {
+bool HasPngSignature(const std::string& bytes) {
     static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), SIGNATURE, 8) != 0)
-        throw DecodeError("not a PNG image");
+    return bytes.size() >= 8 && std::memcmp(bytes.data(), SIGNATURE, 8) == 0;
+}
+
+std::string CheckPng(const std::string& bytes, AssetLinks&) {
+    int w = 0, h = 0, channels = 0;
+    bool ok = HasPngSignature(bytes) && bytes.size() <= INT32_MAX &&
+              stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                    static_cast<int>(bytes.size()), &w, &h, &channels) != 0 &&
+              w > 0 && h > 0;
+    return ok ? "" : "not a PNG image";
+}
+
+std::shared_ptr<const Image> DecodePng(const std::string& bytes) {
+    if (!HasPngSignature(bytes)) throw DecodeError("not a PNG image");
     auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     int len = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
     int w = 0, h = 0, channels = 0;
@@ -119,11 +134,17 @@ AudioClip::Info OggInfo(const std::string& bytes) {
     return info;
 }
 
+bool IsWav(const std::string& bytes) {
+    return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+           std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
+}
+bool IsOgg(const std::string& bytes) {
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0;
+}
+
 AudioClip::Info AudioInfo(const std::string& bytes) {
-    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
-        std::memcmp(bytes.data() + 8, "WAVE", 4) == 0)
-        return WavInfo(bytes);
-    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) return OggInfo(bytes);
+    if (IsWav(bytes)) return WavInfo(bytes);
+    if (IsOgg(bytes)) return OggInfo(bytes);
     throw DecodeError("audio is neither WAV nor Ogg Vorbis");
 }
 
@@ -150,7 +171,7 @@ Vec2 ReadPivot(const json& v, const std::string& sprite) {
 }
 
 // {"sprites": [{"name", "texture": texture or sprite asset of this bundle, "rect", "pivot"}]}
-AssetFactory DecodeAtlas(const BundleArchive& archive, const std::string& bytes) {
+AssetFactory DecodeAtlas(const detail::BundleArchive& archive, std::string bytes) {
     json j = ParseJson(bytes);
     if (!j.is_object() || !j.contains("sprites") || !j["sprites"].is_array())
         throw DecodeError("an atlas needs a 'sprites' array");
@@ -174,7 +195,7 @@ AssetFactory DecodeAtlas(const BundleArchive& archive, const std::string& bytes)
         std::string tex = s["texture"].get<std::string>();
         auto& image = images[tex];
         if (!image) {
-            const IndexEntry* e = archive.Find(tex);
+            const detail::IndexEntry* e = archive.Find(tex);
             if (!e || (e->kind != AssetKind::Texture2D && e->kind != AssetKind::Sprite))
                 throw DecodeError("sprite '" + item.name + "': no texture '" + tex +
                                   "' in the bundle");
@@ -198,7 +219,7 @@ AssetFactory DecodeAtlas(const BundleArchive& archive, const std::string& bytes)
 }
 
 // {"bundles": [{"name", "dependencies": [names]}]}
-AssetFactory DecodeManifest(const std::string& bytes) {
+AssetFactory DecodeManifest(const detail::BundleArchive&, std::string bytes) {
     json j = ParseJson(bytes);
     if (!j.is_object() || !j.contains("bundles") || !j["bundles"].is_array())
         throw DecodeError("a manifest needs a 'bundles' array");
@@ -228,75 +249,166 @@ AssetFactory DecodeManifest(const std::string& bytes) {
     };
 }
 
-AssetFactory DecodeKind(const BundleArchive& archive, const IndexEntry& entry, std::string bytes) {
-    switch (entry.kind) {
-        case AssetKind::Text: {
-            auto shared = std::make_shared<std::string>(std::move(bytes));
-            return [shared](std::string name) -> std::unique_ptr<Asset> {
-                return std::make_unique<TextAsset>(std::move(name),
-                                                   std::move(*shared));  // made once
-            };
-        }
-        case AssetKind::Template: {
-            std::string error;
-            std::shared_ptr<const SceneLayout> layout = SceneLayout::Parse(bytes, &error);
-            if (!layout) throw DecodeError(error);
-            return [layout](std::string name) -> std::unique_ptr<Asset> {
-                return std::make_unique<GameObjectTemplate>(std::move(name), layout);
-            };
-        }
-        case AssetKind::Sprite: {
-            std::shared_ptr<const Image> image = DecodePng(bytes);
-            return [image](std::string name) -> std::unique_ptr<Asset> {
-                Rect full{0, 0, static_cast<float>(image->width),
-                          static_cast<float>(image->height)};
-                return std::make_unique<Sprite>(std::move(name), image, full);
-            };
-        }
-        case AssetKind::Texture2D: {
-            std::shared_ptr<const Image> image = DecodePng(bytes);
-            return [image](std::string name) -> std::unique_ptr<Asset> {
-                return std::make_unique<Texture2D>(std::move(name), image);
-            };
-        }
-        case AssetKind::SpriteAtlas:
-            return DecodeAtlas(archive, bytes);
-        case AssetKind::Material: {
-            json j = ParseJson(bytes);
-            if (!j.is_object() || !j.contains("shader") || !j["shader"].is_string())
-                throw DecodeError("a material needs a text 'shader'");
-            json props = j.value("properties", json::object());
-            if (!props.is_object()) throw DecodeError("material 'properties' must be an object");
-            auto shader = std::make_shared<std::string>(j["shader"].get<std::string>());
-            auto shared = std::make_shared<json>(std::move(props));
-            return [shader, shared](std::string name) -> std::unique_ptr<Asset> {
-                return std::make_unique<Material>(std::move(name), *shader, *shared);
-            };
-        }
-        case AssetKind::AudioClip: {
-            AudioClip::Info info = AudioInfo(bytes);
-            auto shared = std::make_shared<std::string>(std::move(bytes));
-            return [info, shared](std::string name) -> std::unique_ptr<Asset> {
-                return std::make_unique<AudioClip>(std::move(name), info,
-                                                   std::move(*shared));  // made once
-            };
-        }
-        case AssetKind::SkeletonData: {
-            auto j = std::make_shared<json>(ParseJson(bytes));
-            auto text = std::make_shared<std::string>(std::move(bytes));
-            return [j, text](std::string name) -> std::unique_ptr<Asset> {
-                return std::make_unique<SkeletonDataAsset>(std::move(name), *text, *j);
-            };
-        }
-        case AssetKind::Manifest:
-            return DecodeManifest(bytes);
-        case AssetKind::Any:
-            break;
-    }
-    throw DecodeError("no decoder for this kind");
+AssetFactory DecodeText(const detail::BundleArchive&, std::string bytes) {
+    auto shared = std::make_shared<std::string>(std::move(bytes));
+    return [shared](std::string name) -> std::unique_ptr<Asset> {
+        return std::make_unique<TextAsset>(std::move(name), std::move(*shared));  // made once
+    };
 }
 
+// A template is a scene layout; the content build follows the component field values, which
+// may name assets.
+void CollectFieldValues(const json& node, std::vector<json>& out) {
+    if (auto c = node.find("components"); c != node.end())
+        for (const json& component : *c)
+            if (auto f = component.find("fields"); f != component.end()) out.push_back(*f);
+    if (auto c = node.find("children"); c != node.end())
+        for (const json& child : *c) CollectFieldValues(child, out);
+}
+
+std::string CheckTemplate(const std::string& bytes, AssetLinks& links) {
+    std::string error;
+    if (!SceneLayout::Parse(bytes, &error)) return error;
+    CollectFieldValues(json::parse(bytes), links.values);
+    return "";
+}
+
+AssetFactory DecodeTemplate(const detail::BundleArchive&, std::string bytes) {
+    std::string error;
+    std::shared_ptr<const SceneLayout> layout = SceneLayout::Parse(bytes, &error);
+    if (!layout) throw DecodeError(error);
+    return [layout](std::string name) -> std::unique_ptr<Asset> {
+        return std::make_unique<GameObjectTemplate>(std::move(name), layout);
+    };
+}
+
+AssetFactory DecodeSprite(const detail::BundleArchive&, std::string bytes) {
+    std::shared_ptr<const Image> image = DecodePng(bytes);
+    return [image](std::string name) -> std::unique_ptr<Asset> {
+        Rect full{0, 0, static_cast<float>(image->width), static_cast<float>(image->height)};
+        return std::make_unique<Sprite>(std::move(name), image, full);
+    };
+}
+
+AssetFactory DecodeTexture(const detail::BundleArchive&, std::string bytes) {
+    std::shared_ptr<const Image> image = DecodePng(bytes);
+    return [image](std::string name) -> std::unique_ptr<Asset> {
+        return std::make_unique<Texture2D>(std::move(name), image);
+    };
+}
+
+// The texture entries an atlas cuts its sprites from sit in its own bundle.
+std::string CheckAtlas(const std::string& bytes, AssetLinks& links) {
+    json j = json::parse(bytes, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return "an atlas must be a JSON object";
+    if (!j.contains("sprites") || !j["sprites"].is_array())
+        return "an atlas needs a 'sprites' array";
+    for (const json& s : j["sprites"]) {
+        if (!s.is_object() || !s.contains("texture") || !s["texture"].is_string())
+            return "an atlas sprite needs a text 'texture'";
+        links.sameBundle.push_back(s["texture"].get<std::string>());
+    }
+    return "";
+}
+
+// {"shader": name, "properties": {...}}; property values may name assets.
+std::string CheckMaterial(const std::string& bytes, AssetLinks& links) {
+    json j = json::parse(bytes, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return "a material must be a JSON object";
+    if (!j.contains("shader") || !j["shader"].is_string())
+        return "a material needs a text 'shader'";
+    if (auto p = j.find("properties"); p != j.end()) links.values.push_back(*p);
+    return "";
+}
+
+AssetFactory DecodeMaterial(const detail::BundleArchive&, std::string bytes) {
+    json j = ParseJson(bytes);
+    if (!j.is_object() || !j.contains("shader") || !j["shader"].is_string())
+        throw DecodeError("a material needs a text 'shader'");
+    json props = j.value("properties", json::object());
+    if (!props.is_object()) throw DecodeError("material 'properties' must be an object");
+    auto shader = std::make_shared<std::string>(j["shader"].get<std::string>());
+    auto shared = std::make_shared<json>(std::move(props));
+    return [shader, shared](std::string name) -> std::unique_ptr<Asset> {
+        return std::make_unique<Material>(std::move(name), *shader, *shared);
+    };
+}
+
+std::string CheckAudio(const std::string& bytes, AssetLinks&) {
+    return IsWav(bytes) || IsOgg(bytes) ? "" : "audio must be a WAV or Ogg Vorbis file";
+}
+
+AssetFactory DecodeAudio(const detail::BundleArchive&, std::string bytes) {
+    AudioClip::Info info = AudioInfo(bytes);
+    auto shared = std::make_shared<std::string>(std::move(bytes));
+    return [info, shared](std::string name) -> std::unique_ptr<Asset> {
+        return std::make_unique<AudioClip>(std::move(name), info, std::move(*shared));  // made once
+    };
+}
+
+std::string CheckSkeleton(const std::string& bytes, AssetLinks&) {
+    return json::parse(bytes, nullptr, false).is_discarded() ? "skeleton data must be JSON" : "";
+}
+
+AssetFactory DecodeSkeleton(const detail::BundleArchive&, std::string bytes) {
+    auto j = std::make_shared<json>(ParseJson(bytes));
+    auto text = std::make_shared<std::string>(std::move(bytes));
+    return [j, text](std::string name) -> std::unique_ptr<Asset> {
+        return std::make_unique<SkeletonDataAsset>(std::move(name), *text, *j);
+    };
+}
+
+// name, suffixes, deflate, source asset, check, decode
+const AssetKindInfo KINDS[] = {
+    {AssetKind::Text, "text", {}, true, true, nullptr, DecodeText},
+    {AssetKind::Template, "template", {".prefab"}, true, true, CheckTemplate, DecodeTemplate},
+    {AssetKind::Sprite, "sprite", {".png"}, false, true, CheckPng, DecodeSprite},
+    {AssetKind::SpriteAtlas, "atlas", {".spriteatlas"}, true, true, CheckAtlas, DecodeAtlas},
+    {AssetKind::Texture2D, "texture", {}, false, true, CheckPng, DecodeTexture},
+    {AssetKind::Material, "material", {".mat"}, true, true, CheckMaterial, DecodeMaterial},
+    {AssetKind::AudioClip, "audio", {".wav", ".ogg"}, false, true, CheckAudio, DecodeAudio},
+    {AssetKind::SkeletonData, "skeleton", {".skel.json"}, true, true, CheckSkeleton,
+     DecodeSkeleton},
+    {AssetKind::Manifest, "manifest", {}, true, false, nullptr, DecodeManifest},
+};
+
 }  // namespace
+
+std::span<const AssetKindInfo> AssetKinds() {
+    return KINDS;
+}
+
+const AssetKindInfo* FindAssetKind(AssetKind kind) {
+    for (const AssetKindInfo& k : KINDS)
+        if (k.kind == kind) return &k;
+    return nullptr;
+}
+
+const AssetKindInfo* FindAssetKind(std::string_view name) {
+    for (const AssetKindInfo& k : KINDS)
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+const AssetKindInfo& AssetKindOfFile(std::string_view path) {
+    for (const AssetKindInfo& k : KINDS)
+        for (std::string_view suffix : k.suffixes)
+            if (path.ends_with(suffix)) return k;
+    return *FindAssetKind(AssetKind::Text);
+}
+
+const char* AssetKindName(AssetKind kind) {
+    if (kind == AssetKind::Any) return "any";
+    const AssetKindInfo* k = FindAssetKind(kind);
+    return k ? k->name : "?";
+}
+
+std::optional<AssetKind> ParseAssetKind(std::string_view name) {
+    const AssetKindInfo* k = FindAssetKind(name);
+    return k ? std::optional<AssetKind>(k->kind) : std::nullopt;
+}
+
+namespace detail {
 
 Decoded DecodeAsset(const BundleArchive& archive, const IndexEntry& entry) {
     Decoded d;
@@ -304,7 +416,9 @@ Decoded DecodeAsset(const BundleArchive& archive, const IndexEntry& entry) {
     std::optional<std::string> bytes = archive.Read(entry.file, &error);
     try {
         if (!bytes) throw DecodeError(error);
-        d.create = DecodeKind(archive, entry, std::move(*bytes));
+        const AssetKindInfo* kind = FindAssetKind(entry.kind);
+        if (!kind) throw DecodeError("no decoder for this kind");
+        d.create = kind->decode(archive, std::move(*bytes));
     } catch (const std::exception& e) {
         d.error = "The asset '" + entry.name + "' (" + AssetKindName(entry.kind) +
                   ") of the AssetBundle '" + archive.path() + "' can't be loaded: " + e.what();
@@ -312,4 +426,5 @@ Decoded DecodeAsset(const BundleArchive& archive, const IndexEntry& entry) {
     return d;
 }
 
-}  // namespace keel::engine::detail
+}  // namespace detail
+}  // namespace keel::engine
