@@ -9,8 +9,9 @@
 //   std::string error = k.check ? k.check(bytes, links) : "";                // "" when fine
 //   const AssetKindInfo* audio = FindAssetKind("audio");
 //
-// A new kind is an AssetKind value, its asset class and one record in asset_kinds.cpp. The
-// records are constant: any thread may read them.
+// A new kind is an AssetKind value, its asset class and one record in asset_kinds.cpp (plus the
+// class's Lua binding in engine_assets_lua.cpp when scripts see it). The records are constant:
+// any thread may read them.
 
 #include <functional>
 #include <memory>
@@ -41,10 +42,11 @@ using AssetFactory = std::function<std::unique_ptr<Asset>(std::string name)>;
 
 struct AssetKindInfo {
     AssetKind kind;
-    const char* name;                     // in bundle indexes and content rules: "template"
+    const char* name;                        // in bundle indexes and content rules: "template"
+    const char* scriptName;                  // in Engine.AssetKind: "Template"
     std::vector<std::string_view> suffixes;  // source files of this kind: ".prefab"
-    bool deflate;       // stored compressed in bundles (false for formats that are compressed)
-    bool sourceAsset;   // made from a source file (false: the content build writes it itself)
+    bool deflate;      // stored compressed in bundles (false for formats that are compressed)
+    bool sourceAsset;  // made from a source file (false: the content build writes it itself)
     // Content build: "" when bytes are what the decoder reads, else what is wrong; fills links.
     // nullptr: any bytes will do.
     std::string (*check)(const std::string& bytes, AssetLinks& links);

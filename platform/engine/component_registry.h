@@ -65,7 +65,8 @@ enum class FieldKind {
 
 // A field's value as scripts see it: numbers, texts, value types, and objects (references and
 // assets; nullptr for none). Enums are their numbers.
-using FieldValue = std::variant<bool, int32_t, float, std::string, Vec2, Vec3, Quat, Color, Object*>;
+using FieldValue =
+    std::variant<bool, int32_t, float, std::string, Vec2, Vec3, Quat, Color, Object*>;
 
 // A name of an enum field's value.
 struct EnumName {
@@ -289,7 +290,10 @@ struct FloatsCodec : PlainScriptValue<V> {
     }
     static void Copy(const V& s, V& d, const CloneReferences&) { d = s; }
     static std::string FromValue(const FieldValue& v, V& out) {
-        return PlainScriptValue<V>::FromValue(v, out, N == 2 ? "a Vec2" : N == 3 ? "a Vec3" : "a 4-vector");
+        return PlainScriptValue<V>::FromValue(v, out,
+                                              N == 2   ? "a Vec2"
+                                              : N == 3 ? "a Vec3"
+                                                       : "a 4-vector");
     }
 };
 static_assert(sizeof(Vec2) == 2 * sizeof(float) && sizeof(Vec3) == 3 * sizeof(float) &&
@@ -352,8 +356,9 @@ struct FieldCodec<AssetRef<T>> {
     }
     static void Read(const nlohmann::json& v, AssetRef<T>& out, const BuildReferences& refs) {
         out.path = v.is_null() ? "" : v.get<std::string>();
-        out.asset = out.path.empty() ? Handle<T>()
-                                     : Handle<T>(dynamic_cast<T*>(refs.LoadAsset(out.path, T::KIND)));
+        out.asset = out.path.empty()
+                        ? Handle<T>()
+                        : Handle<T>(dynamic_cast<T*>(refs.LoadAsset(out.path, T::KIND)));
     }
     static nlohmann::json Write(const AssetRef<T>& v, const DumpReferences&) {
         return v.path.empty() ? nlohmann::json() : nlohmann::json(v.path);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/engine/game_object_template.h"
-#include "platform/engine/log.h"
 #include "platform/engine/hierarchy_maker.h"
+#include "platform/engine/log.h"
 
 namespace keel::engine {
 namespace {

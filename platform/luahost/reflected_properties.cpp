@@ -25,15 +25,23 @@ const FieldInfo& ScriptField(lua_State* L, const engine::Component& c, int nameI
 
 FieldValue CheckValue(lua_State* L, int i, const FieldInfo& field) {
     switch (field.kind()) {
-        case FieldKind::Bool: return Check<bool>(L, i);
+        case FieldKind::Bool:
+            return Check<bool>(L, i);
         case FieldKind::Int:
-        case FieldKind::Enum: return Check<int32_t>(L, i);
-        case FieldKind::Float: return Check<float>(L, i);
-        case FieldKind::String: return Check<std::string>(L, i);
-        case FieldKind::Vec2: return Check<engine::Vec2>(L, i);
-        case FieldKind::Vec3: return Check<engine::Vec3>(L, i);
-        case FieldKind::Quat: return Check<engine::Quat>(L, i);
-        case FieldKind::Color: return Check<engine::Color>(L, i);
+        case FieldKind::Enum:
+            return Check<int32_t>(L, i);
+        case FieldKind::Float:
+            return Check<float>(L, i);
+        case FieldKind::String:
+            return Check<std::string>(L, i);
+        case FieldKind::Vec2:
+            return Check<engine::Vec2>(L, i);
+        case FieldKind::Vec3:
+            return Check<engine::Vec3>(L, i);
+        case FieldKind::Quat:
+            return Check<engine::Quat>(L, i);
+        case FieldKind::Color:
+            return Check<engine::Color>(L, i);
         case FieldKind::Reference:
         case FieldKind::Asset:
             return lua_isnil(L, i) ? nullptr : CheckObject<engine::Object>(L, i);

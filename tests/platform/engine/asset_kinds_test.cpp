@@ -57,7 +57,9 @@ TEST_F(AssetKindBundleTest, BytesACheckAcceptsDecode) {
         size_t linkedValues;
     };
     const Case cases[] = {
-        {AssetKind::Template, R"({"name": "T", "children": [{"components": [{"type": "Collider", "fields": {"isTrigger": true}}]}]})", 1},
+        {AssetKind::Template,
+         R"({"name": "T", "children": [{"components": [{"type": "Collider", "fields": {"isTrigger": true}}]}]})",
+         1},
         {AssetKind::Sprite, MakePng(2, 2), 0},
         {AssetKind::Texture2D, MakePng(3, 1), 0},
         {AssetKind::Material, R"({"shader": "S", "properties": {"tex": "Assets/t.png"}})", 1},

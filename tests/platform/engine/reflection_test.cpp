@@ -61,8 +61,7 @@ protected:
     static Lamp* BuildLamp(const std::string& fields) {
         std::string error;
         auto layout = SceneLayout::Parse(
-            R"({"name": "L", "components": [{"type": "Lamp", "fields": )" + fields + "}]}",
-            &error);
+            R"({"name": "L", "components": [{"type": "Lamp", "fields": )" + fields + "}]}", &error);
         EXPECT_NE(layout, nullptr) << error;
         return layout ? layout->Build()->GetComponent<Lamp>() : nullptr;
     }
@@ -71,15 +70,15 @@ protected:
 TEST_F(ReflectionTest, PropertiesEnumsAndAssetReferencesLoadCloneAndDump) {
     AssetBundle* bundle = OpenBundleWithMaterial();
     auto* material = bundle->LoadAsset<Material>("Assets/mat/glow.mat");
-    Lamp* lamp =
-        BuildLamp(R"({"glow": "Bright", "power": 42, "material": "Assets/mat/glow.mat"})");
+    Lamp* lamp = BuildLamp(R"({"glow": "Bright", "power": 42, "material": "Assets/mat/glow.mat"})");
     ASSERT_NE(lamp, nullptr);
     EXPECT_EQ(lamp->m_Glow, Glow::Bright);
     EXPECT_EQ(lamp->m_Power, 10.0f);
     EXPECT_EQ(lamp->m_Material.Get(), material);
 
     json saved = DumpHierarchy(*lamp->gameObject(), Save)["components"][0]["fields"];
-    EXPECT_EQ(saved, json::parse(R"({"glow": "Bright", "power": 10, "material": "Assets/mat/glow.mat"})"));
+    EXPECT_EQ(saved,
+              json::parse(R"({"glow": "Bright", "power": 10, "material": "Assets/mat/glow.mat"})"));
 
     Lamp* copy = Instantiate(*lamp->gameObject())->GetComponent<Lamp>();
     EXPECT_EQ(copy->m_Glow, Glow::Bright);

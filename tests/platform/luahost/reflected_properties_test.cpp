@@ -67,10 +67,8 @@ TEST_F(ReflectedPropertiesTest, WrongValuesRaiseAndLeaveTheFieldAlone) {
         const char* error;
     };
     const Case cases[] = {
-        {"w.speed = 'fast'", "number expected"},
-        {"w.mood = 2", "mood: no value 2"},
-        {"w.target = w", "target: expects a Transform"},
-        {"w.target = 5", "expected"},
+        {"w.speed = 'fast'", "number expected"},         {"w.mood = 2", "mood: no value 2"},
+        {"w.target = w", "target: expects a Transform"}, {"w.target = 5", "expected"},
         {"w.hidden = true", "has no property 'hidden'"},
     };
     for (const Case& c : cases) {
