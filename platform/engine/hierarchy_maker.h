@@ -4,13 +4,14 @@
 // object and component, parented and inactive-rooted so that nothing wakes; the caller then
 // sets the fields of what was made (made(), depth first) and activates the root.
 //
-//   detail::HierarchyMaker<LayoutTree> maker(tree);
+//   detail::HierarchyMaker<LayoutTree> maker;
 //   GameObject* root = maker.Make(layout.root(), nullptr);
 //   for (const auto& node : maker.made()) ...   // node.source, node.object, node.components
 //
-// A Tree names its Node and Part (a component description) types and answers Name, Transform
-// (the part of a node's transform), Layer, Active, ForEachPart(node, f(part, type, enabled))
-// and ForEachChild(node, f(child)). Internal to the engine; main thread only.
+// A Tree names its Node and Part (a component description) types and has the static functions
+// Name, Transform (the part and type of a node's transform), Layer, Active,
+// ForEachPart(node, f(part, type, enabled)) and ForEachChild(node, f(child)). Internal to the
+// engine; main thread only.
 
 #include <string>
 #include <vector>
@@ -38,12 +39,10 @@ public:
         std::vector<MadePart> parts;  // the transform first, then the components
     };
 
-    explicit HierarchyMaker(const Tree& tree) : m_tree(tree) {}
-
     // The copy of n under parent; without a parent, an inactive root.
     GameObject* Make(const Node& n, GameObject* parent) {
-        auto [transformPart, transformType] = m_tree.Transform(n);
-        GameObject* go = GameObject::Create(std::string(m_tree.Name(n)),
+        auto [transformPart, transformType] = Tree::Transform(n);
+        GameObject* go = GameObject::Create(std::string(Tree::Name(n)),
                                             transformType->IsA(typeid(RectTransform))
                                                 ? GameObject::TransformKind::Rect
                                                 : GameObject::TransformKind::Plain);
@@ -51,23 +50,22 @@ public:
             go->transform()->SetParent(parent->transform(), false);
         else
             go->SetActive(false);  // nothing wakes before the whole hierarchy is filled
-        go->setLayer(m_tree.Layer(n));
+        go->setLayer(Tree::Layer(n));
         m_made.push_back({&n, go, {{transformPart, transformType, go->transform()}}});
         size_t self = m_made.size() - 1;
-        m_tree.ForEachPart(n, [&](const Part& part, const ComponentType& type, bool enabled) {
+        Tree::ForEachPart(n, [&](const Part& part, const ComponentType& type, bool enabled) {
             Component* c = type.AddTo(*go);
             if (type.isBehaviour()) static_cast<Behaviour*>(c)->setEnabled(enabled);
             m_made[self].parts.push_back({&part, &type, c});
         });
-        m_tree.ForEachChild(n, [&](const Node& child) { Make(child, go); });
-        if (parent) go->SetActive(m_tree.Active(n));  // inside an inactive root: no callbacks yet
+        Tree::ForEachChild(n, [&](const Node& child) { Make(child, go); });
+        if (parent) go->SetActive(Tree::Active(n));  // inside an inactive root: no callbacks yet
         return go;
     }
 
     const std::vector<MadeNode>& made() const { return m_made; }
 
 private:
-    const Tree& m_tree;
     std::vector<MadeNode> m_made;
 };
 

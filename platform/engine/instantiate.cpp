@@ -68,8 +68,7 @@ public:
     }
 
 private:
-    LiveTree m_tree;
-    detail::HierarchyMaker<LiveTree> m_maker{m_tree};
+    detail::HierarchyMaker<LiveTree> m_maker;
     std::unordered_map<const Object*, Object*> m_map;
 };
 

@@ -265,8 +265,7 @@ public:
     }
 
 private:
-    LayoutTree m_tree;
-    detail::HierarchyMaker<LayoutTree> m_maker{m_tree};
+    detail::HierarchyMaker<LayoutTree> m_maker;
 };
 
 class Dumper final : public DumpReferences {
