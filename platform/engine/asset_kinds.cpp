@@ -358,103 +358,102 @@ AssetFactory DecodeSkeleton(const detail::BundleArchive&, std::string bytes) {
     };
 }
 
-// One record per kind. PNG and audio files are compressed already: bundles store them as they
-// are.
-const AssetKindInfo KINDS[] = {
-    {.kind = AssetKind::Text,
-     .name = "text",
-     .scriptName = "Text",
-     .suffixes = {},
-     .deflate = true,
-     .sourceAsset = true,
-     .check = nullptr,
-     .decode = DecodeText},
-    {.kind = AssetKind::Template,
-     .name = "template",
-     .scriptName = "Template",
-     .suffixes = {".prefab"},
-     .deflate = true,
-     .sourceAsset = true,
-     .check = CheckTemplate,
-     .decode = DecodeTemplate},
-    {.kind = AssetKind::Sprite,
-     .name = "sprite",
-     .scriptName = "Sprite",
-     .suffixes = {".png"},
-     .deflate = false,
-     .sourceAsset = true,
-     .check = CheckPng,
-     .decode = DecodeSprite},
-    {.kind = AssetKind::SpriteAtlas,
-     .name = "atlas",
-     .scriptName = "SpriteAtlas",
-     .suffixes = {".spriteatlas"},
-     .deflate = true,
-     .sourceAsset = true,
-     .check = CheckAtlas,
-     .decode = DecodeAtlas},
-    {.kind = AssetKind::Texture2D,
-     .name = "texture",
-     .scriptName = "Texture2D",
-     .suffixes = {},
-     .deflate = false,
-     .sourceAsset = true,
-     .check = CheckPng,
-     .decode = DecodeTexture},
-    {.kind = AssetKind::Material,
-     .name = "material",
-     .scriptName = "Material",
-     .suffixes = {".mat"},
-     .deflate = true,
-     .sourceAsset = true,
-     .check = CheckMaterial,
-     .decode = DecodeMaterial},
-    {.kind = AssetKind::AudioClip,
-     .name = "audio",
-     .scriptName = "AudioClip",
-     .suffixes = {".wav", ".ogg"},
-     .deflate = false,
-     .sourceAsset = true,
-     .check = CheckAudio,
-     .decode = DecodeAudio},
-    {.kind = AssetKind::SkeletonData,
-     .name = "skeleton",
-     .scriptName = "SkeletonData",
-     .suffixes = {".skel.json"},
-     .deflate = true,
-     .sourceAsset = true,
-     .check = CheckSkeleton,
-     .decode = DecodeSkeleton},
-    {.kind = AssetKind::Manifest,
-     .name = "manifest",
-     .scriptName = "Manifest",
-     .suffixes = {},
-     .deflate = true,
-     .sourceAsset = false,
-     .check = nullptr,
-     .decode = DecodeManifest},
-};
-
 }  // namespace
 
 std::span<const AssetKindInfo> AssetKinds() {
+    // One record per kind. PNG and audio files are compressed already: bundles store them as they
+    // are.
+    static const AssetKindInfo KINDS[] = {
+        {.kind = AssetKind::Text,
+         .name = "text",
+         .scriptName = "Text",
+         .suffixes = {},
+         .deflate = true,
+         .sourceAsset = true,
+         .check = nullptr,
+         .decode = DecodeText},
+        {.kind = AssetKind::Template,
+         .name = "template",
+         .scriptName = "Template",
+         .suffixes = {".prefab"},
+         .deflate = true,
+         .sourceAsset = true,
+         .check = CheckTemplate,
+         .decode = DecodeTemplate},
+        {.kind = AssetKind::Sprite,
+         .name = "sprite",
+         .scriptName = "Sprite",
+         .suffixes = {".png"},
+         .deflate = false,
+         .sourceAsset = true,
+         .check = CheckPng,
+         .decode = DecodeSprite},
+        {.kind = AssetKind::SpriteAtlas,
+         .name = "atlas",
+         .scriptName = "SpriteAtlas",
+         .suffixes = {".spriteatlas"},
+         .deflate = true,
+         .sourceAsset = true,
+         .check = CheckAtlas,
+         .decode = DecodeAtlas},
+        {.kind = AssetKind::Texture2D,
+         .name = "texture",
+         .scriptName = "Texture2D",
+         .suffixes = {},
+         .deflate = false,
+         .sourceAsset = true,
+         .check = CheckPng,
+         .decode = DecodeTexture},
+        {.kind = AssetKind::Material,
+         .name = "material",
+         .scriptName = "Material",
+         .suffixes = {".mat"},
+         .deflate = true,
+         .sourceAsset = true,
+         .check = CheckMaterial,
+         .decode = DecodeMaterial},
+        {.kind = AssetKind::AudioClip,
+         .name = "audio",
+         .scriptName = "AudioClip",
+         .suffixes = {".wav", ".ogg"},
+         .deflate = false,
+         .sourceAsset = true,
+         .check = CheckAudio,
+         .decode = DecodeAudio},
+        {.kind = AssetKind::SkeletonData,
+         .name = "skeleton",
+         .scriptName = "SkeletonData",
+         .suffixes = {".skel.json"},
+         .deflate = true,
+         .sourceAsset = true,
+         .check = CheckSkeleton,
+         .decode = DecodeSkeleton},
+        {.kind = AssetKind::Manifest,
+         .name = "manifest",
+         .scriptName = "Manifest",
+         .suffixes = {},
+         .deflate = true,
+         .sourceAsset = false,
+         .check = nullptr,
+         .decode = DecodeManifest},
+    };
     return KINDS;
 }
 
 const AssetKindInfo* FindAssetKind(AssetKind kind) {
-    for (const AssetKindInfo& k : KINDS)
+    for (const AssetKindInfo& k : AssetKinds())
         if (k.kind == kind) return &k;
     return nullptr;
 }
 
 const AssetKindInfo* FindAssetKind(std::string_view name) {
-    for (const AssetKindInfo& k : KINDS)
+    for (const AssetKindInfo& k : AssetKinds())
         if (name == k.name) return &k;
     return nullptr;
 }
 
 const AssetKindInfo& AssetKindOfFile(std::string_view path) {
-    for (const AssetKindInfo& k : KINDS)
+    for (const AssetKindInfo& k : AssetKinds())
         for (std::string_view suffix : k.suffixes)
             if (path.ends_with(suffix)) return k;
     return *FindAssetKind(AssetKind::Text);
