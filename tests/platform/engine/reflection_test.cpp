@@ -164,6 +164,30 @@ TEST_F(ReflectionTest, TransformsAreRegisteredWithTheirLayoutGroups) {
               rect);
 }
 
+// Fields a layout may give but never writes ("euler", a rect's "position") stay out of a saved
+// dump, so the dump parses back to the same pose.
+TEST_F(ReflectionTest, ASavedDumpOfTransformsParsesBackToTheSamePose) {
+    GameObject* root = GameObject::Create("Root", GameObject::TransformKind::Rect);
+    auto* rt = static_cast<RectTransform*>(root->transform());
+    rt->setAnchorMin({0, 0.5f});
+    rt->setSizeDelta({30, 40});
+    rt->setAnchoredPosition3D({1, 2, 3});
+    rt->setLocalRotation(Quat::Euler({0, 0, 90}));
+    GameObject* child = GameObject::Create("Child");
+    child->transform()->SetParent(rt, false);
+    child->transform()->setLocalPosition({4, 5, 6});
+    child->transform()->setLocalScale({2, 2, 2});
+
+    json saved = DumpHierarchy(*root, Save);
+    EXPECT_FALSE(saved["transform"].contains("euler"));
+    EXPECT_FALSE(saved["transform"].contains("position"));
+    std::string error;
+    auto layout = SceneLayout::FromJson(saved, &error);
+    ASSERT_NE(layout, nullptr) << error;
+    GameObject* copy = layout->Build();
+    EXPECT_EQ(DumpHierarchy(*copy, Dump), DumpHierarchy(*root, Dump));
+}
+
 // A rect's "position" is placed among its anchors; "anchoredPosition" wins when both are given.
 TEST_F(ReflectionTest, ARectTakesItsPositionAfterItsAnchors) {
     struct Case {
