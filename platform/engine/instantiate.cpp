@@ -7,6 +7,7 @@
 #include "platform/engine/game_object_template.h"
 #include "platform/engine/hierarchy_maker.h"
 #include "platform/engine/log.h"
+#include "platform/engine/rect_transform.h"
 
 namespace keel::engine {
 namespace {
@@ -20,7 +21,12 @@ struct LiveTree {
     using Part = Component;
     static const std::string& Name(const Node& n) { return n.name(); }
     static std::pair<const Part*, const ComponentType*> Transform(const Node& n) {
-        return {n.transform(), ComponentRegistry::Instance().TypeOf(*n.transform())};
+        static const ComponentType* const PLAIN =
+            ComponentRegistry::Instance().Find(typeid(engine::Transform));
+        static const ComponentType* const RECT =
+            ComponentRegistry::Instance().Find(typeid(RectTransform));
+        const engine::Transform* t = n.transform();
+        return {t, dynamic_cast<const RectTransform*>(t) ? RECT : PLAIN};
     }
     static int32_t Layer(const Node& n) { return n.layer(); }
     static bool Active(const Node& n) { return n.activeSelf(); }
@@ -48,16 +54,17 @@ class Cloner final : public CloneReferences {
 public:
     GameObject* Make(const GameObject& root) {
         GameObject* copy = m_maker.Make(root, nullptr);
+        m_map.reserve(m_maker.made().size() * 3);
         for (const auto& node : m_maker.made()) {
             m_map.emplace(node.source, node.object);
-            for (const auto& part : node.parts) m_map.emplace(part.source, part.component);
+            for (const auto& part : m_maker.parts(node)) m_map.emplace(part.source, part.component);
         }
         return copy;
     }
 
     void FillFields() const {
         for (const auto& node : m_maker.made())
-            for (const auto& part : node.parts)
+            for (const auto& part : m_maker.parts(node))
                 for (const FieldInfo* f : part.type->fields())
                     if (f->Has(Clone)) f->Copy(*part.source, *part.component, *this);
     }

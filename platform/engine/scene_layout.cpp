@@ -239,7 +239,7 @@ public:
 
     void FillFields() const {
         for (const auto& node : m_maker.made())
-            for (const auto& part : node.parts)
+            for (const auto& part : m_maker.parts(node))
                 for (const auto& [field, value] : part.source->fields)
                     field->Read(value, *part.component, *this);
     }
@@ -251,7 +251,7 @@ public:
         const ComponentType* type = ComponentRegistry::Instance().Find(c->get<std::string>());
         if (type->isTransform()) return node.object->transform();
         size_t index = ref.contains("index") ? ref["index"].get<size_t>() : 0;
-        for (const auto& part : node.parts)
+        for (const auto& part : m_maker.parts(node))
             if (part.type == type && index-- == 0) return part.component;
         return nullptr;
     }
