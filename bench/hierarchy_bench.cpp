@@ -24,17 +24,16 @@ constexpr int CHILDREN = 99;
 json Layout() {
     json children = json::array();
     for (int i = 0; i < CHILDREN; ++i)
-        children.push_back(
-            {{"name", "Item" + std::to_string(i)},
-             {"transform", {{"rotation", {0, 0, 0, 1}}, {"scale", {1, 1, 1}}}},
-             {"rect",
-              {{"anchorMin", {0, 1}},
-               {"anchorMax", {1, 1}},
-               {"sizeDelta", {0, 40}},
-               {"anchoredPosition", {0, -40 * i, 0}}}},
-             {"components",
-              {{{"type", "Collider"},
-                {"fields", {{"isTrigger", true}, {"size", {100, 40, 1}}}}}}}});
+        children.push_back({{"name", "Item" + std::to_string(i)},
+                            {"transform", {{"rotation", {0, 0, 0, 1}}, {"scale", {1, 1, 1}}}},
+                            {"rect",
+                             {{"anchorMin", {0, 1}},
+                              {"anchorMax", {1, 1}},
+                              {"sizeDelta", {0, 40}},
+                              {"anchoredPosition", {0, -40 * i, 0}}}},
+                            {"components",
+                             {{{"type", "Collider"},
+                               {"fields", {{"isTrigger", true}, {"size", {100, 40, 1}}}}}}}});
     return {{"name", "List"}, {"rect", {{"sizeDelta", {400, 4000}}}}, {"children", children}};
 }
 
@@ -92,9 +91,9 @@ BENCHMARK(BM_Make100ByHand)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return keel::bench::RunAndCompare(
-        argc, argv,
-        {{"build a 100-object layout vs make it by hand", "BM_BuildLayoutOf100", "BM_Make100ByHand"},
-         {"copy a 100-object hierarchy vs make it by hand", "BM_Instantiate100",
-          "BM_Make100ByHand"}});
+    return keel::bench::RunAndCompare(argc, argv,
+                                      {{"build a 100-object layout vs make it by hand",
+                                        "BM_BuildLayoutOf100", "BM_Make100ByHand"},
+                                       {"copy a 100-object hierarchy vs make it by hand",
+                                        "BM_Instantiate100", "BM_Make100ByHand"}});
 }

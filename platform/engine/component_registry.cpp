@@ -36,9 +36,9 @@ void ReadFloats(const nlohmann::json& v, float* out, size_t n) {
 }
 
 std::string ValueTypeError(const FieldValue& v, const char* expected) {
-    static constexpr const char* NAMES[] = {"a boolean", "an integer", "a number", "a string",
-                                            "a Vec2",    "a Vec3",     "a Quat",   "a Color",
-                                            "an object"};
+    static constexpr const char* NAMES[] = {"a boolean", "an integer", "a number",
+                                            "a string",  "a Vec2",     "a Vec3",
+                                            "a Quat",    "a Color",    "an object"};
     static_assert(std::size(NAMES) == std::variant_size_v<FieldValue>);
     return std::string("expected ") + expected + ", got " + NAMES[v.index()];
 }
