@@ -15,7 +15,7 @@
 //   ComponentRegistry::Instance().Register<Mover>("Mover");
 //
 // Field types: bool, int32_t, float, std::string, Vec2, Vec3, Quat, Color, Handle<T> (T a scene
-// object or component type), AssetRef<T> (an asset by path) and std::vector of any of these;
+// object or component type), AssetPath<T> (an asset by path) and std::vector of any of these;
 // enums by name through Enum(). A field is a member or a getter/setter pair (Property). A
 // derived type takes its registered base's fields with Base<B>(). Transforms are registered
 // too; their fields sit in the layout node's "transform" and "rect" objects (Group). Register on
@@ -38,7 +38,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/engine/asset_ref.h"
+#include "platform/engine/asset_path.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 
@@ -60,7 +60,7 @@ enum class FieldKind {
     Color,
     Reference,  // Handle<T>: a scene object or component
     Enum,       // a name in layouts, its number in scripts
-    Asset,      // AssetRef<T>: a path in layouts, the asset in scripts
+    Asset,      // AssetPath<T>: a path in layouts, the asset in scripts
 };
 
 // A field's value as scripts see it: numbers, texts, value types, and objects (references and
@@ -119,7 +119,7 @@ public:
     uint32_t flags() const { return m_flags; }
     // Whether the field has any of the flags.
     bool Has(uint32_t flags) const { return (m_flags & flags) != 0; }
-    // The T of a Handle<T> or AssetRef<T> field (typeid(void) for other kinds).
+    // The T of a Handle<T> or AssetPath<T> field (typeid(void) for other kinds).
     std::type_index referenceType() const { return m_refType; }
     // The layout object a transform's field sits in ("transform", "rect"); "" for the fields of
     // other components, which sit in their component's "fields".
@@ -349,24 +349,24 @@ struct FieldCodec<Handle<T>> {
 // A path (or null) in layouts. Building loads the asset from the open bundles; a path that
 // names none keeps the path with an empty handle.
 template <class T>
-struct FieldCodec<AssetRef<T>> {
+struct FieldCodec<AssetPath<T>> {
     static constexpr FieldKind KIND = FieldKind::Asset;
     static std::string Check(const nlohmann::json& v, const LayoutReferences&) {
         return v.is_null() || v.is_string() ? "" : JsonTypeError(v, "null or an asset path");
     }
-    static void Read(const nlohmann::json& v, AssetRef<T>& out, const BuildReferences& refs) {
+    static void Read(const nlohmann::json& v, AssetPath<T>& out, const BuildReferences& refs) {
         out.path = v.is_null() ? "" : v.get<std::string>();
         out.asset = out.path.empty()
                         ? Handle<T>()
                         : Handle<T>(dynamic_cast<T*>(refs.LoadAsset(out.path, T::KIND)));
     }
-    static nlohmann::json Write(const AssetRef<T>& v, const DumpReferences&) {
+    static nlohmann::json Write(const AssetPath<T>& v, const DumpReferences&) {
         return v.path.empty() ? nlohmann::json() : nlohmann::json(v.path);
     }
-    static void Copy(const AssetRef<T>& s, AssetRef<T>& d, const CloneReferences&) { d = s; }
-    static FieldValue ToValue(const AssetRef<T>& v) { return static_cast<Object*>(v.Get()); }
+    static void Copy(const AssetPath<T>& s, AssetPath<T>& d, const CloneReferences&) { d = s; }
+    static FieldValue ToValue(const AssetPath<T>& v) { return static_cast<Object*>(v.Get()); }
     // An asset names itself by its path.
-    static std::string FromValue(const FieldValue& v, AssetRef<T>& out) {
+    static std::string FromValue(const FieldValue& v, AssetPath<T>& out) {
         T* asset = nullptr;
         std::string e = ObjectFromValue(v, &asset);
         if (!e.empty()) return e;
@@ -471,7 +471,7 @@ struct RefTarget<Handle<T>> {
     using type = T;
 };
 template <class T>
-struct RefTarget<AssetRef<T>> {
+struct RefTarget<AssetPath<T>> {
     using type = T;
 };
 template <class E>

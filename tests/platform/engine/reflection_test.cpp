@@ -20,7 +20,7 @@ enum class Glow { Off = 0, Soft = 1, Bright = 2 };
 
 struct Lamp : Component {
     Glow m_Glow = Glow::Off;
-    AssetRef<Material> m_Material;
+    AssetPath<Material> m_Material;
     float m_Power = 1;
     int setCalls = 0;
 
