@@ -2,6 +2,9 @@
 // The type database behind one pb state: message and enum types by full name (".pkg.Name"),
 // filled from binary FileDescriptorSets. Loading a type again replaces it; references between
 // types are names, resolved when a value is encoded or decoded, so sets may arrive in any order.
+// Extensions are kept by the name of the type they extend and join it whenever it is loaded.
+// A name that was never loaded stands for an empty message; a name removed by Remove stands for
+// nothing, so fields of that type are left out (WasRemoved).
 //
 //   keel::luamods::PbSchema schema;
 //   size_t pos; if (!schema.Load(bytes, pos)) { /* pos: offset where parsing stopped */ }
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,7 +43,7 @@ struct PbType;
 struct PbField {
     std::string name;
     int32_t number = 0;
-    int type = 0;              // PbFieldType
+    int type = 0;              // PbFieldType; 0 when the descriptor gave none
     std::string typeName;      // message/enum types: full name with the leading dot
     bool repeated = false;
     bool packed = false;
@@ -96,7 +100,8 @@ private:
 class PbSchema {
 public:
     // Parses a binary FileDescriptorSet and adds its types. On failure nothing is added and pos
-    // is the offset where the set stopped being readable.
+    // is the offset where the set stopped being readable (a value that is cut short or a
+    // message, enum or field without a name).
     bool Load(std::string_view data, size_t& pos);
     void AddFile(const google::protobuf::FileDescriptorProto& file);
     // Accepts "pkg.Name" and ".pkg.Name".
@@ -110,6 +115,9 @@ public:
         return field.cachedType;
     }
     void Remove(std::string_view name);
+    // Removes one field (or extension) of a message type; false when there is no such field.
+    bool RemoveField(std::string_view typeName, const std::string& fieldName);
+    bool WasRemoved(std::string_view fullName) const { return m_removed.count(fullName) != 0; }
     void Clear();
     const std::map<std::string, std::unique_ptr<PbType>, std::less<>>& Types() const { return m_types; }
     uint64_t Generation() const { return m_generation; }
@@ -118,6 +126,8 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<PbType>, std::less<>> m_types;
+    std::map<std::string, std::vector<PbField>, std::less<>> m_extensions;   // by extended type
+    std::set<std::string, std::less<>> m_removed;
     std::vector<std::unique_ptr<PbType>> m_retired;
     uint64_t m_generation = NextGeneration();
 

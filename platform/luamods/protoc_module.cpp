@@ -458,16 +458,6 @@ bool IncludeImports(lua_State* L) {
     return on;
 }
 
-int LoadIntoPb(lua_State* L, const std::string& bytes) {
-    PbState* S = PbPushCurrentState(L);
-    PbSettle(S);
-    size_t pos = 0;
-    bool ok = S->schema.Load(bytes, pos);
-    lua_pushboolean(L, ok);
-    lua_pushinteger(L, static_cast<lua_Integer>(pos) + 1);
-    return 2;
-}
-
 int Protoc_Parse(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     Compiler c(L, 1);
@@ -489,7 +479,7 @@ int Protoc_Load(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     Compiler c(L, 1);
     c.Compile(CheckText(L, 2), OptName(L, 3));
-    return LoadIntoPb(L, SetBytes(c, IncludeImports(L)));
+    return PbLoadIntoCurrent(L, SetBytes(c, IncludeImports(L)));
 }
 
 // Reads the named file through self.paths; a Lua error when it is nowhere.
@@ -545,7 +535,7 @@ int Protoc_LoadFile(lua_State* L) {
     std::string name = CheckText(L, 2);
     Compiler c(L, 1);
     c.Compile(ReadNamed(L, name), name);
-    return LoadIntoPb(L, SetBytes(c, IncludeImports(L)));
+    return PbLoadIntoCurrent(L, SetBytes(c, IncludeImports(L)));
 }
 
 int Protoc_AddPath(lua_State* L) {
@@ -566,7 +556,7 @@ int Protoc_AddPath(lua_State* L) {
 int Protoc_Reload(lua_State* L) {
     gp::FileDescriptorSet set;
     gp::FileDescriptorProto::descriptor()->file()->CopyTo(set.add_file());
-    LoadIntoPb(L, set.SerializeAsString());
+    PbLoadIntoCurrent(L, set.SerializeAsString());
     lua_pushboolean(L, 1);
     return 1;
 }
