@@ -656,9 +656,11 @@ void FillDefaults(Codec& c, const PbType* t, int tableIdx, const SeenFields& see
         int defs = lua_gettop(L);
         lua_pushnil(L);
         while (lua_next(L, defs)) {
+            // The table's own __index (set when it serves as a metatable) is no field.
+            bool index = lua_type(L, -2) == LUA_TSTRING && std::strcmp(lua_tostring(L, -2), "__index") == 0;
             lua_pushvalue(L, -2);
             lua_rawget(L, tableIdx);
-            bool absent = lua_isnil(L, -1);
+            bool absent = !index && lua_isnil(L, -1);
             lua_pop(L, 1);
             if (absent) {
                 lua_pushvalue(L, -2);

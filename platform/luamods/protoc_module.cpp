@@ -1,5 +1,6 @@
-// protoc: compiles .proto text at run time (libprotobuf's parser and descriptor pool) into
-// descriptor tables, binary descriptor sets, or straight into the current pb state.
+// protoc: compiles .proto text at run time (libprotobuf's parser, then our own name resolution)
+// into descriptor tables, binary descriptor sets, or straight into the current pb state.
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/luamods/pb_codec.h"
 #include "platform/luamods/pb_module.h"
 #include "platform/luamods/pb_state.h"
+#include "platform/luamods/protoc_resolve.h"
 
 namespace keel::luamods {
 
@@ -79,53 +81,87 @@ class TextErrors : public gp::io::ErrorCollector {
 public:
     explicit TextErrors(const std::string& name) : m_name(name) {}
     std::string first;
-    void AddError(int line, gp::io::ColumnNumber column, const std::string& message) override {
-        if (first.empty()) first = At(m_name, line, column) + message;
+    int line = 0, column = 0;
+    std::string message;   // of the first error
+    void AddError(int atLine, gp::io::ColumnNumber atColumn, const std::string& text) override {
+        if (!first.empty()) return;
+        first = At(m_name, atLine, atColumn) + text;
+        line = atLine;
+        column = atColumn;
+        message = text;
     }
 
 private:
     const std::string& m_name;
 };
 
+// The byte offset of a 0-based line and column as the tokenizer counts them (a tab advances the
+// column to the next multiple of 8).
+size_t OffsetOf(const std::string& text, int line, int column) {
+    size_t i = 0;
+    for (int l = 0; l < line && i < text.size(); ++i)
+        if (text[i] == '\n') ++l;
+    for (int c = 0; i < text.size() && text[i] != '\n' && c < column; ++i)
+        c = text[i] == '\t' ? c + 8 - c % 8 : c + 1;
+    return i;
+}
+
+// Where the grammar of .proto files in the wild is looser than the parser's: a statement's ';'
+// may be missing, and a bool default may be any identifier (kept as written). Mends the text at
+// the parser's first error when it is one of these; false otherwise.
+struct LooseGrammar {
+    struct BoolDefault {
+        int line, column;
+        std::string text;
+    };
+    std::vector<BoolDefault> boolDefaults;
+    std::set<size_t> mended;
+
+    bool Mend(std::string& text, const TextErrors& errors) {
+        size_t at = OffsetOf(text, errors.line, errors.column);
+        if (!mended.insert(at).second) return false;
+        if (errors.message == "Expected \";\".") {
+            text.insert(at, ";");
+            return true;
+        }
+        if (errors.message == "Expected \"true\" or \"false\".") {
+            size_t end = at;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+            if (end == at) return false;
+            boolDefaults.push_back({errors.line, errors.column, text.substr(at, end - at)});
+            text.replace(at, end - at, "false");
+            return true;
+        }
+        return false;
+    }
+
+    // Puts the bool defaults back as written.
+    void Restore(gp::FileDescriptorProto& file, const gp::compiler::SourceLocationTable& locations) const {
+        if (boolDefaults.empty()) return;
+        for (auto& f : *file.mutable_extension()) Restore(f, locations);
+        for (auto& m : *file.mutable_message_type()) Restore(m, locations);
+    }
+
+private:
+    void Restore(gp::DescriptorProto& m, const gp::compiler::SourceLocationTable& locations) const {
+        for (auto& f : *m.mutable_field()) Restore(f, locations);
+        for (auto& f : *m.mutable_extension()) Restore(f, locations);
+        for (auto& n : *m.mutable_nested_type()) Restore(n, locations);
+    }
+    void Restore(gp::FieldDescriptorProto& f, const gp::compiler::SourceLocationTable& locations) const {
+        int line, column;
+        if (!f.has_default_value() ||
+            !locations.Find(&f, gp::DescriptorPool::ErrorCollector::DEFAULT_VALUE, &line, &column))
+            return;
+        for (const auto& d : boolDefaults)
+            if (d.line == line && d.column == column) f.set_default_value(d.text);
+    }
+};
+
 // A file being compiled, with where the parser saw its definitions when it came from text.
 struct SourceFile {
     gp::FileDescriptorProto proto;
     gp::compiler::SourceLocationTable locations;
-};
-
-// At() for a definition the parser recorded, "" otherwise.
-std::string Where(const std::string& name, const gp::compiler::SourceLocationTable& locations,
-                  const gp::Message* descriptor,
-                  gp::DescriptorPool::ErrorCollector::ErrorLocation location) {
-    int line, column;
-    if (!descriptor || !locations.Find(descriptor, location, &line, &column)) return {};
-    return At(name, line, column);
-}
-
-class BuildErrors : public gp::DescriptorPool::ErrorCollector {
-public:
-    explicit BuildErrors(const std::map<std::string, SourceFile>& files) : m_files(files) {}
-    std::string first;
-    std::vector<std::string> all;
-    std::set<std::string> undefined;   // type names that did not resolve
-    void AddError(const std::string& filename, const std::string& element,
-                  const gp::Message* descriptor, ErrorLocation location,
-                  const std::string& message) override {
-        static const std::string SUFFIX = "\" is not defined.";
-        if (message.size() > SUFFIX.size() + 1 && message[0] == '"' &&
-            message.compare(message.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0)
-            undefined.insert(message.substr(1, message.size() - SUFFIX.size() - 1));
-        auto file = m_files.find(filename);
-        std::string where = file == m_files.end()
-                                ? ""
-                                : Where(filename, file->second.locations, descriptor, location);
-        if (where.empty()) where = filename + ": " + (element.empty() ? "" : element + ": ");
-        all.push_back(where + message);
-        if (first.empty()) first = all.back();
-    }
-
-private:
-    const std::map<std::string, SourceFile>& m_files;
 };
 
 // How an unknown import or type is treated: "true" accepts all, a string is a Lua pattern of
@@ -154,7 +190,6 @@ private:
     std::vector<std::string> m_order;
     std::set<std::string> m_inProgress;
     std::set<std::string> m_fromText;   // parsed here, stored into self.loaded
-    bool m_droppedImport = false;       // an unknown import was accepted: its types cannot be checked
     std::vector<gp::FileDescriptorProto> m_built;
 
     Handler GetHandler(const char* field) {
@@ -204,20 +239,26 @@ private:
         Add(name);
     }
 
-    void ParseText(const std::string& text, const std::string& name) {
+    void ParseText(const std::string& original, const std::string& name) {
         PbQuietProtobufLog quiet;   // a file without a syntax line is normal here
-        gp::io::ArrayInputStream input(text.data(), static_cast<int>(text.size()));
-        TextErrors errors(name);
-        gp::io::Tokenizer tokenizer(&input, &errors);
-        gp::compiler::Parser parser;
-        parser.RecordErrorsTo(&errors);
         SourceFile& source = m_files[name];
-        parser.RecordSourceLocationsTo(&source.locations);
         gp::FileDescriptorProto& file = source.proto;
-        if (!parser.Parse(&tokenizer, &file) || !errors.first.empty())
-            luaL_error(
-                m_L, "%s",
-                errors.first.empty() ? (name + ": syntax error").c_str() : errors.first.c_str());
+        std::string text = original;
+        LooseGrammar loose;
+        for (;;) {
+            file.Clear();
+            source.locations.Clear();
+            gp::io::ArrayInputStream input(text.data(), static_cast<int>(text.size()));
+            TextErrors errors(name);
+            gp::io::Tokenizer tokenizer(&input, &errors);
+            gp::compiler::Parser parser;
+            parser.RecordErrorsTo(&errors);
+            parser.RecordSourceLocationsTo(&source.locations);
+            if (parser.Parse(&tokenizer, &file) && errors.first.empty()) break;
+            if (!errors.first.empty() && loose.Mend(text, errors)) continue;
+            luaL_error(m_L, "%s", errors.first.empty() ? (name + ": syntax error").c_str() : errors.first.c_str());
+        }
+        loose.Restore(file, source.locations);
         file.set_name(name);
         if (Proto3OptionalRejected()) {
             for (const auto& m : file.message_type()) CheckNoProto3Optional(source, m);
@@ -237,9 +278,10 @@ private:
     void CheckNoProto3Optional(const SourceFile& source, const gp::DescriptorProto& m) {
         for (const auto& f : m.field()) {
             if (!f.proto3_optional()) continue;
-            std::string where = Where(source.proto.name(), source.locations, &f,
-                                      gp::DescriptorPool::ErrorCollector::TYPE);
-            if (where.empty()) where = source.proto.name() + ": ";
+            int line, column;
+            std::string where = source.locations.Find(&f, gp::DescriptorPool::ErrorCollector::TYPE, &line, &column)
+                                    ? At(source.proto.name(), line, column)
+                                    : source.proto.name() + ": ";
             luaL_error(m_L, "%sproto3 disallow 'optional' label", where.c_str());
         }
         for (const auto& n : m.nested_type()) CheckNoProto3Optional(source, n);
@@ -277,12 +319,9 @@ private:
             return true;
         }
         switch (GetHandler("unknown_import")) {
-        case Handler::All:
-            m_droppedImport = true;
-            return false;
+        case Handler::All: return false;
         case Handler::Pattern:
             if (!MatchesPattern("unknown_import", dep)) break;
-            m_droppedImport = true;
             return false;
         case Handler::Function: {
             lua_getfield(m_L, m_self, "unknown_import");
@@ -343,77 +382,48 @@ private:
         return false;
     }
 
-    // Applies unknown_type to the undefined names; false (with the name) when one is not accepted.
-    bool ResolveUnknownTypes(const std::set<std::string>& undefined, std::string& rejected) {
-        Handler h = GetHandler("unknown_type");
-        if (h == Handler::None) return false;
-        for (const auto& name : undefined) {
-            rejected = name;
-            if (h == Handler::Pattern && !MatchesPattern("unknown_type", name)) return false;
-            if (h != Handler::Function) continue;
-            lua_getfield(m_L, m_self, "unknown_type");
-            lua_pushvalue(m_L, m_self);
-            lua_pushlstring(m_L, name.data(), name.size());
-            lua_call(m_L, 2, 2);
-            if (!lua_isstring(m_L, -2)) {
-                lua_pop(m_L, 2);
-                return false;
-            }
-            rejected.clear();
-            std::string replacement = lua_tostring(m_L, -2);
-            if (replacement.empty() || replacement[0] != '.') replacement = "." + replacement;
-            bool isEnum = lua_isstring(m_L, -1) && std::string(lua_tostring(m_L, -1)) == "enum";
-            lua_pop(m_L, 2);
-            for (auto& [fileName, file] : m_files)
-                RetypeFields(file.proto, name, replacement, isEnum);
+    // unknown_type's answer for a type name no file defines.
+    bool UnknownType(const std::string& name, std::string& fullName, bool& isEnum) {
+        isEnum = false;
+        fullName = name;
+        switch (GetHandler("unknown_type")) {
+        case Handler::None: return false;
+        case Handler::All: return true;
+        case Handler::Pattern: return MatchesPattern("unknown_type", name);
+        case Handler::Function: break;
         }
-        return true;
-    }
-
-    static void RetypeMessage(gp::DescriptorProto& m, const std::string& from, const std::string& to, bool isEnum) {
-        for (auto& f : *m.mutable_field()) {
-            if (f.type_name() != from) continue;
-            f.set_type_name(to);
-            f.set_type(isEnum ? gp::FieldDescriptorProto::TYPE_ENUM : gp::FieldDescriptorProto::TYPE_MESSAGE);
+        lua_getfield(m_L, m_self, "unknown_type");
+        lua_pushvalue(m_L, m_self);
+        lua_pushlstring(m_L, name.data(), name.size());
+        lua_call(m_L, 2, 2);
+        bool known = lua_isstring(m_L, -2);
+        if (known) {
+            fullName = lua_tostring(m_L, -2);
+            isEnum = lua_isstring(m_L, -1) && std::string(lua_tostring(m_L, -1)) == "enum";
         }
-        for (auto& n : *m.mutable_nested_type()) RetypeMessage(n, from, to, isEnum);
+        lua_pop(m_L, 2);
+        return known;
     }
 
-    static void RetypeFields(gp::FileDescriptorProto& file, const std::string& from, const std::string& to, bool isEnum) {
-        for (auto& m : *file.mutable_message_type()) RetypeMessage(m, from, to, isEnum);
-    }
-
-    bool TryBuild(bool lenient, BuildErrors& errors) {
-        gp::DescriptorPool pool;
-        if (lenient) pool.AllowUnknownDependencies();
+    // Resolves the names of the files parsed here against every file of the compilation.
+    void Build() {
+        ProtocResolver resolver([this](const std::string& name, std::string& fullName, bool& isEnum) {
+            return UnknownType(name, fullName, isEnum);
+        });
+        for (const auto& name : m_order) {
+            SourceFile& source = m_files[name];
+            std::string error = resolver.AddSymbols(source.proto, m_fromText.count(name) ? &source.locations : nullptr);
+            if (!error.empty()) luaL_error(m_L, "%s", error.c_str());
+        }
         m_built.clear();
         for (const auto& name : m_order) {
-            const gp::FileDescriptor* fd =
-                pool.BuildFileCollectingErrors(m_files[name].proto, &errors);
-            if (!fd) return false;
-            gp::FileDescriptorProto out;
-            fd->CopyTo(&out);
-            m_built.push_back(std::move(out));
-        }
-        return true;
-    }
-
-    void Build() {
-        BuildErrors errors(m_files);
-        if (TryBuild(m_droppedImport, errors)) return;
-        std::string rejected;
-        if (!errors.undefined.empty() && ResolveUnknownTypes(errors.undefined, rejected)) {
-            BuildErrors again(m_files);
-            if (TryBuild(true, again)) return;
-            luaL_error(m_L, "%s", again.first.c_str());
-        }
-        std::string message = errors.first;
-        for (const auto& e : errors.all)
-            if (!rejected.empty() && e.find("\"" + rejected + "\" is not defined") != std::string::npos) {
-                message = e;
-                break;
+            SourceFile& source = m_files[name];
+            if (m_fromText.count(name)) {
+                std::string error = resolver.Resolve(source.proto, source.locations);
+                if (!error.empty()) luaL_error(m_L, "%s", error.c_str());
             }
-        luaL_error(m_L, "%s", message.c_str());
+            m_built.push_back(source.proto);
+        }
     }
 
     void StoreLoaded() {
