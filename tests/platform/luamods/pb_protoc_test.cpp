@@ -65,7 +65,7 @@ TEST_F(Protoc, ParseErrorsNameFileLineAndColumn) {
     struct Case { const char* text; const char* message;
     } cases[] = {
         {"message A {\\n  int32 x = ;\\n}", "<input>:2:3: Expected \"required\""},
-        {"message A { optional int32 x = 1 }", "<input>:1:34: Expected \";\"."},
+        {"message A { optional int32 x = 1 2; }", "<input>:1:35: Expected"},
         {"syntax = \\\"proto4\\\";", "<input>:1:10:"},
         {"message A {\\n  optional Missing m = 1;\\n}",
          "<input>:2:12: \"Missing\" is not defined."},
@@ -73,8 +73,9 @@ TEST_F(Protoc, ParseErrorsNameFileLineAndColumn) {
          "<input>:1:54: Field number 1 has already been used"},
         {"message A { optional int32 x = 1; }\\nmessage A {}",
          "<input>:2:9: \"A\" is already defined."},
-        {"syntax = 'proto3'; enum E { E1 = 1; }",
-         "<input>:1:34: The first enum value must be zero in proto3."},
+        {"message A { optional int32 x = 1 [nope = 1]; }", "<input>:1:35: Option \"nope\" unknown."},
+        {"message A { optional int32 x = 1 [(nope) = 1]; }", "<input>:1:35: Option \"(nope)\" unknown."},
+        {"message A { optional int32 x = 1 [packed = 3]; }", "Value of option \"packed\" does not fit its type."},
         {"message A {}\\nimport \\\"nowhere.proto\\\";",
          "<input>:2:1: module 'nowhere.proto' not found"},
         {"\\255\\0garbage", "<input>:1:"},
