@@ -224,6 +224,40 @@ TEST_F(PbCodec, EncodeIntoBufferAndDecodeFromSliceAndBuffer) {
               "FF 08 01,1,9");
 }
 
+// A message type never loaded stands for a message without fields; one removed by pb.clear
+// takes its fields out of encodings and decodings.
+TEST_F(PbCodec, TypesNeverLoadedAndTypesRemoved) {
+    ASSERT_EQ(lua.Run(R"(
+        local p = protoc.new()
+        p:parse("syntax = 'proto2'; message Inner { optional int32 x = 1; }", "inner.proto")
+        assert(p:load("syntax = 'proto2'; import 'inner.proto'; message Outer { optional Inner in = 1; optional int32 n = 2; }"))
+        data = {["in"] = {x = 5}, n = 2}
+    )"), "");
+    EXPECT_EQ(lua.Run("pb.option 'encode_order' local s = pb.encode('Outer', data)"
+                      " return hex(s), dump(pb.decode('Outer', '\\10\\2\\8\\5\\16\\2'))"),
+              "0A 00 10 02,{in={},n=2}");
+    ASSERT_EQ(lua.Run("assert(protoc:load('syntax = \"proto2\"; message Inner { optional int32 x = 1; }'))"), "");
+    EXPECT_EQ(lua.Run("return hex(pb.encode('Outer', data))"), "0A 02 08 05 10 02");
+    EXPECT_EQ(lua.Run("pb.clear('Inner') return hex(pb.encode('Outer', data)), dump(pb.decode('Outer', '\\10\\2\\8\\5\\16\\2'))"),
+              "10 02,{n=2}");
+}
+
+TEST_F(PbCodec, EnumValuesAliasesAnd64Bits) {
+    ASSERT_EQ(lua.Run(R"(assert(protoc:load [[
+        syntax = "proto2";
+        enum E { option allow_alias = true; ZERO = 0; ONE = 1; FIRST = 1; NEG = -1; }
+        message M { repeated E e = 1; }
+    ]]))"), "");
+    // Of aliases the last name wins; a negative value is ten bytes on the wire.
+    EXPECT_EQ(lua.Run("return dump(pb.decode('M', pb.encode('M', {e = {'ONE', 'NEG', 7}})).e),"
+                      " hex(pb.encode('M', {e = {-1}}))"),
+              "{1=\"FIRST\",2=\"NEG\",3=7},08 FF FF FF FF FF FF FF FF FF 01");
+    EXPECT_EQ(lua.Run("pb.option 'enum_as_value' local a = pb.decode('M', '\\8\\255\\255\\255\\255\\255\\255\\255\\255\\255\\1').e[1]"
+                      " pb.option 'int64_as_string' local b = pb.decode('M', '\\8\\255\\255\\255\\255\\255\\255\\255\\255\\255\\1').e[1]"
+                      " return a, b"),
+              "-1,#18446744073709551615");
+}
+
 TEST_F(PbCodec, Proto2GroupsAndDefaults) {
     ASSERT_EQ(lua.Run(R"(assert(protoc:load [[
         syntax = "proto2";

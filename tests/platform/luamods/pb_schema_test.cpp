@@ -152,6 +152,67 @@ TEST_F(PbSchemaInfo, PackAndUnpack) {
     EXPECT_EQ(lua.Run("local id, list = pb.unpack('game.Msg', '\\8\\1\\18\\2\\2\\3') return id, #list, list[2]"),
               "1,2,3");
     EXPECT_THAT(lua.Error("pb.pack('z', 1)"), HasSubstr("invalid formater: 'z'"));
+    // A buffer after the type collects the bytes; a wrong value is a bad argument.
+    EXPECT_EQ(lua.Run("local b = require('pb.buffer').new('\\255') return pb.pack('game.Msg', b, 1) == b, b:tohex()"),
+              "true,FF 08 01");
+    EXPECT_THAT(lua.Error("pb.pack('game.Msg', 1, 2)"), HasSubstr("bad argument #3 to 'pack' (table expected at field 'list'"));
+}
+
+// pb.unpack gives an absent field what a decode of the type would fill in: a message field (a
+// repeated or map one too) an empty message of its type, decoded with its defaults.
+TEST_F(PbSchemaInfo, UnpackGivesDefaultsForAbsentFields) {
+    EXPECT_EQ(lua.Run("local id, list, names, m, child = pb.unpack('game.Msg', '')"
+                      " return id, dump(list), dump(names), dump(m), dump(child)"),
+              "0,{},{},{key=\"\",value=\"RED\"},{id=0,list={},m={},names={}}");
+    EXPECT_EQ(lua.Run("pb.option 'no_default_values' return pb.unpack('game.Msg', '')"), "nil,nil,nil,nil,nil,nil,nil");
+    // The message's own decode hook is not run; those of the values inside are.
+    EXPECT_EQ(lua.Run(R"(
+        pb.option "auto_default_values"
+        pb.option "enable_hooks"
+        local calls = 0
+        pb.hook("game.Msg", function() calls = calls + 1 end)
+        local id, _, _, _, child = pb.unpack("game.Msg", "\8\3\42\2\8\4")
+        pb.option "disable_hooks"
+        return id, child.id, calls
+    )"),
+              "3,4,1");
+}
+
+TEST_F(PbSchemaInfo, TypesIteratorIsStateless) {
+    EXPECT_EQ(lua.Run(R"(
+        local next_type = pb.types()
+        local first = next_type(nil, nil)
+        local second = next_type(nil, first)
+        pb.clear(second)
+        return first < second, next_type(nil, first) ~= second, next_type(nil, "not-a-name"), (next_type(nil, ".~"))
+    )"),
+              "true,true,nil,nil");
+}
+
+// A state set as the default is the one used whenever no state is current.
+TEST_F(PbSchemaInfo, StateSetDefault) {
+    EXPECT_EQ(lua.Run(R"(
+        local mine = pb.state()
+        mine:setdefault()
+        pb.state(nil)
+        local again = pb.state()
+        return again == mine, (pb.type("game.Msg"))
+    )"),
+              "true,.game.Msg");
+}
+
+// A field whose descriptor gives no type is loaded, and refused when used.
+TEST_F(PbSchemaInfo, FieldWithoutAType) {
+    ASSERT_EQ(lua.Run(R"lua(
+        local b = require("pb.buffer").new()
+        -- file { message_type { name "NoType" field { name "f" number 1 label 1 } } }
+        b:pack("v(v(vsv(vsvvvv)))", 10, 34, 10, "NoType", 18, 10, "f", 24, 1, 32, 1)
+        assert(pb.load(b:result()))
+    )lua"), "");
+    EXPECT_THAT(lua.Error("pb.encode('NoType', {f = 1})"), HasSubstr("unknown type <unknown> (0)"));
+    EXPECT_THAT(lua.Error("pb.decode('NoType', '\\8\\1')"),
+                HasSubstr("type mismatch for field 'f' at offset 2, <unknown> expected for type <unknown>, got varint"));
+    EXPECT_THAT(lua.Error("pb.decode('NoType', '\\14\\1')"), HasSubstr("unknown type <unknown> (0)"));
 }
 
 TEST_F(PbSchemaInfo, HexHelpers) {
