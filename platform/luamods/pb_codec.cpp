@@ -43,11 +43,12 @@ struct Codec {
     int depth = 0;
     std::vector<const PbType*> decoding;   // message types being decoded, outermost first
     int errorArg = 0;   // pb.pack: a wrong value is a bad argument at this position
+    int defsIdx = 0;    // the context's default tables, when pushed for the whole decode
 };
 
 // A message or enum type the field refers to that was removed from the state: the field is left
 // out of encodings and decodings.
-bool TypeRemoved(const Codec& c, const PbField& f, const PbType* resolved) {
+inline bool TypeRemoved(const Codec& c, const PbField& f, const PbType* resolved) {
     return !resolved && (f.type == PB_MESSAGE || f.type == PB_GROUP || f.type == PB_ENUM) &&
            c.S->schema.WasRemoved(f.typeName);
 }
@@ -509,13 +510,12 @@ int FetchContainer(Codec& c, const PbField& f, int tableIdx, const char* metaKey
     if (lua_istable(L, -1)) return lua_gettop(L);
     lua_pop(L, 1);
     lua_newtable(L);
-    {
-        PbPushEnv(L, c.ctxIdx, PB_ENV_USERDEFS);
-        lua_getfield(L, -1, metaKey);
-        if (lua_istable(L, -1)) lua_setmetatable(L, -3);
-        else lua_pop(L, 1);
-        lua_pop(L, 1);
-    }
+    if (c.defsIdx) lua_pushvalue(L, c.defsIdx);
+    else PbPushEnv(L, c.ctxIdx, PB_ENV_USERDEFS);
+    lua_getfield(L, -1, metaKey);
+    if (lua_istable(L, -1)) lua_setmetatable(L, -3);
+    else lua_pop(L, 1);
+    lua_pop(L, 1);
     lua_pushlstring(L, f.name.data(), f.name.size());
     lua_pushvalue(L, -2);
     lua_rawset(L, tableIdx);
@@ -561,7 +561,7 @@ bool DecodeField(Codec& c, const PbField& f, int wt, WireReader& r, int tableIdx
     lua_State* L = c.L;
     int top = lua_gettop(L);
     int expected = PbWireTypeOf(f.type);
-    if (!PbFieldTypeName(f.type)) {
+    if (!PbIsFieldType(f.type)) {
         if (wt > WIRE_FIXED32) UnknownTypeError(L, f);
         expected = -1;
         goto mismatch;
@@ -694,12 +694,14 @@ void FillDefaults(Codec& c, const PbType* t, int tableIdx, const SeenFields& see
 
 // Empty tables for absent repeated and map fields (always when defaults are filled, else with
 // decode_default_array) and, with decode_default_message, decoded empty sub-messages.
-void FillDefaultContainers(Codec& c, const PbType* t, int tableIdx, bool fillsDefaults) {
+void FillDefaultContainers(Codec& c, const PbType* t, int tableIdx, const SeenFields& seen, bool fillsDefaults) {
     lua_State* L = c.L;
     const PbOptions& o = c.X->options;
     bool arrays = o.decodeDefaultArray || fillsDefaults;
     if (!arrays && !o.decodeDefaultMessage) return;
-    for (const PbField& f : t->fields) {
+    for (size_t i = 0; i < t->fields.size(); ++i) {
+        const PbField& f = t->fields[i];
+        if (seen.Has(i)) continue;
         bool array = f.repeated && arrays;
         bool message = !f.repeated && f.oneofIndex < 0 && f.type == PB_MESSAGE && o.decodeDefaultMessage;
         if (!array && !message) continue;
@@ -711,7 +713,7 @@ void FillDefaultContainers(Codec& c, const PbType* t, int tableIdx, bool fillsDe
         const PbType* sub = f.typeName.empty() ? nullptr : c.S->schema.Resolve(f);
         if (TypeRemoved(c, f, sub)) continue;
         if (array) {
-            FetchContainer(c, f, tableIdx, sub && sub->isMap ? "*map" : PB_ARRAY_META_KEY);
+            FetchContainer(c, f, tableIdx, sub && sub->isMap ? PB_MAP_META_KEY : PB_ARRAY_META_KEY);
             lua_pop(L, 1);
             continue;
         }
@@ -766,7 +768,7 @@ void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int g
     if (groupNumber && !ended) DecodeError(c, r, "unfinished group");
     bool fillsDefaults = defaultMode == PbDefaultMode::Use || defaultMode == PbDefaultMode::Metatable;
     if (defaultMode == PbDefaultMode::Use) FillDefaults(c, t, tidx, seen);
-    if (!tableIdx && !bare) FillDefaultContainers(c, t, tidx, fillsDefaults);
+    if (!tableIdx && !bare) FillDefaultContainers(c, t, tidx, seen, fillsDefaults);
     c.decoding.pop_back();
     if (c.X->options.decodeHooks && !bare) RunHook(c, PB_ENV_HOOKS, t->name);
 }
@@ -889,8 +891,11 @@ void PbEncodeArgs(lua_State* L, const PbSession& s, const PbType* t, int firstAr
 void PbDecode(lua_State* L, const PbSession& s, const PbType* t, std::string_view data, int tableIdx, bool bare) {
     BusyGuard busy(s.state);
     Codec c{L, s.state, s.context, s.contextIdx, 0, {}};
+    PbPushEnv(L, s.contextIdx, PB_ENV_USERDEFS);
+    c.defsIdx = lua_gettop(L);
     WireReader r(data.data(), data.data() + data.size());
     DecodeMessage(c, t, r, tableIdx, 0, bare);
+    lua_remove(L, c.defsIdx);
 }
 
 void PbPushAbsentField(lua_State* L, const PbSession& s, const PbType* t, const PbField& f) {

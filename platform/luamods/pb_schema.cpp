@@ -20,20 +20,6 @@ const char* PbFieldTypeName(int type) {
     return type >= 1 && type <= 18 ? NAMES[type] : nullptr;
 }
 
-int PbWireTypeOf(int type) {
-    switch (type) {
-    case PB_DOUBLE: case PB_FIXED64: case PB_SFIXED64: return WIRE_FIXED64;
-    case PB_FLOAT: case PB_FIXED32: case PB_SFIXED32: return WIRE_FIXED32;
-    case PB_STRING: case PB_BYTES: case PB_MESSAGE: return WIRE_BYTES;
-    case PB_GROUP: return WIRE_GSTART;
-    default: return WIRE_VARINT;
-    }
-}
-
-bool PbIsPackable(int type) {
-    return type != PB_STRING && type != PB_BYTES && type != PB_MESSAGE && type != PB_GROUP;
-}
-
 namespace {
 
 using TypeMap = std::map<std::string, std::unique_ptr<PbType>, std::less<>>;
@@ -71,14 +57,23 @@ void AddField(PbType& t, PbField field) {
     t.fields.push_back(std::move(field));
 }
 
+// Field numbers below this are looked up in a vector.
+constexpr int32_t DENSE_NUMBERS = 1024;
+
 void IndexFields(PbType& t) {
     t.byNumber.clear();
     t.byName.clear();
     t.byNumberOrder.clear();
+    t.byNumberDense.clear();
     for (size_t i = 0; i < t.fields.size(); ++i) {
-        t.byNumber[t.fields[i].number] = i;
+        int32_t n = t.fields[i].number;
+        t.byNumber[n] = i;
         t.byName[t.fields[i].name] = i;
         t.byNumberOrder.push_back(&t.fields[i]);
+        if (n >= 0 && n < DENSE_NUMBERS) {
+            if (static_cast<size_t>(n) >= t.byNumberDense.size()) t.byNumberDense.resize(static_cast<size_t>(n) + 1, -1);
+            t.byNumberDense[static_cast<size_t>(n)] = static_cast<int32_t>(i);
+        }
     }
     std::sort(t.byNumberOrder.begin(), t.byNumberOrder.end(),
               [](const PbField* a, const PbField* b) { return a->number < b->number; });

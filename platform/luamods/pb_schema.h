@@ -23,6 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/luamods/pb_wire.h"
+
 namespace google::protobuf { class FileDescriptorProto; }
 
 namespace keel::luamods {
@@ -35,8 +37,20 @@ enum PbFieldType : int {
 };
 
 const char* PbFieldTypeName(int type);   // "int32"... ; nullptr when unknown
-int PbWireTypeOf(int type);               // the wire type of a non-packed value
-bool PbIsPackable(int type);
+inline bool PbIsFieldType(int type) { return type >= PB_DOUBLE && type <= PB_SINT64; }
+// The wire type of a non-packed value.
+inline int PbWireTypeOf(int type) {
+    switch (type) {
+    case PB_DOUBLE: case PB_FIXED64: case PB_SFIXED64: return WIRE_FIXED64;
+    case PB_FLOAT: case PB_FIXED32: case PB_SFIXED32: return WIRE_FIXED32;
+    case PB_STRING: case PB_BYTES: case PB_MESSAGE: return WIRE_BYTES;
+    case PB_GROUP: return WIRE_GSTART;
+    default: return WIRE_VARINT;
+    }
+}
+inline bool PbIsPackable(int type) {
+    return type != PB_STRING && type != PB_BYTES && type != PB_MESSAGE && type != PB_GROUP;
+}
 
 struct PbType;
 
@@ -65,6 +79,7 @@ struct PbType {
     bool isProto3 = false;
     std::vector<PbField> fields;                 // declaration order
     std::vector<const PbField*> byNumberOrder;   // sorted by number
+    std::vector<int32_t> byNumberDense;          // index by number, -1 for none (small numbers)
     std::unordered_map<int32_t, size_t> byNumber;
     std::unordered_map<std::string, size_t> byName;
     std::vector<std::string> oneofs;
@@ -74,6 +89,10 @@ struct PbType {
     std::unordered_map<int32_t, std::string> nameByValue;
 
     const PbField* FieldByNumber(int32_t n) const {
+        if (n >= 0 && static_cast<size_t>(n) < byNumberDense.size()) {
+            int32_t i = byNumberDense[static_cast<size_t>(n)];
+            return i < 0 ? nullptr : &fields[static_cast<size_t>(i)];
+        }
         auto it = byNumber.find(n);
         return it == byNumber.end() ? nullptr : &fields[it->second];
     }
