@@ -419,8 +419,9 @@ std::string_view ReadBytesOrError(Codec& c, WireReader& r) {
 }
 
 // Skips the value of an unknown field; false when it is cut short (the rest is then dropped). A
-// group start without a matching end is taken for a tag without a value.
+// group start without a matching end, like a stray group end, is taken for a tag without a value.
 bool SkipUnknown(WireReader& r, int wt) {
+    if (wt == WIRE_GEND) return true;
     if (wt != WIRE_GSTART) return r.Skip(wt);
     const char* at = r.pos;
     if (!r.Skip(wt)) r.pos = at;
@@ -752,7 +753,7 @@ void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int g
         }
         const PbField* f = number <= 0x1FFFFFFF ? t->FieldByNumber(static_cast<int32_t>(number)) : nullptr;
         if (!f) {
-            if (wt != WIRE_GEND && !SkipUnknown(r, wt)) break;   // a stray end of group carries no value
+            if (!SkipUnknown(r, wt)) break;
             continue;
         }
         if (!DecodeField(c, *f, wt, r, tidx)) continue;

@@ -164,6 +164,35 @@ struct SourceFile {
     gp::compiler::SourceLocationTable locations;
 };
 
+// Reads file `name` from the compiler's search paths (self.paths, in order), then as named.
+bool ReadThroughPaths(lua_State* L, int self, const std::string& name, std::string& text) {
+    std::vector<std::string> candidates;
+    lua_getfield(L, self, "paths");
+    if (lua_istable(L, -1)) {
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, -1, i);
+            if (!lua_isstring(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            std::string dir = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            candidates.push_back(dir.empty() ? name : dir + "/" + name);
+        }
+    }
+    lua_pop(L, 1);
+    candidates.push_back(name);
+    for (const auto& path : candidates) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) continue;
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+        return true;
+    }
+    return false;
+}
+
 // How an unknown import or type is treated: "true" accepts all, a string is a Lua pattern of
 // accepted names, a function supplies the answer.
 enum class Handler { None, All, Pattern, Function };
@@ -308,7 +337,7 @@ private:
         }
         lua_pop(m_L, 1);
         std::string text;
-        if (ReadFromPaths(dep, text)) {
+        if (ReadThroughPaths(m_L, m_self, dep, text)) {
             ParseText(text, dep);
             return true;
         }
@@ -354,33 +383,6 @@ private:
         return importer + ": ";
     }
 
-    bool ReadFromPaths(const std::string& name, std::string& text) {
-        std::vector<std::string> candidates;
-        lua_getfield(m_L, m_self, "paths");
-        if (lua_istable(m_L, -1)) {
-            for (int i = 1;; ++i) {
-                lua_rawgeti(m_L, -1, i);
-                if (!lua_isstring(m_L, -1)) {
-                    lua_pop(m_L, 1);
-                    break;
-                }
-                std::string dir = lua_tostring(m_L, -1);
-                lua_pop(m_L, 1);
-                candidates.push_back(dir.empty() ? name : dir + "/" + name);
-            }
-        }
-        lua_pop(m_L, 1);
-        if (candidates.empty()) candidates.push_back(name);
-        for (const auto& path : candidates) {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) continue;
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            text = ss.str();
-            return true;
-        }
-        return false;
-    }
 
     // unknown_type's answer for a type name no file defines.
     bool UnknownType(const std::string& name, std::string& fullName, bool& isEnum) {
@@ -494,31 +496,9 @@ int Protoc_Load(lua_State* L) {
 
 // Reads the named file through self.paths; a Lua error when it is nowhere.
 std::string ReadNamed(lua_State* L, const std::string& name) {
-    std::vector<std::string> candidates;
-    lua_getfield(L, 1, "paths");
-    if (lua_istable(L, -1)) {
-        for (int i = 1;; ++i) {
-            lua_rawgeti(L, -1, i);
-            if (!lua_isstring(L, -1)) {
-                lua_pop(L, 1);
-                break;
-            }
-            std::string dir = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            candidates.push_back(dir.empty() ? name : dir + "/" + name);
-        }
-    }
-    lua_pop(L, 1);
-    candidates.push_back(name);
-    for (const auto& path : candidates) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) continue;
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    luaL_error(L, "cannot open file '%s'", name.c_str());
-    return {};
+    std::string text;
+    if (!ReadThroughPaths(L, 1, name, text)) luaL_error(L, "cannot open file '%s'", name.c_str());
+    return text;
 }
 
 int Protoc_ParseFile(lua_State* L) {
