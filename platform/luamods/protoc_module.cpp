@@ -1,6 +1,5 @@
 // protoc: compiles .proto text at run time (libprotobuf's parser, then our own name resolution)
 // into descriptor tables, binary descriptor sets, or straight into the current pb state.
-#include <cctype>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -12,13 +11,12 @@
 #include <google/protobuf/compiler/parser.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
-#include <google/protobuf/io/tokenizer.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <lua.hpp>
 
 #include "platform/luamods/pb_codec.h"
 #include "platform/luamods/pb_module.h"
 #include "platform/luamods/pb_state.h"
+#include "platform/luamods/protoc_parse.h"
 #include "platform/luamods/protoc_resolve.h"
 
 namespace keel::luamods {
@@ -71,92 +69,6 @@ bool TableToFile(lua_State* L, int tableIdx, gp::FileDescriptorProto& file) {
     lua_pop(L, 2);
     return file.ParseFromString(bytes);
 }
-
-// "file:line:column: " from the parser's 0-based line and column.
-std::string At(const std::string& name, int line, int column) {
-    return name + ":" + std::to_string(line + 1) + ":" + std::to_string(column + 1) + ": ";
-}
-
-class TextErrors : public gp::io::ErrorCollector {
-public:
-    explicit TextErrors(const std::string& name) : m_name(name) {}
-    std::string first;
-    int line = 0, column = 0;
-    std::string message;   // of the first error
-    void AddError(int atLine, gp::io::ColumnNumber atColumn, const std::string& text) override {
-        if (!first.empty()) return;
-        first = At(m_name, atLine, atColumn) + text;
-        line = atLine;
-        column = atColumn;
-        message = text;
-    }
-
-private:
-    const std::string& m_name;
-};
-
-// The byte offset of a 0-based line and column as the tokenizer counts them (a tab advances the
-// column to the next multiple of 8).
-size_t OffsetOf(const std::string& text, int line, int column) {
-    size_t i = 0;
-    for (int l = 0; l < line && i < text.size(); ++i)
-        if (text[i] == '\n') ++l;
-    for (int c = 0; i < text.size() && text[i] != '\n' && c < column; ++i)
-        c = text[i] == '\t' ? c + 8 - c % 8 : c + 1;
-    return i;
-}
-
-// Where the grammar of .proto files in the wild is looser than the parser's: a statement's ';'
-// may be missing, and a bool default may be any identifier (kept as written). Mends the text at
-// the parser's first error when it is one of these; false otherwise.
-struct LooseGrammar {
-    struct BoolDefault {
-        int line, column;
-        std::string text;
-    };
-    std::vector<BoolDefault> boolDefaults;
-    std::set<size_t> mended;
-
-    bool Mend(std::string& text, const TextErrors& errors) {
-        size_t at = OffsetOf(text, errors.line, errors.column);
-        if (!mended.insert(at).second) return false;
-        if (errors.message == "Expected \";\".") {
-            text.insert(at, ";");
-            return true;
-        }
-        if (errors.message == "Expected \"true\" or \"false\".") {
-            size_t end = at;
-            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
-            if (end == at) return false;
-            boolDefaults.push_back({errors.line, errors.column, text.substr(at, end - at)});
-            text.replace(at, end - at, "false");
-            return true;
-        }
-        return false;
-    }
-
-    // Puts the bool defaults back as written.
-    void Restore(gp::FileDescriptorProto& file, const gp::compiler::SourceLocationTable& locations) const {
-        if (boolDefaults.empty()) return;
-        for (auto& f : *file.mutable_extension()) Restore(f, locations);
-        for (auto& m : *file.mutable_message_type()) Restore(m, locations);
-    }
-
-private:
-    void Restore(gp::DescriptorProto& m, const gp::compiler::SourceLocationTable& locations) const {
-        for (auto& f : *m.mutable_field()) Restore(f, locations);
-        for (auto& f : *m.mutable_extension()) Restore(f, locations);
-        for (auto& n : *m.mutable_nested_type()) Restore(n, locations);
-    }
-    void Restore(gp::FieldDescriptorProto& f, const gp::compiler::SourceLocationTable& locations) const {
-        int line, column;
-        if (!f.has_default_value() ||
-            !locations.Find(&f, gp::DescriptorPool::ErrorCollector::DEFAULT_VALUE, &line, &column))
-            return;
-        for (const auto& d : boolDefaults)
-            if (d.line == line && d.column == column) f.set_default_value(d.text);
-    }
-};
 
 // A file being compiled, with where the parser saw its definitions when it came from text.
 struct SourceFile {
@@ -268,27 +180,11 @@ private:
         Add(name);
     }
 
-    void ParseText(const std::string& original, const std::string& name) {
-        PbQuietProtobufLog quiet;   // a file without a syntax line is normal here
+    void ParseText(const std::string& text, const std::string& name) {
         SourceFile& source = m_files[name];
         gp::FileDescriptorProto& file = source.proto;
-        std::string text = original;
-        LooseGrammar loose;
-        for (;;) {
-            file.Clear();
-            source.locations.Clear();
-            gp::io::ArrayInputStream input(text.data(), static_cast<int>(text.size()));
-            TextErrors errors(name);
-            gp::io::Tokenizer tokenizer(&input, &errors);
-            gp::compiler::Parser parser;
-            parser.RecordErrorsTo(&errors);
-            parser.RecordSourceLocationsTo(&source.locations);
-            if (parser.Parse(&tokenizer, &file) && errors.first.empty()) break;
-            if (!errors.first.empty() && loose.Mend(text, errors)) continue;
-            luaL_error(m_L, "%s", errors.first.empty() ? (name + ": syntax error").c_str() : errors.first.c_str());
-        }
-        loose.Restore(file, source.locations);
-        file.set_name(name);
+        std::string error = ProtocParse(text, name, file, source.locations);
+        if (!error.empty()) luaL_error(m_L, "%s", error.c_str());
         if (Proto3OptionalRejected()) {
             for (const auto& m : file.message_type()) CheckNoProto3Optional(source, m);
         }
@@ -309,7 +205,7 @@ private:
             if (!f.proto3_optional()) continue;
             int line, column;
             std::string where = source.locations.Find(&f, gp::DescriptorPool::ErrorCollector::TYPE, &line, &column)
-                                    ? At(source.proto.name(), line, column)
+                                    ? ProtocAt(source.proto.name(), line, column)
                                     : source.proto.name() + ": ";
             luaL_error(m_L, "%sproto3 disallow 'optional' label", where.c_str());
         }
@@ -379,7 +275,7 @@ private:
         const SourceFile& source = m_files[importer];
         int line, column;
         if (source.locations.FindImport(&source.proto, dep, &line, &column))
-            return At(importer, line, column);
+            return ProtocAt(importer, line, column);
         return importer + ": ";
     }
 
