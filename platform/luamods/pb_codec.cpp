@@ -391,12 +391,12 @@ std::string UnescapeBytes(const std::string& text) {
 }
 
 // Pushes the name (or number) of an enum value; a decode hook set on the enum type may replace it.
-// A number is the varint as read: a negative value sent as ten bytes is a 64-bit value.
+// The name is that of the value as an int32; a number is the varint as read (a negative value
+// sent as ten bytes is a 64-bit value).
 void PushEnumValue(Codec& c, const PbType* e, uint64_t v) {
     const std::string* name = nullptr;
-    int32_t v32 = static_cast<int32_t>(v);
-    if (!c.X->options.enumAsValue && e && static_cast<int64_t>(v) == v32) {
-        auto it = e->nameByValue.find(v32);
+    if (!c.X->options.enumAsValue && e) {
+        auto it = e->nameByValue.find(static_cast<int32_t>(v));
         if (it != e->nameByValue.end()) name = &it->second;
     }
     if (name) lua_pushlstring(c.L, name->data(), name->size());
