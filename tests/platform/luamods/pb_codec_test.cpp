@@ -252,6 +252,8 @@ TEST_F(PbCodec, EnumValuesAliasesAnd64Bits) {
     EXPECT_EQ(lua.Run("return dump(pb.decode('M', pb.encode('M', {e = {'ONE', 'NEG', 7}})).e),"
                       " hex(pb.encode('M', {e = {-1}}))"),
               "{1=\"FIRST\",2=\"NEG\",3=7},08 FF FF FF FF FF FF FF FF FF 01");
+    // -1 sent as a 32-bit varint names the same value.
+    EXPECT_EQ(lua.Run("return pb.decode('M', '\\8\\255\\255\\255\\255\\15').e[1]"), "NEG");
     EXPECT_EQ(lua.Run("pb.option 'enum_as_value' local a = pb.decode('M', '\\8\\255\\255\\255\\255\\255\\255\\255\\255\\255\\1').e[1]"
                       " pb.option 'int64_as_string' local b = pb.decode('M', '\\8\\255\\255\\255\\255\\255\\255\\255\\255\\255\\1').e[1]"
                       " return a, b"),
