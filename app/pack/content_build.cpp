@@ -22,6 +22,7 @@
 #include "app/pack/resource_files.h"
 #include "app/pack/script_bundles.h"
 #include "platform/engine/asset_bundle_writer.h"
+#include "platform/engine/asset_kinds.h"
 #include "platform/engine/json_reader.h"
 #include "shell/base/package_settings.h"
 #include "shell/resource/asset_bundle_config.h"
@@ -110,7 +111,7 @@ private:
                  false});
         fs::path tableDir = m_src / TABLES_DIR;
         for (const std::string& rel : ListFiles(tableDir, m_src)) {
-            if (!EndsWithNoCase(rel, ".xml")) continue;
+            if (!engine::HasSuffix(rel, ".xml")) continue;
             fs::path file = tableDir / rel;
             add({DataTableAssetPath(file), file.string(), ConvertDataTable(file), AssetKind::Text,
                  0, true});

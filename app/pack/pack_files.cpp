@@ -2,7 +2,6 @@
 #include "app/pack/pack_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -53,16 +52,6 @@ void CopyWholeFile(const fs::path& from, const fs::path& to) {
     if (ec) throw PackError(to.parent_path().string(), "can't create the folder: " + ec.message());
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) throw PackError(to.string(), "can't copy " + from.string() + ": " + ec.message());
-}
-
-bool EndsWithNoCase(std::string_view name, std::string_view suffix) {
-    if (name.size() < suffix.size()) return false;
-    name.remove_prefix(name.size() - suffix.size());
-    for (size_t i = 0; i < suffix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) !=
-            std::tolower(static_cast<unsigned char>(suffix[i])))
-            return false;
-    return true;
 }
 
 bool IsInside(const fs::path& inner, const fs::path& outer) {

@@ -31,8 +31,6 @@ void CopyWholeFile(const std::filesystem::path& from, const std::filesystem::pat
 // folder does not exist; PackError when it can't be read.
 std::vector<std::string> ListFiles(const std::filesystem::path& folder,
                                    const std::filesystem::path& within = {});
-// Whether name ends with suffix, letter case aside ("Bg.PNG" ends with ".png").
-bool EndsWithNoCase(std::string_view name, std::string_view suffix);
 // Whether inner is outer or below it, symbolic links resolved.
 bool IsInside(const std::filesystem::path& inner, const std::filesystem::path& outer);
 

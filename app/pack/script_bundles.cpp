@@ -10,6 +10,7 @@ extern "C" {
 
 #include "app/pack/pack_error.h"
 #include "app/pack/pack_files.h"
+#include "platform/engine/asset_kinds.h"
 #include "platform/luahost/script_reader.h"
 
 namespace keel::app::pack {
@@ -22,7 +23,7 @@ constexpr const char* LUA_SUFFIX = ".lua";
 constexpr const char* LUA_SOCKET_FILES[] = {"socket.lua", "ltn12.lua", "mime.lua"};
 constexpr const char* LUA_SOCKET_FOLDER = "socket";
 
-bool IsScriptName(const std::string& path) { return EndsWithNoCase(path, LUA_SUFFIX); }
+bool IsScriptName(const std::string& path) { return engine::HasSuffix(path, LUA_SUFFIX); }
 
 std::string WithoutSuffix(const std::string& path) {
     return path.substr(0, path.size() - std::string_view(LUA_SUFFIX).size());

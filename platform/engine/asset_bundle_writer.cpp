@@ -14,12 +14,6 @@ namespace {
 constexpr zip_uint16_t DOS_TIME = 0;
 constexpr zip_uint16_t DOS_DATE = (0 << 9) | (1 << 5) | 1;
 
-// Already compressed formats are stored; text-like kinds are deflated.
-bool Stored(AssetKind kind) {
-    return kind == AssetKind::Sprite || kind == AssetKind::Texture2D ||
-           kind == AssetKind::AudioClip;
-}
-
 }  // namespace
 
 bool AssetBundleWriter::IsValidName(const std::string& name) {
@@ -83,8 +77,8 @@ bool AssetBundleWriter::Write(const std::string& path, std::string* error) const
     };
     const Entry indexEntry{AssetKind::Text, std::move(index), {}};  // read at zip_close
     bool ok = add(detail::BUNDLE_INDEX_FILE, indexEntry, false);
-    for (const auto& [name, e] : m_entries)
-        ok = ok && add("assets/" + name, e, Stored(e.kind));
+    for (const auto& [name, e] : m_entries)  // kinds in compressed formats are stored as they are
+        ok = ok && add("assets/" + name, e, !FindAssetKind(e.kind)->deflate);
     if (!ok) {
         *error = "can't write " + path + ": " + zip_strerror(z);
         zip_discard(z);
