@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 std::string ReadWholeFile(const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) throw PackError(file.string(), "missing file");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PackError(file.string(), std::string("can't open: ") + std::strerror(errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw PackError(file.string(), "can't read");
+    // Sized once from the file's length: a large asset is not copied while the text grows.
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(fs::file_size(file, ec)));
+    ReadFileInPieces(file, [&bytes](std::string_view piece) { bytes.append(piece); });
     return bytes;
 }
 
