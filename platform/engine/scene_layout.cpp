@@ -296,9 +296,10 @@ public:
         j["layer"] = go.layer();
         json comps = json::array();
         for (const auto& c : go.components()) {
-            const ComponentType* type = ComponentRegistry::Instance().TypeOf(*c);
+            const Component& component = *c;
+            const ComponentType* type = ComponentRegistry::Instance().TypeOf(component);
             if (!type) {
-                comps.push_back({{"unregistered", detail::TypeDisplayName(typeid(*c))}});
+                comps.push_back({{"unregistered", detail::TypeDisplayName(typeid(component))}});
                 continue;
             }
             if (type->isTransform()) {  // its fields sit in the node's "transform" and "rect"
