@@ -53,6 +53,7 @@ int RunPack(const pack::PackOptions& options, std::ostream& out, std::ostream& e
     {
         pack::PackOptions withProgress = options;
         std::unique_ptr<ProgressLine> progress;
+        // Only the real stderr on a terminal gets the line (not a log file, pipe or test).
         if (!withProgress.progress && &err == &std::cerr && ::isatty(STDERR_FILENO)) {
             progress = std::make_unique<ProgressLine>(err);
             withProgress.progress = [&progress](const std::string& step) { progress->Show(step); };

@@ -281,8 +281,8 @@ private:
 
 // Refuses empty names and a source tree and output folder inside one another.
 void CheckFolders(const PackOptions& options) {
-    if (options.source.empty()) throw PackError("keel pack", "the source folder is empty text");
-    if (options.output.empty()) throw PackError("keel pack", "the output folder is empty text");
+    if (options.source.empty()) throw PackError("SRC", "an empty name; give the source folder");
+    if (options.output.empty()) throw PackError("OUT", "an empty name; give the output folder");
     std::error_code ec;
     if (!fs::is_directory(options.source, ec))
         throw PackError(options.source.string(), "missing folder");

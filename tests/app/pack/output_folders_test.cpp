@@ -51,8 +51,8 @@ TEST_F(PackTest, SourceAndOutputMayNotHoldOneAnother) {
         std::string error;
     };
     const Case cases[] = {
-        {"empty output", src, "", "keel pack: the output folder is empty text"},
-        {"empty source", "", out, "keel pack: the source folder is empty text"},
+        {"empty output", src, "", "OUT: an empty name; give the output folder"},
+        {"empty source", "", out, "SRC: an empty name; give the source folder"},
         {"output is the source", src, src,
          src.string() + ": the output folder can't be inside the source tree"},
         {"output through a link into the source", src, root() / "link-to-src" / "build",
