@@ -103,7 +103,8 @@ void Engine::StopSubsystems() {
 
 void Engine::RunPhase(int phase) {
     const PhaseHook& p = PHASES[phase];
-    for (Subsystem* s : m_phaseServices[phase]) GuardedService(s, p.name, [s, &p] { (s->*p.hook)(); });
+    for (Subsystem* s : m_phaseServices[phase])
+        GuardedService(s, p.name, [s, &p] { (s->*p.hook)(); });
 }
 
 void Engine::CollectPhaseServices() {

@@ -91,10 +91,10 @@ int Balanced(lua_State* L) {
 // The entries of a member table. A function for Cls and Name is called Cls_Name; getters and
 // setters Cls_get_name and Cls_set_name; an overload set is the array Cls_Name_OVERLOADS.
 // member_binding.h makes entries straight from C++ members instead.
-#define KEEL_LUA_MEMBER_(kind, name, fn)                                   \
-    ::keel::luahost::Member {                                              \
-        ::keel::luahost::MemberKind::kind, name,                           \
-            &::keel::luahost::Guard<&::keel::luahost::Balanced<&fn>>       \
+#define KEEL_LUA_MEMBER_(kind, name, fn)                             \
+    ::keel::luahost::Member {                                        \
+        ::keel::luahost::MemberKind::kind, name,                     \
+            &::keel::luahost::Guard<&::keel::luahost::Balanced<&fn>> \
     }
 #define KEEL_LUA_METHOD(Cls, Name) KEEL_LUA_MEMBER_(Method, #Name, Cls##_##Name)
 #define KEEL_LUA_FUNCTION(Cls, Name) KEEL_LUA_MEMBER_(Function, #Name, Cls##_##Name)
@@ -241,7 +241,8 @@ void RegisterEnum(lua_State* L, const char* luaName, const EnumEntry<E> (&values
     static_assert(std::is_enum_v<E> || std::is_integral_v<E>, "an enum's values are numbers");
     detail::RegisterEnumValues(L, luaName, values);
 }
-inline void RegisterEnum(lua_State* L, const char* luaName, std::initializer_list<EnumValue> values) {
+inline void RegisterEnum(lua_State* L, const char* luaName,
+                         std::initializer_list<EnumValue> values) {
     detail::RegisterEnumValues(L, luaName, values);
 }
 // Plain functions in a table under a dotted Lua name (created when absent).

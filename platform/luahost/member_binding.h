@@ -79,14 +79,17 @@ int CallBound(lua_State* L) {
     using Args = typename Callable<decltype(F)>::Args;
     constexpr auto ARGS = std::make_index_sequence<std::tuple_size_v<Args>>();
     if constexpr (std::is_void_v<Self>) {
-        return CallAndPush<Args>(L, 1, [](auto&&... a) -> decltype(auto) {
-            return F(std::forward<decltype(a)>(a)...);
-        }, ARGS);
+        return CallAndPush<Args>(
+            L, 1, [](auto&&... a) -> decltype(auto) { return F(std::forward<decltype(a)>(a)...); },
+            ARGS);
     } else {
         Self* self = CheckObject<Self>(L, 1);
-        return CallAndPush<Args>(L, 2, [self](auto&&... a) -> decltype(auto) {
-            return (self->*F)(std::forward<decltype(a)>(a)...);
-        }, ARGS);
+        return CallAndPush<Args>(
+            L, 2,
+            [self](auto&&... a) -> decltype(auto) {
+                return (self->*F)(std::forward<decltype(a)>(a)...);
+            },
+            ARGS);
     }
 }
 
@@ -150,7 +153,8 @@ constexpr Member BoundSet(const char* name) {
 // A static variable, or a function of no arguments for a read-only value (Time.frameCount).
 template <auto G>
 constexpr Member BoundStaticGet(const char* name) {
-    if constexpr (std::is_pointer_v<decltype(G)> && !std::is_function_v<std::remove_pointer_t<decltype(G)>>)
+    if constexpr (std::is_pointer_v<decltype(G)> &&
+                  !std::is_function_v<std::remove_pointer_t<decltype(G)>>)
         return detail::Entry<&detail::GetBound<G, void>>(MemberKind::StaticGet, name);
     else
         return detail::Entry<&detail::CallBound<G, void>>(MemberKind::StaticGet, name);
@@ -158,7 +162,8 @@ constexpr Member BoundStaticGet(const char* name) {
 // A static variable, or a function taking the value.
 template <auto S>
 constexpr Member BoundStaticSet(const char* name) {
-    if constexpr (std::is_pointer_v<decltype(S)> && !std::is_function_v<std::remove_pointer_t<decltype(S)>>)
+    if constexpr (std::is_pointer_v<decltype(S)> &&
+                  !std::is_function_v<std::remove_pointer_t<decltype(S)>>)
         return detail::Entry<&detail::SetBound<S, void>>(MemberKind::StaticSet, name);
     else
         return detail::Entry<&detail::CallBound<S, void>>(MemberKind::StaticSet, name);

@@ -144,7 +144,7 @@ constexpr Member METHODS[] = {
     BoundGet<&AssetManager::versionInfo>("versionInfo"),  // am.versionInfo (read, write)
     BoundSet<&AssetManager::versionInfo>("versionInfo"),
     BoundMethod<&AssetManager::ReadConfig>("ReadConfig"),  // am:ReadConfig() -> JSON text
-    BoundMethod<&AssetManager::Init>("Init"),  // loads the UI skeletal material again
+    BoundMethod<&AssetManager::Init>("Init"),              // loads the UI skeletal material again
     KEEL_LUA_METHOD(AssetManager, loadAssetBundles),
     // am:GetAllDependencies(name) -> {name, dependency...}
     BoundMethod<&AssetManager::GetAllDependencies>("GetAllDependencies"),

@@ -99,10 +99,9 @@ TEST_F(Services, HooksRunAtTheirFramePhasesOnlyForServicesAskingForThem) {
     g_events.clear();
     GameObject::Find("A")->GetComponent<Script>()->StartCoroutine(AtEndOfFrame());
     eng().Tick();
-    EXPECT_EQ(g_events,
-              (std::vector<std::string>{"all.BeforeUpdate", "Update", "LateUpdate",
-                                        "all.AfterLateUpdate", "late.AfterLateUpdate",
-                                        "end-of-frame routine", "all.EndOfFrame"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"all.BeforeUpdate", "Update", "LateUpdate",
+                                                  "all.AfterLateUpdate", "late.AfterLateUpdate",
+                                                  "end-of-frame routine", "all.EndOfFrame"}));
 }
 
 TEST_F(Services, ThrowingServicesAreLoggedAndTheFrameGoesOn) {
@@ -128,7 +127,8 @@ TEST_F(Services, RegisteredServicesComeWithEveryEngineAndStartInTheirOrder) {
     g_recordRegistered = true;
     {
         Engine engine;
-        EXPECT_EQ(g_events, (std::vector<std::string>{"Registered100.Start", "Registered900.Start"}));
+        EXPECT_EQ(g_events,
+                  (std::vector<std::string>{"Registered100.Start", "Registered900.Start"}));
         g_events.clear();
     }
     g_recordRegistered = false;

@@ -32,7 +32,9 @@ public:
     const std::string& plate() const { return m_plate; }
     void setPlate(std::string_view plate) { m_plate = plate; }
     Car* Self() { return this; }
-    static std::vector<std::string> Models(int count) { return std::vector<std::string>(count, "T"); }
+    static std::vector<std::string> Models(int count) {
+        return std::vector<std::string>(count, "T");
+    }
     static int Built() { return built; }
 
 private:
@@ -117,15 +119,21 @@ TEST_F(MemberBinding, ErrorsNameTheFirstBadArgumentAndADestroyedSelf) {
         const char* message;
     };
     const Case cases[] = {
-        {"car:Describe('x', 5, {})", "test:1: bad argument #2 to 'Describe' (number expected, got string)"},
-        {"car:Describe(4, 5, {})", "test:1: bad argument #3 to 'Describe' (string expected, got number)"},
-        {"car:Describe(4, 'red')", "test:1: bad argument #4 to 'Describe' (Engine.Vec3 expected, got no value)"},
-        {"car:Accelerate()", "test:1: bad argument #2 to 'Accelerate' (number expected, got no value)"},
-        {"Test.Car.Accelerate(1, 2)", "test:1: bad argument #1 to 'Accelerate' (Test.Car expected, got number)"},
+        {"car:Describe('x', 5, {})",
+         "test:1: bad argument #2 to 'Describe' (number expected, got string)"},
+        {"car:Describe(4, 5, {})",
+         "test:1: bad argument #3 to 'Describe' (string expected, got number)"},
+        {"car:Describe(4, 'red')",
+         "test:1: bad argument #4 to 'Describe' (Engine.Vec3 expected, got no value)"},
+        {"car:Accelerate()",
+         "test:1: bad argument #2 to 'Accelerate' (number expected, got no value)"},
+        {"Test.Car.Accelerate(1, 2)",
+         "test:1: bad argument #1 to 'Accelerate' (Test.Car expected, got number)"},
         {"Test.Car.Models(math.huge)",
          "test:1: bad argument #1 to 'Models' (number has no integer representation)"},
         {"car.plate = 3", "test:1: bad value for property 'plate' (string expected, got number)"},
-        {"Test.Car.built = 'x'", "test:1: bad value for property 'built' (number expected, got string)"},
+        {"Test.Car.built = 'x'",
+         "test:1: bad value for property 'built' (number expected, got string)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
