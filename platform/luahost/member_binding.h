@@ -26,13 +26,12 @@
 namespace keel::luahost {
 namespace detail {
 
-// What a callable is: its class (void for free functions), result and parameters.
+// What a callable is: its class (void for free functions) and parameters.
 template <class F>
 struct Callable;
 template <class R, class... A>
 struct Callable<R (*)(A...)> {
     using Class = void;
-    using Result = R;
     using Args = std::tuple<A...>;
 };
 template <class R, class... A>
@@ -40,7 +39,6 @@ struct Callable<R (*)(A...) noexcept> : Callable<R (*)(A...)> {};
 template <class R, class C, class... A>
 struct Callable<R (C::*)(A...)> {
     using Class = C;
-    using Result = R;
     using Args = std::tuple<A...>;
 };
 template <class R, class C, class... A>
@@ -109,7 +107,9 @@ int GetBound(lua_State* L) {
 template <auto S, class Self>
 int SetBound(lua_State* L) {
     if constexpr (std::is_member_function_pointer_v<decltype(S)>) {
-        using Value = std::decay_t<std::tuple_element_t<0, typename Callable<decltype(S)>::Args>>;
+        using Params = typename Callable<decltype(S)>::Args;
+        static_assert(std::tuple_size_v<Params> == 1, "a setter takes the value only");
+        using Value = std::decay_t<std::tuple_element_t<0, Params>>;
         Self* self = CheckObject<Self>(L, 1);
         (self->*S)(Check<Value>(L, 2));
     } else if constexpr (std::is_member_object_pointer_v<decltype(S)>) {
