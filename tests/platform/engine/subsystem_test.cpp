@@ -104,6 +104,32 @@ TEST_F(Services, HooksRunAtTheirFramePhasesOnlyForServicesAskingForThem) {
                                                   "end-of-frame routine", "all.EndOfFrame"}));
 }
 
+// Adds a probe to the engine from its first BeforeUpdate.
+class Adder : public Subsystem {
+public:
+    Adder() : Subsystem("adder", SubsystemOrder::UI, BEFORE_UPDATE) {}
+    void BeforeUpdate() override {
+        g_events.push_back("adder.BeforeUpdate");
+        if (m_added) return;
+        m_added = true;
+        Engine::Current()->AddSubsystem(std::make_unique<Probe>("added", SubsystemOrder::WEB,
+                                                                BEFORE_UPDATE | AFTER_LATE_UPDATE));
+    }
+
+private:
+    bool m_added = false;
+};
+
+TEST_F(Services, AServiceAddedDuringAFrameStartsAtOnceAndGetsHooksFromTheNextFrame) {
+    eng().AddSubsystem(std::make_unique<Adder>());
+    eng().Tick();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"adder.BeforeUpdate", "added.Start"}));
+    g_events.clear();
+    eng().Tick();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"added.BeforeUpdate", "adder.BeforeUpdate",
+                                                  "added.AfterLateUpdate"}));
+}
+
 TEST_F(Services, ThrowingServicesAreLoggedAndTheFrameGoesOn) {
     Add("bad", SubsystemOrder::WEB, Subsystem::BEFORE_UPDATE, "BeforeUpdate");
     Add("good", SubsystemOrder::AUDIO, Subsystem::BEFORE_UPDATE);
