@@ -193,7 +193,7 @@ int InstanceProperty(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_gettable(L, lua_upvalueindex(1));
     if (lua_CFunction getter = lua_tocfunction(L, -1)) {
-        lua_settop(L, 1);
+        lua_settop(L, 2);
         return getter(L);
     }
     lua_pushnil(L);
@@ -683,7 +683,10 @@ const char* BoundClassName(lua_State* L, int index) {
 
 }  // namespace detail
 
-void detail::PushNamedTable(lua_State* L, const char* luaName, int sizeHint) {
+namespace {
+
+// Pushes the table of that dotted name ("Engine.LogType"), made when absent.
+void PushNamedTable(lua_State* L, const char* luaName, int sizeHint) {
     std::string leaf;
     detail::PushParent(L, luaName, &leaf);
     lua_getfield(L, -1, leaf.c_str());
@@ -696,8 +699,19 @@ void detail::PushNamedTable(lua_State* L, const char* luaName, int sizeHint) {
     lua_remove(L, -2);  // the parent
 }
 
+}  // namespace
+
+void RegisterEnum(lua_State* L, const char* luaName, std::initializer_list<EnumValue> values) {
+    PushNamedTable(L, luaName, static_cast<int>(values.size()));
+    for (const EnumValue& v : values) {
+        lua_pushinteger(L, v.value);
+        lua_setfield(L, -2, v.name);
+    }
+    lua_pop(L, 1);
+}
+
 void RegisterFunctions(lua_State* L, const char* luaName, std::span<const Member> functions) {
-    detail::PushNamedTable(L, luaName, 0);
+    PushNamedTable(L, luaName, 0);
     detail::ClassRegistry& reg = detail::Registry(L);
     for (const Member& m : functions) {
         detail::PushMemberFunction(L, reg, luaName, m);

@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -40,7 +39,7 @@ namespace keel::luahost {
 enum class MemberKind : uint8_t {
     Method,     // obj:Name(...) and Class.Name(obj, ...)
     Function,   // Class.Name(...)
-    Get,        // obj.name; the getter sees self at 1
+    Get,        // obj.name; the getter sees self at 1 (the name at 2)
     Set,        // obj.name = v; the setter sees self at 1, the value at 2 (the name at 3)
     StaticGet,  // Class.name; the getter sees an empty stack
     StaticSet,  // Class.name = v; the setter sees the value at 1 (the name at 2)
@@ -113,13 +112,6 @@ int Balanced(lua_State* L) {
 struct EnumValue {
     const char* name;
     int value;
-};
-// One entry of an enum's list: the Lua name beside the C++ value, so the list is typed and
-// written once, beside the binding (constexpr EnumEntry<AssetKind> KINDS[] = {...}).
-template <class E>
-struct EnumEntry {
-    const char* name;
-    E value;
 };
 
 namespace detail {
@@ -220,31 +212,9 @@ void RegisterClass(lua_State* L, const char* luaName, std::span<const Member> me
     detail::RegisterClass(L, desc, members);
 }
 
-namespace detail {
-// Pushes the table of that dotted name ("Engine.LogType"), made when absent.
-void PushNamedTable(lua_State* L, const char* luaName, int sizeHint);
-template <class Values>
-void RegisterEnumValues(lua_State* L, const char* luaName, const Values& values) {
-    PushNamedTable(L, luaName, static_cast<int>(std::size(values)));
-    for (const auto& v : values) {
-        lua_pushinteger(L, static_cast<lua_Integer>(v.value));
-        lua_setfield(L, -2, v.name);
-    }
-    lua_pop(L, 1);
-}
-}  // namespace detail
-
-// A table of named numbers under a dotted Lua name ("Engine.LogType"), from a typed list or
-// from numbers; registering the name again adds values.
-template <class E, size_t N>
-void RegisterEnum(lua_State* L, const char* luaName, const EnumEntry<E> (&values)[N]) {
-    static_assert(std::is_enum_v<E> || std::is_integral_v<E>, "an enum's values are numbers");
-    detail::RegisterEnumValues(L, luaName, values);
-}
-inline void RegisterEnum(lua_State* L, const char* luaName,
-                         std::initializer_list<EnumValue> values) {
-    detail::RegisterEnumValues(L, luaName, values);
-}
+// A table of named numbers under a dotted Lua name ("Engine.LogType"); registering the name
+// again adds values.
+void RegisterEnum(lua_State* L, const char* luaName, std::initializer_list<EnumValue> values);
 // Plain functions in a table under a dotted Lua name (created when absent).
 void RegisterFunctions(lua_State* L, const char* luaName, std::span<const Member> functions);
 

@@ -2,6 +2,7 @@
 // kinds scripts read (Engine.TextAsset, Texture2D, Sprite, Material, AudioClip).
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/asset_bundle_manifest.h"
+#include "platform/engine/asset_kinds.h"
 #include "platform/engine/assets.h"
 #include "platform/luahost/class_binding.h"
 #include "platform/luahost/convert.h"
@@ -26,8 +27,9 @@ using engine::Texture2D;
 // An optional Engine.AssetKind argument (Any when absent).
 AssetKind KindArg(lua_State* L, int index) {
     int kind = Opt<int>(L, index, static_cast<int>(AssetKind::Any));
-    if (kind < static_cast<int>(AssetKind::Any) || kind > static_cast<int>(AssetKind::Manifest))
-        throw ArgError(index, "Engine.AssetKind expected");
+    bool known = kind == static_cast<int>(AssetKind::Any) ||
+                 engine::FindAssetKind(static_cast<AssetKind>(kind)) != nullptr;
+    if (!known) throw ArgError(index, "Engine.AssetKind expected");
     return static_cast<AssetKind>(kind);
 }
 
@@ -111,23 +113,12 @@ constexpr Member AUDIO_CLIP[] = {
     BoundGet<&AudioClip::samples>("samples"),
 };
 
-constexpr EnumEntry<AssetKind> ASSET_KINDS[] = {
-    {"Any", AssetKind::Any},
-    {"Text", AssetKind::Text},
-    {"Template", AssetKind::Template},
-    {"Sprite", AssetKind::Sprite},
-    {"SpriteAtlas", AssetKind::SpriteAtlas},
-    {"Texture2D", AssetKind::Texture2D},
-    {"Material", AssetKind::Material},
-    {"AudioClip", AssetKind::AudioClip},
-    {"SkeletonData", AssetKind::SkeletonData},
-    {"Manifest", AssetKind::Manifest},
-};
-
 }  // namespace
 
 void RegisterAssetTypes(lua_State* L) {
-    RegisterEnum(L, "Engine.AssetKind", ASSET_KINDS);
+    RegisterEnum(L, "Engine.AssetKind", {{"Any", static_cast<int>(AssetKind::Any)}});
+    for (const engine::AssetKindInfo& k : engine::AssetKinds())
+        RegisterEnum(L, "Engine.AssetKind", {{k.scriptName, static_cast<int>(k.kind)}});
     RegisterClass<AssetBundle, engine::Object>(L, "Engine.AssetBundle", ASSET_BUNDLE);
     RegisterClass<AssetBundleCreateRequest, engine::AsyncOperation>(
         L, "Engine.AssetBundleCreateRequest", CREATE_REQUEST);

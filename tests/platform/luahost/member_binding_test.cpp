@@ -1,5 +1,5 @@
 // Deduced member entries: methods, functions, properties and statics bound straight from C++
-// members, typed enum lists, and the stack-balance check of checking builds.
+// members, and the stack-balance check of checking builds.
 #include "platform/luahost/member_binding.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +43,6 @@ private:
 
 class RaceCar final : public Car {};
 
-constexpr EnumEntry<Gear> GEARS[] = {{"Low", Gear::Low}, {"High", Gear::High}};
-
 constexpr Member CAR[] = {
     BoundMethod<&Car::Describe>("Describe"),
     BoundMethod<&Car::Accelerate>("Accelerate"),
@@ -73,7 +71,7 @@ protected:
     MemberBinding() {
         RegisterClass<Car, engine::ScriptComponent>(L(), "Test.Car", CAR);
         RegisterClass<RaceCar, Car>(L(), "Test.RaceCar", {});
-        RegisterEnum(L(), "Test.Gear", GEARS);
+        RegisterEnum(L(), "Test.Gear", {{"Low", 1}, {"High", 7}});
         car = engine::GameObject::Create("Car")->AddComponent<Car>();
         PushObject(L(), car);
         lua_setglobal(L(), "car");
