@@ -86,7 +86,6 @@ void RawPcallThreeArgs(benchmark::State& state) {
     }
 }
 
-// Keeps each row's time so the ratios can be printed after the table.
 
 }  // namespace
 
@@ -99,7 +98,7 @@ int main(int argc, char** argv) {
     return keel::bench::RunAndCompare(
         argc, argv,
         {{"CallLuaFunc(name) vs raw lua_pcall, no arguments", "CallLuaFuncNoArgs",
-          "RawPcallNoArgs"},
+          "RawPcallNoArgs", 1.5},
          {"CallLuaFunc(name, {number, text, object}) vs raw lua_pcall", "CallLuaFuncThreeArgs",
-          "RawPcallThreeArgs"}});
+          "RawPcallThreeArgs", 1.5}});
 }

@@ -150,7 +150,6 @@ void RawPcallThreeArgs(benchmark::State& state) {
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 
-// Keeps each row's time per item so the ratios can be printed after the table.
 
 }  // namespace
 
@@ -168,11 +167,11 @@ int main(int argc, char** argv) {
     return keel::bench::RunAndCompare(
         argc, argv,
         {{"Lua -> bound method vs bare lua_CFunction, per call", "BoundMethodCall",
-          "BareCFunctionCall"},
+          "BareCFunctionCall", 1.25},
          {"Class.New() from Lua, PushNew vs bare userdata", "NewSharedObject", "BareNewUserdata"},
          {"new shared_ptr from C++, Push vs bare userdata", "PushSharedObject", "BareNewUserdata"},
          {"LuaFunction::Call() vs raw lua_pcall, no arguments", "LuaFunctionNoArgs",
-          "RawPcallNoArgs"},
+          "RawPcallNoArgs", 1.3},
          {"LuaFunction::Call(number, text, object) vs raw lua_pcall", "LuaFunctionThreeArgs",
           "RawPcallThreeArgs"}});
 }

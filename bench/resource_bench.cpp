@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
          {"scan for an object vs release by object (10,000 entries)", "FindByObjectScan",
           "ReleaseByObject"},
          {"decode 100,000-entry configuration vs read its bytes", "DecodeConfiguration",
-          "ReadConfigurationBytes"}});
+          "ReadConfigurationBytes", 0, 500}});
     std::printf("  configuration stream: %zu bytes\n", TheConfigFile().bytes.size());
     return rc;
 }
