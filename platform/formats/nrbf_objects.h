@@ -1,11 +1,12 @@
 #pragma once
-// Typed access to NRBF graphs: ObjectReader walks a read Graph for a known class layout
-// (members by name, generic lists, dictionaries, enums); GraphBuilder builds the Graph of a
-// typed object the way the .NET serializer records it (list capacity, shared empty arrays,
-// boxed enums, dictionaries with their comparer and pairs).
+// Typed access to NRBF graphs: ObjectReader walks the records of a stream (ReadFlat) for a
+// known class layout (members by name, generic lists, dictionaries, enums), checking each
+// reference it follows; GraphBuilder builds the Graph of a typed object the way the .NET
+// serializer records it (list capacity, shared empty arrays, boxed enums, dictionaries with
+// their comparer and pairs).
 //
-//   nrbf::ObjectReader r(graph, bytes.size());
-//   const nrbf::Object& root = r.Root("AssetBundleConfig");
+//   nrbf::ObjectReader r(flat, bytes.size());
+//   const nrbf::FlatObject& root = r.Root("AssetBundleConfig");
 //   auto names = r.List<std::optional<std::string>>(r.Member(root, "<Names>k__BackingField"), "Names",
 //                                                    [&](const nrbf::Value& v) { return r.String(v, "item"); });
 //
@@ -36,7 +37,7 @@ public:
 private:
     friend class ObjectReader;
     std::string_view m_Name;
-    const Graph* m_Graph = nullptr;
+    const FlatGraph* m_Graph = nullptr;
     int32_t m_ClassIndex = -1;
     size_t m_Position = 0;
 };
@@ -44,14 +45,14 @@ private:
 class ObjectReader {
 public:
     // `streamSize` bounds how far shared objects may be expanded into copies.
-    ObjectReader(const Graph& graph, size_t streamSize);
+    ObjectReader(const FlatGraph& graph, size_t streamSize);
 
-    const Object& Root(std::string_view className);
+    const FlatObject& Root(std::string_view className);
     // The class object a value refers to; nullptr for null. Fails for another class or kind.
-    const Object* ClassObject(const Value& v, std::string_view className, std::string_view what);
-    const Value& Member(const Object& o, std::string_view name) const;
-    const Value& Member(const Object& o, MemberName& name) const;
-    const Value* FindMember(const Object& o, std::string_view name) const;
+    const FlatObject* ClassObject(const Value& v, std::string_view className, std::string_view what);
+    const Value& Member(const FlatObject& o, std::string_view name) const;
+    const Value& Member(const FlatObject& o, MemberName& name) const;
+    const Value* FindMember(const FlatObject& o, std::string_view name) const;
 
     int32_t Int32(const Value& v, std::string_view what) const;
     uint32_t UInt32(const Value& v, std::string_view what) const;
@@ -64,27 +65,24 @@ public:
     // item(const Value&).
     template <class T, class F>
     std::optional<std::vector<T>> List(const Value& v, std::string_view what, F&& item) {
-        const Object* list = ClassObject(v, "", what);
+        const FlatObject* list = ClassObject(v, "", what);
         if (list == nullptr) return std::nullopt;
-        const Object& items = ListItems(*list, what);
-        auto size = static_cast<size_t>(Int32(Member(*list, m_Size), what));
+        const std::span<const Value> items = ListItems(*list, what);
+        Charge(items.size());
         std::vector<T> out;
-        out.reserve(size);
-        for (size_t i = 0; i < size; ++i) {
-            Charge(1);
-            out.push_back(item(items.values[i]));
-        }
+        out.reserve(items.size());
+        for (const Value& i : items) out.push_back(item(i));
         return out;
     }
 
     // A generic dictionary: false for null, else pair(key, value) for each stored pair in order.
     template <class F>
     bool Dictionary(const Value& v, std::string_view what, F&& pair) {
-        const Object* dic = ClassObject(v, "", what);
+        const FlatObject* dic = ClassObject(v, "", what);
         if (dic == nullptr) return false;
         for (const Value* p : DictionaryPairs(*dic, what)) {
             Charge(1);
-            const Object& kv = *Deref(*p, ObjectKind::Class, what);
+            const FlatObject& kv = *Deref(*p, ObjectKind::Class, what);
             pair(Member(kv, m_Key), Member(kv, m_Value));
         }
         return true;
@@ -93,12 +91,13 @@ public:
     [[noreturn]] void Fail(std::string_view what, const std::string& problem) const;
 
 private:
-    const Object* Deref(const Value& v, ObjectKind kind, std::string_view what) const;
-    const Object& ListItems(const Object& list, std::string_view what);
-    std::vector<const Value*> DictionaryPairs(const Object& dic, std::string_view what) const;
+    const FlatObject* Deref(const Value& v, ObjectKind kind, std::string_view what) const;
+    // The first _size entries of the list's _items.
+    std::span<const Value> ListItems(const FlatObject& list, std::string_view what);
+    std::vector<const Value*> DictionaryPairs(const FlatObject& dic, std::string_view what) const;
     void Charge(size_t units);
 
-    const Graph& m_Graph;
+    const FlatGraph& m_Graph;
     size_t m_Budget;
     // Members of the generic lists, dictionary pairs and boxed enums.
     MemberName m_Items{"_items"};

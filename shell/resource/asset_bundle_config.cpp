@@ -26,7 +26,7 @@ struct EntryMembers {
     nrbf::MemberName abDependce{"<ABDependce>k__BackingField"};
 };
 
-ABBase ReadEntry(nrbf::ObjectReader& r, EntryMembers& m, const nrbf::Object& o) {
+ABBase ReadEntry(nrbf::ObjectReader& r, EntryMembers& m, const nrbf::FlatObject& o) {
     ABBase e;
     e.Path = r.String(r.Member(o, m.path), "ABBase.Path");
     e.Crc = r.UInt32(r.Member(o, m.crc), "ABBase.Crc");
@@ -40,16 +40,16 @@ ABBase ReadEntry(nrbf::ObjectReader& r, EntryMembers& m, const nrbf::Object& o) 
 }  // namespace
 
 Result<AssetBundleConfig> AssetBundleConfig::FromNrbf(std::span<const uint8_t> bytes) {
-    Result<nrbf::Graph> graph = nrbf::Read(bytes);
+    Result<nrbf::FlatGraph> graph = nrbf::ReadFlat(bytes);
     if (!graph.ok()) return graph.status();
     try {
         nrbf::ObjectReader r(graph.value(), bytes.size());
-        const nrbf::Object& root = r.Root("AssetBundleConfig");
+        const nrbf::FlatObject& root = r.Root("AssetBundleConfig");
         AssetBundleConfig c;
         EntryMembers members;
         c.ABList = r.List<std::optional<ABBase>>(r.Member(root, "<ABList>k__BackingField"), "AssetBundleConfig.ABList",
                                                  [&](const nrbf::Value& v) -> std::optional<ABBase> {
-                                                     const nrbf::Object* o = r.ClassObject(v, "ABBase", "AssetBundleConfig.ABList");
+                                                     const nrbf::FlatObject* o = r.ClassObject(v, "ABBase", "AssetBundleConfig.ABList");
                                                      if (o == nullptr) return std::nullopt;
                                                      return ReadEntry(r, members, *o);
                                                  });
