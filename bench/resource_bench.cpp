@@ -1,8 +1,10 @@
 // The resource framework against the plain operations it wraps, measured in the same run:
 //   LoadResource of a cached asset           vs a bare hash-map lookup of the same key
 //   release by object among 10,000 entries   vs release by path (and the linear scan an index
-//   avoids) decoding a 100,000-entry configuration   vs reading its bytes from disk heap
-//   allocations per load/release cycle of a cached asset and per instantiate/release cycle of a
+//   avoids)
+//   decoding a 100,000-entry configuration   vs reading its bytes from disk, and vs copying the
+//                                            decoded value (the allocations any decoder makes)
+//   heap allocations per load/release cycle of a cached asset and per instantiate/release cycle of a
 //   pooled object (keel_counting_new replaces the global operator new to count them; 0 is the
 //   goal).
 // The ratios follow the usual table.
@@ -224,6 +226,18 @@ void DecodeConfiguration(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 
+// What the decoded value alone costs to make and free: a copy of it (every string and list
+// allocated and copied), the floor under any decoder that returns this type.
+void CopyDecodedConfiguration(benchmark::State& state) {
+    const ConfigFile& f = TheConfigFile();
+    const shell::AssetBundleConfig decoded = shell::AssetBundleConfig::FromNrbf(f.bytes).value();
+    for (auto _ : state) {
+        shell::AssetBundleConfig copy = decoded;
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
 void ReadConfigurationBytes(benchmark::State& state) {
     const ConfigFile& f = TheConfigFile();
     for (auto _ : state) {
@@ -276,6 +290,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ReleaseByPath", ReleaseByPath);
     benchmark::RegisterBenchmark("FindByObjectScan", FindByObjectScan);
     benchmark::RegisterBenchmark("DecodeConfiguration", DecodeConfiguration)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CopyDecodedConfiguration", CopyDecodedConfiguration)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadConfigurationBytes", ReadConfigurationBytes)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("AllocsLoadReleaseCached", AllocsLoadReleaseCached);
     benchmark::RegisterBenchmark("AllocsInstantiateReleasePooled", AllocsInstantiateReleasePooled);
@@ -289,7 +304,9 @@ int main(int argc, char** argv) {
          {"scan for an object vs release by object (10,000 entries)", "FindByObjectScan",
           "ReleaseByObject"},
          {"decode 100,000-entry configuration vs read its bytes", "DecodeConfiguration",
-          "ReadConfigurationBytes", 0, 500}});
+          "ReadConfigurationBytes", 0, 500},
+         {"decode 100,000-entry configuration vs copy the decoded value", "DecodeConfiguration",
+          "CopyDecodedConfiguration"}});
     std::printf("  configuration stream: %zu bytes\n", TheConfigFile().bytes.size());
     return rc;
 }

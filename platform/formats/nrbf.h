@@ -219,8 +219,8 @@ struct FlatObject {
     ObjectKind kind = ObjectKind::Class;
     bool inlined = false;  // as Object::inlined
     int32_t index = -1;    // Class: into FlatGraph::classes; Array: into FlatGraph::arrays
+    uint32_t count = 0;
     size_t first = 0;
-    size_t count = 0;
 };
 
 // An array's record form, shape and element type (as the fields of Object).

@@ -1,6 +1,7 @@
 // NRBF reader: parses the records of one stream into a FlatGraph; for a Graph it then checks
 // that every reference resolves and that no object reaches itself, and copies the records out.
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -235,7 +236,7 @@ private:
         const size_t first = m_Graph.values.size();
         m_Graph.values.resize(first + count);
         m_Graph.objects[pos].first = first;
-        m_Graph.objects[pos].count = count;
+        m_Graph.objects[pos].count = static_cast<uint32_t>(count);
         return first;
     }
 
@@ -248,7 +249,7 @@ private:
                 o.id = m_In.I32();
                 std::string_view text = m_In.StringView();
                 o.first = static_cast<size_t>(reinterpret_cast<const uint8_t*>(text.data()) - m_Bytes.data());
-                o.count = text.size();
+                o.count = static_cast<uint32_t>(text.size());
                 return Add(o, at);
             }
             case RecordType::ArraySinglePrimitive:
@@ -364,7 +365,7 @@ private:
             throw FormatError("array of " + std::to_string(total) + " values at offset " + std::to_string(at) +
                               " exceeds the " + std::to_string(m_In.Remaining()) + " bytes left");
         }
-        if (total > m_ElementBudget) {
+        if (total > m_ElementBudget || total > UINT32_MAX) {
             throw FormatError("array of " + std::to_string(total) + " elements at offset " + std::to_string(at) +
                               " is larger than a stream of this size can hold");
         }
