@@ -35,12 +35,9 @@ void ObjectReader::Fail(std::string_view what, const std::string& problem) const
     throw FormatError(std::string(what) + ": " + problem);
 }
 
-void ObjectReader::Charge(size_t units) {
-    if (units > m_Budget) throw FormatError("shared objects expand beyond what the stream can hold");
-    m_Budget -= units;
-}
+void ObjectReader::Overdrawn() { throw FormatError("shared objects expand beyond what the stream can hold"); }
 
-const FlatObject* ObjectReader::Deref(const Value& v, ObjectKind kind, std::string_view what) const {
+const FlatObject* ObjectReader::DerefOther(const Value& v, ObjectKind kind, std::string_view what) const {
     if (v.kind == Value::Kind::Null) return nullptr;
     if (v.kind != Value::Kind::Object) {
         Fail(what, std::string("expected ") + KindName(kind) + ", found a value of type " + PrimitiveTypeName(v.primitive));
@@ -79,8 +76,7 @@ const Value& ObjectReader::Member(const FlatObject& o, std::string_view name) co
     return *v;
 }
 
-const Value& ObjectReader::Member(const FlatObject& o, MemberName& name) const {
-    if (name.m_Graph == &m_Graph && name.m_ClassIndex == o.index) [[likely]] return m_Graph.values[o.first + name.m_Position];
+const Value& ObjectReader::FindAndRemember(const FlatObject& o, MemberName& name) const {
     const Value& v = Member(o, name.m_Name);
     name.m_Graph = &m_Graph;
     name.m_ClassIndex = o.index;
@@ -93,11 +89,6 @@ int32_t ObjectReader::Int32(const Value& v, std::string_view what) const {
     return static_cast<int32_t>(v.AsInt());
 }
 
-uint32_t ObjectReader::UInt32(const Value& v, std::string_view what) const {
-    if (v.kind != Value::Kind::Primitive || v.primitive != PrimitiveType::UInt32) Fail(what, "expected UInt32");
-    return static_cast<uint32_t>(v.bits);
-}
-
 float ObjectReader::Single(const Value& v, std::string_view what) const {
     if (v.kind != Value::Kind::Primitive || v.primitive != PrimitiveType::Single) Fail(what, "expected Single");
     return v.AsSingle();
@@ -108,13 +99,6 @@ int32_t ObjectReader::Enum32(const Value& v, std::string_view what) {
     const FlatObject* boxed = ClassObject(v, "", what);
     if (boxed == nullptr) Fail(what, "expected an enum value, found null");
     return Int32(Member(*boxed, m_EnumValue), what);
-}
-
-std::optional<std::string> ObjectReader::String(const Value& v, std::string_view what) {
-    const FlatObject* s = Deref(v, ObjectKind::String, what);
-    if (s == nullptr) return std::nullopt;
-    Charge(s->count + 1);
-    return std::string(m_Graph.TextOf(*s));
 }
 
 std::span<const Value> ObjectReader::ListItems(const FlatObject& list, std::string_view what) {

@@ -51,15 +51,26 @@ public:
     // The class object a value refers to; nullptr for null. Fails for another class or kind.
     const FlatObject* ClassObject(const Value& v, std::string_view className, std::string_view what);
     const Value& Member(const FlatObject& o, std::string_view name) const;
-    const Value& Member(const FlatObject& o, MemberName& name) const;
+    const Value& Member(const FlatObject& o, MemberName& name) const {
+        if (name.m_Graph == &m_Graph && name.m_ClassIndex == o.index) [[likely]] return m_Graph.values[o.first + name.m_Position];
+        return FindAndRemember(o, name);
+    }
     const Value* FindMember(const FlatObject& o, std::string_view name) const;
 
     int32_t Int32(const Value& v, std::string_view what) const;
-    uint32_t UInt32(const Value& v, std::string_view what) const;
+    uint32_t UInt32(const Value& v, std::string_view what) const {
+        if (v.kind != Value::Kind::Primitive || v.primitive != PrimitiveType::UInt32) [[unlikely]] Fail(what, "expected UInt32");
+        return static_cast<uint32_t>(v.bits);
+    }
     float Single(const Value& v, std::string_view what) const;
     // A 32-bit enum: a plain Int32 or the boxed form (a class with one member "value__").
     int32_t Enum32(const Value& v, std::string_view what);
-    std::optional<std::string> String(const Value& v, std::string_view what);
+    std::optional<std::string> String(const Value& v, std::string_view what) {
+        const FlatObject* s = Deref(v, ObjectKind::String, what);
+        if (s == nullptr) return std::nullopt;
+        Charge(s->count + size_t{1});
+        return std::string(m_Graph.TextOf(*s));
+    }
 
     // A generic list: nullopt for null, else the first _size entries of _items, each decoded by
     // item(const Value&).
@@ -88,14 +99,27 @@ public:
         return true;
     }
 
-    [[noreturn]] void Fail(std::string_view what, const std::string& problem) const;
+    [[noreturn]] [[gnu::cold]] void Fail(std::string_view what, const std::string& problem) const;
 
 private:
-    const FlatObject* Deref(const Value& v, ObjectKind kind, std::string_view what) const;
+    // The object of that kind v refers to; nullptr for null. Fails for anything else.
+    const FlatObject* Deref(const Value& v, ObjectKind kind, std::string_view what) const {
+        if (v.kind == Value::Kind::Object) [[likely]] {
+            const FlatObject* o = m_Graph.Find(v.object);
+            if (o != nullptr && o->kind == kind) [[likely]] return o;
+        }
+        return DerefOther(v, kind, what);
+    }
+    const FlatObject* DerefOther(const Value& v, ObjectKind kind, std::string_view what) const;
+    const Value& FindAndRemember(const FlatObject& o, MemberName& name) const;
     // The first _size entries of the list's _items.
     std::span<const Value> ListItems(const FlatObject& list, std::string_view what);
     std::vector<const Value*> DictionaryPairs(const FlatObject& dic, std::string_view what) const;
-    void Charge(size_t units);
+    void Charge(size_t units) {
+        if (units > m_Budget) [[unlikely]] Overdrawn();
+        m_Budget -= units;
+    }
+    [[noreturn]] [[gnu::cold]] static void Overdrawn();
 
     const FlatGraph& m_Graph;
     size_t m_Budget;

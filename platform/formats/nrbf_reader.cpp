@@ -268,12 +268,16 @@ private:
         o.id = m_In.I32();
         if (type == RecordType::ClassWithId) {
             int32_t metadataId = m_In.I32();
-            auto it = m_Metadata.find(metadataId);
-            if (it == m_Metadata.end()) {
-                throw FormatError("class record at offset " + std::to_string(at) + " reuses unknown metadata id " +
-                                  std::to_string(metadataId));
+            // Objects of one class tend to follow each other: the last answer saves the lookup.
+            if (metadataId != m_LastMetadata.first || m_LastMetadata.second < 0) {
+                auto it = m_Metadata.find(metadataId);
+                if (it == m_Metadata.end()) {
+                    throw FormatError("class record at offset " + std::to_string(at) + " reuses unknown metadata id " +
+                                      std::to_string(metadataId));
+                }
+                m_LastMetadata = *it;
             }
-            o.index = it->second;
+            o.index = m_LastMetadata.second;
         } else {
             ClassInfo c;
             c.system = type == RecordType::SystemClassWithMembers || type == RecordType::SystemClassWithMembersAndTypes;
@@ -427,6 +431,7 @@ private:
     uint64_t m_ElementBudget;
     FlatGraph m_Graph;
     std::unordered_map<int32_t, int32_t> m_Metadata;  // metadata (object) id -> class index
+    std::pair<int32_t, int32_t> m_LastMetadata{0, -1};  // the last entry found; none at first
     std::vector<size_t> m_ClassArrays;  // positions of arrays of a class, whose library is checked at the end
 };
 
