@@ -56,9 +56,16 @@ const FlatObject& ObjectReader::Root(std::string_view className) {
 
 const FlatObject* ObjectReader::ClassObject(const Value& v, std::string_view className, std::string_view what) {
     const FlatObject* o = Deref(v, ObjectKind::Class, what);
-    if (o != nullptr && !className.empty() && m_Graph.ClassOf(*o).name != className) {
+    if (o == nullptr || className.empty()) return o;
+    // Entries of a list are mostly of one class: the last class that matched is not compared again.
+    if (o->index == m_LastClass && className.data() == m_LastClassName.data() && className.size() == m_LastClassName.size()) {
+        return o;
+    }
+    if (m_Graph.ClassOf(*o).name != className) {
         Fail(what, "expected class " + std::string(className) + ", found " + m_Graph.ClassOf(*o).name);
     }
+    m_LastClass = o->index;
+    m_LastClassName = className;
     return o;
 }
 
@@ -102,8 +109,11 @@ int32_t ObjectReader::Enum32(const Value& v, std::string_view what) {
 }
 
 std::span<const Value> ObjectReader::ListItems(const FlatObject& list, std::string_view what) {
-    const std::string& name = m_Graph.ClassOf(list).name;
-    if (name.compare(0, LIST_CLASS.size(), LIST_CLASS) != 0) Fail(what, "expected a generic list, found " + name);
+    // A class that m_Items remembers has passed this test already.
+    if (m_Items.m_Graph != &m_Graph || m_Items.m_ClassIndex != list.index) {
+        const std::string& name = m_Graph.ClassOf(list).name;
+        if (name.compare(0, LIST_CLASS.size(), LIST_CLASS) != 0) Fail(what, "expected a generic list, found " + name);
+    }
     const FlatObject* items = Deref(Member(list, m_Items), ObjectKind::Array, what);
     if (items == nullptr) Fail(what, "list without _items");
     if (m_Graph.ArrayOf(*items).rank != 1) Fail(what, "list _items is not a one-dimensional array");

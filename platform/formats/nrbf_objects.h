@@ -129,6 +129,9 @@ private:
     MemberName m_Key{"key"};
     MemberName m_Value{"value"};
     MemberName m_EnumValue{"value__"};
+    // The last class ClassObject found to be className (compared by the name's address).
+    int32_t m_LastClass = -1;
+    std::string_view m_LastClassName;
 };
 
 class GraphBuilder {
