@@ -4,7 +4,7 @@
 # still gives steady comparisons; further arguments go to every executable.
 set -e
 BUILD="${1:-build/release}"
-[ $# -gt 0 ] && shift
+if [ $# -gt 0 ]; then shift; fi
 REPETITIONS="${REPETITIONS:-5}"
 for b in "$BUILD"/bench/keel_bench_*; do
   [ -x "$b" ] || continue
