@@ -28,6 +28,10 @@ int TracebackHandler(lua_State* L) {
     return 1;
 }
 
+void WarnMissingFunction(std::string_view name) {
+    engine::Log::Warning("Lua function " + std::string(name) + " not exists");
+}
+
 }  // namespace
 
 namespace detail {
@@ -147,7 +151,7 @@ bool LuaState::CallFunction(std::string_view name, std::span<const LuaValue> arg
     PushGlobal(name);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 2);
-        engine::Log::Warning("Lua function " + std::string(name) + " not exists");
+        WarnMissingFunction(name);
         return false;
     }
     for (const LuaValue& v : args) v.Push(L);
@@ -161,7 +165,7 @@ std::shared_ptr<LuaFunction> LuaState::GetFunction(std::string_view name, bool l
     if (lua_isfunction(L(), -1))
         f = std::make_shared<LuaFunction>(L(), -1);
     else if (logMissing)
-        engine::Log::Warning("Lua function " + std::string(name) + " not exists");
+        WarnMissingFunction(name);
     lua_pop(L(), 1);
     return f;
 }
