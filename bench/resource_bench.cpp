@@ -3,7 +3,8 @@
 //   release by object among 10,000 entries   vs release by path (and the linear scan an index
 //   avoids)
 //   decoding a 100,000-entry configuration   vs reading its bytes from disk, and vs copying the
-//                                            decoded value (the allocations any decoder makes)
+//                                            decoded value (the allocations any decoder makes);
+//                                            reading its records alone vs the whole decode
 //   heap allocations per load/release cycle of a cached asset and per instantiate/release cycle of a
 //   pooled object (keel_counting_new replaces the global operator new to count them; 0 is the
 //   goal).
@@ -26,6 +27,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_layout.h"
+#include "platform/formats/nrbf.h"
 #include "shell/resource/asset_bundle_config.h"
 #include "shell/resource/asset_bundle_manager.h"
 #include "shell/resource/crc32.h"
@@ -226,6 +228,17 @@ void DecodeConfiguration(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 
+// The first half of decoding: the stream's records read into flat arrays, not yet typed.
+void ReadConfigurationRecords(benchmark::State& state) {
+    const ConfigFile& f = TheConfigFile();
+    for (auto _ : state) {
+        auto records = formats::nrbf::ReadFlat(f.bytes);
+        if (!records.ok()) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
 // What the decoded value alone costs to make and free: a copy of it (every string and list
 // allocated and copied), the floor under any decoder that returns this type.
 void CopyDecodedConfiguration(benchmark::State& state) {
@@ -290,6 +303,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ReleaseByPath", ReleaseByPath);
     benchmark::RegisterBenchmark("FindByObjectScan", FindByObjectScan);
     benchmark::RegisterBenchmark("DecodeConfiguration", DecodeConfiguration)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReadConfigurationRecords", ReadConfigurationRecords)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("CopyDecodedConfiguration", CopyDecodedConfiguration)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadConfigurationBytes", ReadConfigurationBytes)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("AllocsLoadReleaseCached", AllocsLoadReleaseCached);
@@ -306,7 +320,9 @@ int main(int argc, char** argv) {
          {"decode 100,000-entry configuration vs read its bytes", "DecodeConfiguration",
           "ReadConfigurationBytes", 0, 500},
          {"decode 100,000-entry configuration vs copy the decoded value", "DecodeConfiguration",
-          "CopyDecodedConfiguration"}});
+          "CopyDecodedConfiguration"},
+         {"  of which reading the records: that alone vs the whole decode", "ReadConfigurationRecords",
+          "DecodeConfiguration"}});
     std::printf("  configuration stream: %zu bytes\n", TheConfigFile().bytes.size());
     return rc;
 }
