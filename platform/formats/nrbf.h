@@ -258,6 +258,7 @@ struct FlatGraph {
         if (o.kind == ObjectKind::String) return {};
         return {values.data() + o.first, o.count};
     }
+    // A string object's text.
     std::string_view TextOf(const FlatObject& o) const {
         return {reinterpret_cast<const char*>(bytes.data()) + o.first, o.count};
     }
