@@ -82,7 +82,14 @@ public:
         Charge(items.size());
         std::vector<T> out;
         out.reserve(items.size());
-        for (const Value& i : items) out.push_back(item(i));
+        // Each entry is made by a conversion where it is stored, so the compiler can build it in
+        // place instead of moving a finished entry in.
+        struct InPlace {
+            F& item;
+            const Value& v;
+            operator T() const { return item(v); }
+        };
+        for (const Value& i : items) out.emplace_back(InPlace{item, i});
         return out;
     }
 
