@@ -1,7 +1,8 @@
 // The Lua host's call costs, each beside its baseline measured in the same run:
 //  - a call from Lua to a bound C++ method (member lookup, guard, handle check) against a bare
 //    lua_CFunction doing the same work, and against one that also checks its self as the method
-//    does (a live object of the class);
+//    does (a live object of the class); the same method bound by deduction (BoundMethod)
+//    against the hand-written wrapper;
 //  - making a shared object from Lua (a constructor using PushNew), and pushing a new
 //    shared_ptr made in C++ (which asks the identity cache), against a bare userdata that owns a
 //    new heap object; both include the garbage collection of the object;
@@ -31,13 +32,16 @@ constexpr int CALLS_PER_LOOP = 1000;
 class Counter : public engine::ScriptComponent {
 public:
     double total = 0;
+    void Add(double amount) { total += amount; }
 };
 
+// The hand-written wrapper; AddBound is the same method with a deduced one.
 int Counter_Add(lua_State* L) {
-    CheckObject<Counter>(L, 1)->total += Check<double>(L, 2);
+    CheckObject<Counter>(L, 1)->Add(Check<double>(L, 2));
     return 0;
 }
-constexpr Member COUNTER[] = {KEEL_LUA_METHOD(Counter, Add)};
+constexpr Member COUNTER[] = {KEEL_LUA_METHOD(Counter, Add),
+                              BoundMethod<&Counter::Add>("AddBound")};
 
 // A plain class held by shared_ptr, made from Lua with Bench.Blob.New().
 struct Blob {
@@ -95,6 +99,7 @@ struct Host {
         lua_setglobal(lua.L(), "bareNew");
         lua.DoString(R"(
             function boundLoop(n) local c = counter for i = 1, n do c:Add(1) end end
+            function deducedLoop(n) local c = counter for i = 1, n do c:AddBound(1) end end
             function bareLoop(n) local c, add = counter, bareAdd for i = 1, n do add(c, 1) end end
             function checkedLoop(n) local c, add = counter, bareCheckedAdd for i = 1, n do add(c, 1) end end
             function newLoop(n) local new = Bench.Blob.New for i = 1, n do new() end end
@@ -118,6 +123,7 @@ void RunLoop(benchmark::State& state, const char* loop) {
     state.SetItemsProcessed(state.iterations() * CALLS_PER_LOOP);
 }
 void BoundMethodCall(benchmark::State& state) { RunLoop(state, "boundLoop"); }
+void DeducedMethodCall(benchmark::State& state) { RunLoop(state, "deducedLoop"); }
 void BareCFunctionCall(benchmark::State& state) { RunLoop(state, "bareLoop"); }
 void BareCheckedCFunctionCall(benchmark::State& state) { RunLoop(state, "checkedLoop"); }
 void NewSharedObject(benchmark::State& state) { RunLoop(state, "newLoop"); }
@@ -189,6 +195,7 @@ void RawPcallThreeArgs(benchmark::State& state) {
 int main(int argc, char** argv) {
     engine::Log::SetStderr(false);
     benchmark::RegisterBenchmark("BoundMethodCall", BoundMethodCall);
+    benchmark::RegisterBenchmark("DeducedMethodCall", DeducedMethodCall);
     benchmark::RegisterBenchmark("BareCFunctionCall", BareCFunctionCall);
     benchmark::RegisterBenchmark("BareCheckedCFunctionCall", BareCheckedCFunctionCall);
     benchmark::RegisterBenchmark("NewSharedObject", NewSharedObject);
@@ -207,6 +214,8 @@ int main(int argc, char** argv) {
           "BareCFunctionCall"},
          {"Lua -> bound method vs bare lua_CFunction checking its self", "BoundMethodCall",
           "BareCheckedCFunctionCall"},
+         {"Lua -> deduced bound method vs hand-written wrapper", "DeducedMethodCall",
+          "BoundMethodCall"},
          {"Class.New() from Lua, PushNew vs bare userdata", "NewSharedObject", "BareNewUserdata"},
          {"new shared_ptr from C++, Push vs bare userdata", "PushSharedObject", "BareNewUserdata"},
          {"LuaFunction::Call() vs raw lua_pcall, no arguments", "LuaFunctionNoArgs",
