@@ -308,8 +308,10 @@ bool BuildContent(const PackOptions& options, PackSummary* summary, std::string*
         *summary = ContentBuild(options, work).Run();
         for (const std::string& name : OUTPUT_FOLDERS) WriteWholeFile(work / name / MARKER_FILE, "");
         SwapIn(work, options.output, OUTPUT_FOLDERS);
-    } catch (const PackError& e) {
-        *error = e.what();
+    } catch (const std::exception& e) {  // a PackError naming its file, or anything unforeseen
+        *error = dynamic_cast<const PackError*>(&e)
+                     ? e.what()
+                     : options.source.string() + ": the build failed: " + e.what();
         if (!options.output.empty()) fs::remove_all(work, ec);
         return false;
     }
