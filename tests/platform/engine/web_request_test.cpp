@@ -259,7 +259,9 @@ namespace {
 
 class WebFaults : public keel::testing::EngineTest {
 protected:
-    WebFaults() : dir(fs::path(KEEL_BINARY_DIR) / "test_tmp" / "web_faults") {
+    WebFaults()
+        : dir(fs::path(KEEL_BINARY_DIR) / "test_tmp" / "web_faults" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
         fs::create_directories(dir);
         std::ofstream(dir / "file.bin") << std::string(5000, 'f');
         server = std::make_unique<keel::testing::FaultServer>(dir);
