@@ -1,5 +1,6 @@
 // Routines: coroutine plumbing, waits and the scheduler's passes.
 #include "platform/engine/component.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/routine_scheduler.h"
 #include "platform/engine/time.h"
@@ -102,11 +103,21 @@ RoutineSlot* RoutineScheduler::Acquire() {
 
 Coroutine RoutineScheduler::Start(Routine::Handle h, ScriptComponent* owner) {
     if (!h) return {};
+    const Handle<Object>& target = h.promise().target;
+    Object* object = target.Get();
+    if (!object && !(target == Handle<Object>())) {  // its object is gone: it never runs
+        h.destroy();
+        return {};
+    }
     RoutineSlot* slot = Acquire();
     slot->handle = h;
     slot->owner = owner;
     h.promise().slot = slot;
     m_active.push_back(slot);
+    if (object) {
+        slot->targetSlot = object->SlotIndex();
+        m_byTarget.emplace(slot->targetSlot, slot);
+    }
     if (owner) ++owner->m_routineCount;
     Coroutine c{slot->index, slot->generation};
     h.resume();
@@ -121,7 +132,7 @@ bool RoutineScheduler::StartChild(Routine::Handle child, RoutineSlot* parent) {
         child.destroy();
         return true;
     }
-    Start(child, parent ? parent->owner : nullptr);
+    if (!Start(child, parent ? parent->owner : nullptr)) return false;  // ended at once
     RoutineSlot* slot = child.promise().slot;
     if (parent && parent->cancelled) return true;                // the child stopped it
     if (!parent || slot->done || slot->cancelled) return false;  // the parent goes on at once
@@ -160,6 +171,33 @@ void RoutineScheduler::StopAll(const ScriptComponent* owner) {
     for (size_t i = 0; i < m_active.size() && owner->m_routineCount > 0; ++i)
         if (m_active[i]->owner == owner) Cancel(m_active[i]);
 }
+
+void RoutineScheduler::StopAllFor(const Object& target) {
+    if (m_byTarget.empty()) return;
+    auto [first, last] = m_byTarget.equal_range(target.SlotIndex());
+    for (auto it = first; it != last; ++it) {
+        it->second->targetSlot = 0;
+        Cancel(it->second);
+    }
+    m_byTarget.erase(first, last);
+}
+
+void RoutineScheduler::Untarget(RoutineSlot* slot) {
+    auto [first, last] = m_byTarget.equal_range(slot->targetSlot);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == slot) {
+            m_byTarget.erase(it);
+            break;
+        }
+    }
+    slot->targetSlot = 0;
+}
+
+namespace detail {
+void EndRoutinesFor(const Object& target) {
+    if (Engine* engine = Engine::Current()) engine->scheduler().StopAllFor(target);
+}
+}  // namespace detail
 
 bool RoutineScheduler::PredicateHolds(RoutineSlot& s) {
     try {
@@ -218,6 +256,7 @@ void RoutineScheduler::Sweep() {
         if (slot->done && slot->owner) --slot->owner->m_routineCount;
         if (slot->parent) slot->parent->child = nullptr;
         if (slot->child) slot->child->parent = nullptr;
+        if (slot->targetSlot) Untarget(slot);
         m_dead.push_back(slot->handle);
         uint32_t generation = slot->generation + 1, index = slot->index;
         *slot = RoutineSlot{};

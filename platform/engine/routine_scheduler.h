@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/routine.h"
@@ -15,6 +16,7 @@ namespace keel::engine {
 struct RoutineSlot {
     Routine::Handle handle;
     ScriptComponent* owner = nullptr;
+    uint32_t targetSlot = 0;  // object slot of the object the routine runs for; 0 for none
     WaitKind wait = WaitKind::None;
     bool done = false;
     bool cancelled = false;
@@ -40,6 +42,8 @@ public:
     bool StartChild(Routine::Handle child, RoutineSlot* parent);
     void Stop(Coroutine c);
     void StopAll(const ScriptComponent* owner);
+    // Ends the routines that run for this object (it is being destroyed).
+    void StopAllFor(const Object& target);
     void Run(Pass pass);
     // Destroys every routine (engine shutdown).
     void Clear();
@@ -57,15 +61,22 @@ private:
     bool Ready(RoutineSlot& slot, Pass pass);
     bool PredicateHolds(RoutineSlot& slot);
     void Sweep();
+    void Untarget(RoutineSlot* slot);
 
     std::vector<std::unique_ptr<RoutineSlot>> m_slots;
     std::vector<RoutineSlot*> m_free;
     std::vector<RoutineSlot*> m_active;  // in start order
     std::vector<Routine::Handle> m_dead;  // swept frames, destroyed after compaction
+    std::unordered_multimap<uint32_t, RoutineSlot*> m_byTarget;  // object slot -> its routines
     bool m_needsSweep = false;
 };
 
 // The scheduler of the running engine.
 RoutineScheduler& Scheduler();
+
+namespace detail {
+// Called as an engine object goes: ends the routines that run for it, if an engine runs.
+void EndRoutinesFor(const Object& target);
+}  // namespace detail
 
 }  // namespace keel::engine

@@ -35,7 +35,7 @@ AssetManager* AssetManager::instance() {
         mInst = CreatePersistentInstance<AssetManager>("AssetManager");
         mInst->Init();
     }
-    return mInst;
+    return mInst.Get();
 }
 
 void AssetManager::Init() {
@@ -52,10 +52,6 @@ void AssetManager::Init() {
     m_spineMaterial = std::make_unique<engine::Material>(
         "SkeletonGraphicDefault", shader != j.end() && shader->is_string() ? shader->get<std::string>() : "",
         properties != j.end() && properties->is_object() ? *properties : nlohmann::json::object());
-}
-
-AssetManager::~AssetManager() {
-    if (mInst == this) mInst = nullptr;
 }
 
 engine::Routine AssetManager::loadAssetBundles() {

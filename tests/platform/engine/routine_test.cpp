@@ -228,3 +228,88 @@ TEST_F(Routines, UnstartedRoutineIsFreedWithoutRunning) {
     { Routine r = Counter(&n); }
     EXPECT_EQ(n, 0);
 }
+
+namespace {
+
+// A component whose member routine touches its own fields after every wait.
+struct Worker : ScriptComponent {
+    int steps = 0;
+    Routine Work() {
+        for (;;) {
+            co_await NextFrame{};
+            ++steps;
+        }
+    }
+};
+
+// A free routine that runs for the object passed first.
+Routine Tick(GameObject& go, int* n) {
+    for (;;) {
+        co_await NextFrame{};
+        ++*n;
+        go.setName("ticked " + std::to_string(*n));
+    }
+}
+
+}  // namespace
+
+TEST_F(Routines, MemberRoutineEndsWithItsObjectBeforeItsStarter) {
+    // The worker's routine is awaited from the host's: the worker goes first.
+    Worker* worker = GameObject::Create("Worker")->AddComponent<Worker>();
+    bool wentOn = false;
+    auto waits = [](Worker* w, bool* on) -> Routine {
+        co_await w->Work();
+        *on = true;
+    };
+    host->StartCoroutine(waits(worker, &wentOn));
+    eng().RunFrames(2);
+    EXPECT_EQ(worker->steps, 2);
+    Engine::DestroyImmediate(worker->gameObject());
+    eng().RunFrames(2);  // the awaiting routine goes on as when a starter stops what it awaits
+    EXPECT_TRUE(wentOn);
+    EXPECT_EQ(eng().scheduler().ActiveCount(), 0u);
+
+    // Deferred destruction ends it too, and so does a first Object& parameter.
+    int n = 0;
+    GameObject* target = GameObject::Create("Target");
+    host->StartCoroutine(Tick(*target, &n));
+    eng().Tick();
+    EXPECT_EQ(n, 1);
+    Engine::Destroy(target);
+    eng().RunFrames(3);
+    EXPECT_EQ(n, 2);  // the frame of the Destroy call still runs it
+    EXPECT_EQ(eng().scheduler().ActiveCount(), 0u);
+}
+
+TEST_F(Routines, MemberRoutineEndsWithItsStarterBeforeItsObject) {
+    Worker* worker = GameObject::Create("Worker")->AddComponent<Worker>();
+    host->StartCoroutine(worker->Work());
+    eng().RunFrames(2);
+    Engine::DestroyImmediate(host->gameObject());
+    eng().RunFrames(2);
+    EXPECT_EQ(worker->steps, 2);
+    EXPECT_EQ(eng().scheduler().ActiveCount(), 0u);
+    Engine::DestroyImmediate(worker->gameObject());
+    eng().Tick();
+}
+
+TEST_F(Routines, MemberRoutineOfAnObjectGoneBeforeItStartsNeverRuns) {
+    Worker* worker = GameObject::Create("Worker")->AddComponent<Worker>();
+    Routine made = worker->Work();
+    Engine::DestroyImmediate(worker->gameObject());
+    EXPECT_FALSE(host->StartCoroutine(std::move(made)));
+
+    // Awaited, it counts as ended: the awaiting routine goes on at once.
+    worker = GameObject::Create("Worker")->AddComponent<Worker>();
+    bool wentOn = false;
+    auto waits = [](Routine r, bool* on) -> Routine {
+        co_await std::move(r);
+        *on = true;
+    };
+    Routine late = worker->Work();
+    Engine::DestroyImmediate(worker->gameObject());
+    host->StartCoroutine(waits(std::move(late), &wentOn));
+    EXPECT_TRUE(wentOn);
+    eng().Tick();
+    EXPECT_EQ(eng().scheduler().ActiveCount(), 0u);
+}
