@@ -13,6 +13,7 @@
 namespace keel::engine {
 
 using detail::Guarded;
+using detail::GuardedTask;
 namespace {
 
 Engine* g_current = nullptr;
@@ -239,10 +240,11 @@ void Engine::ProcessSceneLoad() {
         Log::Error("Scene with build index " + std::to_string(index) +
                    " couldn't be loaded because it has not been added to the build settings");
     } else if (it->second.second) {
-        it->second.second(*m_activeScene);
+        GuardedTask("Scene builder of " + it->second.first, [&] { it->second.second(*m_activeScene); });
     }
     auto listeners = reg.listeners;  // a listener may add or remove listeners
-    for (auto& [id, fn] : listeners) fn(*m_activeScene);
+    for (auto& [id, fn] : listeners)
+        GuardedTask("Scene-loaded listener", [&] { fn(*m_activeScene); });
 }
 
 void Engine::Post(std::function<void()> fn) {
@@ -273,15 +275,7 @@ void Engine::DrainQueue() {
         std::lock_guard lock(m_queueLock);
         m_draining.swap(m_queue);
     }
-    for (auto& fn : m_draining) {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            Log::Exception(std::string("Main-thread task: ") + e.what());
-        } catch (...) {
-            Log::Exception("Main-thread task: unknown exception");
-        }
-    }
+    for (auto& fn : m_draining) GuardedTask("Main-thread task", fn);
     m_draining.clear();
 }
 
