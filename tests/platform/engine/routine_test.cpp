@@ -139,6 +139,21 @@ TEST_F(Routines, StopCoroutineEndsOnlyThatOne) {
     host->StopCoroutine(ca);  // a stale handle is ignored
 }
 
+TEST_F(Routines, AStaleHandleDoesNotStopTheRoutineThatReusedItsSlot) {
+    auto once = []() -> Routine { co_await NextFrame{}; };
+    Coroutine ended = host->StartCoroutine(once());
+    eng().RunFrames(2);  // ended and swept: its slot is free
+    int n = 0;
+    Coroutine counter = host->StartCoroutine(Counter(&n));
+    ASSERT_EQ(counter.index, ended.index);
+    host->StopCoroutine(ended);
+    eng().RunFrames(2);
+    EXPECT_EQ(n, 3);
+    host->StopCoroutine(counter);
+    eng().Tick();
+    EXPECT_EQ(n, 3);
+}
+
 TEST_F(Routines, ExceptionIsLoggedAndEndsThatRoutineOnly) {
     // Thrown by the routine's own code, or by the predicate of its WaitUntil.
     const std::pair<const char*, Routine (*)()> cases[] = {
