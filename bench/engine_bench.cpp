@@ -61,6 +61,30 @@ void BM_Plain10kVirtualCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_Plain10kVirtualCalls)->Unit(benchmark::kMicrosecond);
 
+// The bound of the frame loop: indirect calls on objects as large as the updating component, with
+// the counter as far from the vtable pointer, so each call touches as many cache lines. Plain has
+// the only override of its base in this file, so the compiler may inline its calls behind a type
+// test; SizedBase has two, so these stay real indirect calls, as the frame loop's do.
+struct SizedBase {
+    virtual ~SizedBase() = default;
+    virtual void Update() = 0;
+};
+template <int STEP>
+struct Sized : SizedBase {
+    char pad[sizeof(Counter) - sizeof(SizedBase) - sizeof(int)];
+    int ticks = 0;
+    void Update() override { benchmark::DoNotOptimize(ticks += STEP); }
+};
+void BM_Indirect10kCallsOnComponentSizedObjects(benchmark::State& state) {
+    std::vector<std::unique_ptr<SizedBase>> objects;
+    for (int i = 0; i < N; ++i) objects.push_back(std::make_unique<Sized<1>>());
+    std::unique_ptr<SizedBase> other = std::make_unique<Sized<2>>();
+    other->Update();
+    for (auto _ : state)
+        for (auto& o : objects) o->Update();
+}
+BENCHMARK(BM_Indirect10kCallsOnComponentSizedObjects)->Unit(benchmark::kMicrosecond);
+
 void BM_Resume10kRoutines(benchmark::State& state) {
     Log::SetStderr(false);
     Engine engine(std::make_unique<ManualClock>(1.0 / 60));
@@ -120,6 +144,9 @@ int main(int argc, char** argv) {
     return keel::bench::RunAndCompare(argc, argv,
                                       {{"frame of 10,000 Update components vs 10,000 virtual calls",
                                         "BM_FrameOf10kUpdates", "BM_Plain10kVirtualCalls"},
+                                       {"frame of 10,000 Update components vs 10,000 indirect calls on "
+                                        "component-sized objects",
+                                        "BM_FrameOf10kUpdates", "BM_Indirect10kCallsOnComponentSizedObjects"},
                                        {"resume 10,000 waiting routines vs call 10,000 functions",
                                         "BM_Resume10kRoutines", "BM_Call10kFunctions"}});
 }

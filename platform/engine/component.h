@@ -94,6 +94,10 @@ private:
     friend class GameObject;
     friend class RoutineScheduler;
     friend class Behaviour;
+    // Whether the frame loop calls its per-frame callbacks: started, and between its OnEnable and
+    // OnDisable (which track "active and enabled"). Flags of its own, so the loop reads no other
+    // object.
+    bool Updating() const { return m_started && m_enabledNotified; }
     int32_t m_routineCount = 0;  // routines started on this component and not yet ended
     int32_t m_listIndex[4] = {-1, -1, -1, -1};  // places in the engine's behaviour lists
     uint8_t m_callbacks = ALL_UPDATES;

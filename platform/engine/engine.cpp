@@ -104,12 +104,11 @@ void Engine::Tick() {
     RunFixedSteps();
     RunStarts();
     ForEachBehaviour(UPDATE, [](ScriptComponent* b) {
-        if (b->m_started && b->isActiveAndEnabled()) Guarded(b, "Update", [b] { b->Update(); });
+        if (b->Updating()) Guarded(b, "Update", [b] { b->Update(); });
     });
     m_scheduler.Run(RoutineScheduler::Pass::Routines);
     ForEachBehaviour(LATE_UPDATE, [](ScriptComponent* b) {
-        if (b->m_started && b->isActiveAndEnabled())
-            Guarded(b, "LateUpdate", [b] { b->LateUpdate(); });
+        if (b->Updating()) Guarded(b, "LateUpdate", [b] { b->LateUpdate(); });
     });
     m_scheduler.inEndOfFrame = true;
     m_scheduler.Run(RoutineScheduler::Pass::EndOfFrame);
@@ -130,8 +129,7 @@ void Engine::RunFixedSteps() {
         ++m_scheduler.fixedSteps;
         m_scheduler.inFixedStep = true;
         ForEachBehaviour(FIXED_UPDATE, [](ScriptComponent* b) {
-            if (b->m_started && b->isActiveAndEnabled())
-                Guarded(b, "FixedUpdate", [b] { b->FixedUpdate(); });
+            if (b->Updating()) Guarded(b, "FixedUpdate", [b] { b->FixedUpdate(); });
         });
         m_scheduler.Run(RoutineScheduler::Pass::FixedStep);
         m_scheduler.inFixedStep = false;

@@ -55,18 +55,7 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) {
 
 namespace detail {
 void SetWait(Routine::Handle h, WaitKind kind, double until) {
-    RoutineSlot* slot = h.promise().slot;
-    if (!slot) return;
-    RoutineScheduler& s = Scheduler();
-    slot->wait = kind;
-    slot->until = until;
-    if (kind == WaitKind::FixedStep) {
-        slot->stamp = s.fixedSteps;
-    } else if (kind == WaitKind::EndOfFrame) {
-        slot->stamp = s.inEndOfFrame ? s.frame + 1 : s.frame;
-    } else {
-        slot->stamp = s.frame;
-    }
+    if (RoutineSlot* slot = h.promise().slot) Scheduler().BeginWait(*slot, kind, until);
 }
 void SetWaitPredicate(Routine::Handle h, std::function<bool()> predicate) {
     SetWait(h, WaitKind::Until);
@@ -123,6 +112,25 @@ Coroutine RoutineScheduler::Start(Routine::Handle h, ScriptComponent* owner) {
     h.resume();
     if (slot->done) m_needsSweep = true;
     return c;
+}
+
+void RoutineScheduler::BeginWait(RoutineSlot& slot, WaitKind kind, double until) {
+    slot.wait = kind;
+    slot.until = until;
+    if (kind == WaitKind::FixedStep) {
+        slot.stamp = fixedSteps;
+        ++m_phaseWaits[FIXED_STEP_WAITS];
+    } else if (kind == WaitKind::EndOfFrame) {
+        slot.stamp = inEndOfFrame ? frame + 1 : frame;
+        ++m_phaseWaits[END_OF_FRAME_WAITS];
+    } else {
+        slot.stamp = frame;
+    }
+}
+
+void RoutineScheduler::EndPhaseWait(const RoutineSlot& slot) {
+    if (slot.wait == WaitKind::FixedStep) --m_phaseWaits[FIXED_STEP_WAITS];
+    if (slot.wait == WaitKind::EndOfFrame) --m_phaseWaits[END_OF_FRAME_WAITS];
 }
 
 bool RoutineScheduler::StartChild(Routine::Handle child, RoutineSlot* parent) {
@@ -230,14 +238,21 @@ bool RoutineScheduler::Ready(RoutineSlot& s, Pass pass) {
 }
 
 void RoutineScheduler::Run(Pass pass) {
+    // The phase passes look at the slots only when some routine waits for that phase.
+    const bool none = (pass == Pass::FixedStep && m_phaseWaits[FIXED_STEP_WAITS] == 0) ||
+                      (pass == Pass::EndOfFrame && m_phaseWaits[END_OF_FRAME_WAITS] == 0);
     // Routines started during the pass are appended and checked too; their stamps keep them
     // waiting until a later frame.
-    for (size_t i = 0; i < m_active.size(); ++i) {
+    for (size_t i = 0; !none && i < m_active.size(); ++i) {
         RoutineSlot* slot = m_active[i];
         if (!Ready(*slot, pass)) continue;
+        // Only these two waits hold something to let go of.
+        if (slot->wait == WaitKind::Until)
+            slot->predicate = nullptr;
+        else if (slot->wait == WaitKind::Operation)
+            slot->operation.reset();
+        EndPhaseWait(*slot);
         slot->wait = WaitKind::None;
-        slot->predicate = nullptr;
-        slot->operation.reset();
         slot->handle.resume();
         if (slot->done) m_needsSweep = true;
     }
@@ -257,6 +272,7 @@ void RoutineScheduler::Sweep() {
         if (slot->parent) slot->parent->child = nullptr;
         if (slot->child) slot->child->parent = nullptr;
         if (slot->targetSlot) Untarget(slot);
+        EndPhaseWait(*slot);
         m_dead.push_back(slot->handle);
         uint32_t generation = slot->generation + 1, index = slot->index;
         *slot = RoutineSlot{};

@@ -4,8 +4,8 @@
 // A function returning Routine is lazily started: calling it makes the routine, and
 // ScriptComponent::StartCoroutine runs it to its first wait. A routine ends with the component
 // that started it, and also with the object it runs for: the object of a member routine, or the
-// engine object passed as a free routine's first reference parameter. A routine whose object is
-// gone before it starts never runs (awaited, it counts as ended at once).
+// engine object passed as its first reference parameter. A routine whose object is gone before it
+// starts never runs (awaited, it counts as ended at once).
 //
 //   Routine Blink(Image* img) {
 //       co_await WaitForSeconds{0.5f};        // scaled game time
@@ -52,13 +52,19 @@ public:
         std::exception_ptr error;
 
         promise_type() = default;
-        // Chosen for a member function of an engine object (its object comes first) and for a
-        // routine whose first parameter is an engine object; any other routine takes the default.
-        // The test is a conversion because g++ 12 passes a member routine's object as a reference
-        // type that the type traits do not see as one.
+        // The coroutine's arguments come in, a member routine's (or a lambda's) object first. The
+        // routine runs for the first argument when that is an engine object, else for the second
+        // when that is one (a lambda's or a plain class's member routine taking an engine object
+        // first); any other routine takes the default. The tests are conversions because g++ 12
+        // passes a member routine's object as a reference type the type traits do not see as one.
         template <class First, class... Rest>
             requires std::is_convertible_v<First&, const Object&>
         explicit promise_type(First&& first, Rest&&...)
+            : target(&static_cast<const Object&>(first)) {}
+        template <class Self, class First, class... Rest>
+            requires(!std::is_convertible_v<Self&, const Object&> &&
+                     std::is_convertible_v<First&, const Object&>)
+        explicit promise_type(Self&&, First&& first, Rest&&...)
             : target(&static_cast<const Object&>(first)) {}
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

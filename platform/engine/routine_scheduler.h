@@ -42,6 +42,8 @@ public:
     bool StartChild(Routine::Handle child, RoutineSlot* parent);
     void Stop(Coroutine c);
     void StopAll(const ScriptComponent* owner);
+    // Records the wait of a suspending routine: its kind, target time and phase stamp.
+    void BeginWait(RoutineSlot& slot, WaitKind kind, double until);
     // Ends the routines that run for this object (it is being destroyed).
     void StopAllFor(const Object& target);
     void Run(Pass pass);
@@ -62,12 +64,15 @@ private:
     bool PredicateHolds(RoutineSlot& slot);
     void Sweep();
     void Untarget(RoutineSlot* slot);
+    void EndPhaseWait(const RoutineSlot& slot);
 
     std::vector<std::unique_ptr<RoutineSlot>> m_slots;
     std::vector<RoutineSlot*> m_free;
     std::vector<RoutineSlot*> m_active;  // in start order
     std::vector<Routine::Handle> m_dead;  // swept frames, destroyed after compaction
     std::unordered_multimap<uint32_t, RoutineSlot*> m_byTarget;  // object slot -> its routines
+    enum { FIXED_STEP_WAITS, END_OF_FRAME_WAITS };
+    size_t m_phaseWaits[2] = {0, 0};  // routines waiting for a fixed step / the end of the frame
     bool m_needsSweep = false;
 };
 

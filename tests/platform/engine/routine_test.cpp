@@ -328,3 +328,31 @@ TEST_F(Routines, MemberRoutineOfAnObjectGoneBeforeItStartsNeverRuns) {
     eng().Tick();
     EXPECT_EQ(eng().scheduler().ActiveCount(), 0u);
 }
+
+TEST_F(Routines, PhaseWaitsResumeAfterOthersOfTheirKindWereStopped) {
+    // Stopped while waiting, or ended by their object: the phase passes still serve later waits.
+    std::vector<std::string> order;
+    auto waits = [&](const char* tag, bool fixed) -> Routine {
+        if (fixed)
+            co_await WaitForFixedUpdate{};
+        else
+            co_await WaitForEndOfFrame{};
+        order.push_back(tag);
+    };
+    Coroutine a = host->StartCoroutine(waits("eof stopped", false));
+    Coroutine b = host->StartCoroutine(waits("fixed stopped", true));
+    host->StopCoroutine(a);
+    host->StopCoroutine(b);
+    Worker* worker = GameObject::Create("Worker")->AddComponent<Worker>();
+    auto member = [](Worker& w, std::vector<std::string>* o) -> Routine {
+        co_await WaitForEndOfFrame{};
+        o->push_back("gone " + std::to_string(w.steps));
+    };
+    host->StartCoroutine(member(*worker, &order));
+    Engine::DestroyImmediate(worker->gameObject());
+    eng().Tick();
+    host->StartCoroutine(waits("eof", false));
+    host->StartCoroutine(waits("fixed", true));
+    eng().Tick();
+    EXPECT_EQ(order, (std::vector<std::string>{"fixed", "eof"}));  // fixed steps come first
+}
