@@ -1,9 +1,11 @@
 // Frame-loop benchmarks: a frame of 10,000 updating components against 10,000 plain virtual calls,
 // 10,000 waiting routines resumed per frame against 10,000 function calls, and heap allocations
 // per steady-state frame (counted by keel_counting_new, which replaces the global operator new;
-// the goal is zero). The ratios follow the usual table.
+// the goal is zero). Two more rows give the bounds: indirect calls on objects the size of a
+// component, and bare coroutines resumed from a list. The ratios follow the usual table.
 #include <benchmark/benchmark.h>
 
+#include <coroutine>
 #include <memory>
 #include <vector>
 
@@ -97,6 +99,34 @@ void BM_Resume10kRoutines(benchmark::State& state) {
 }
 BENCHMARK(BM_Resume10kRoutines)->Unit(benchmark::kMicrosecond);
 
+// The bound of resuming: bare coroutines of the same body resumed from a list, with no scheduler.
+struct Bare {
+    struct promise_type {
+        Bare get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() {}
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+Bare BareWaiter(int* n) {
+    for (;;) {
+        ++*n;
+        co_await std::suspend_always{};
+    }
+}
+void BM_ResumeBare10kCoroutines(benchmark::State& state) {
+    int n = 0;
+    std::vector<std::coroutine_handle<>> handles;
+    for (int i = 0; i < N; ++i) handles.push_back(BareWaiter(&n).handle);
+    for (auto _ : state)
+        for (std::coroutine_handle<> h : handles) h.resume();
+    for (std::coroutine_handle<> h : handles) h.destroy();
+    benchmark::DoNotOptimize(n);
+}
+BENCHMARK(BM_ResumeBare10kCoroutines)->Unit(benchmark::kMicrosecond);
+
 __attribute__((noinline)) void Step(int* n) { benchmark::DoNotOptimize(++*n); }
 
 void BM_Call10kFunctions(benchmark::State& state) {
@@ -148,5 +178,7 @@ int main(int argc, char** argv) {
                                         "component-sized objects",
                                         "BM_FrameOf10kUpdates", "BM_Indirect10kCallsOnComponentSizedObjects"},
                                        {"resume 10,000 waiting routines vs call 10,000 functions",
-                                        "BM_Resume10kRoutines", "BM_Call10kFunctions"}});
+                                        "BM_Resume10kRoutines", "BM_Call10kFunctions"},
+                                       {"resume 10,000 waiting routines vs resume 10,000 bare coroutines",
+                                        "BM_Resume10kRoutines", "BM_ResumeBare10kCoroutines"}});
 }

@@ -55,7 +55,7 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) {
 
 namespace detail {
 void SetWait(Routine::Handle h, WaitKind kind, double until) {
-    if (RoutineSlot* slot = h.promise().slot) Scheduler().BeginWait(*slot, kind, until);
+    if (RoutineSlot* slot = h.promise().slot) slot->scheduler->BeginWait(*slot, kind, until);
 }
 void SetWaitPredicate(Routine::Handle h, std::function<bool()> predicate) {
     SetWait(h, WaitKind::Until);
@@ -87,6 +87,7 @@ RoutineSlot* RoutineScheduler::Acquire() {
     }
     m_slots.push_back(std::make_unique<RoutineSlot>());
     m_slots.back()->index = static_cast<uint32_t>(m_slots.size() - 1);
+    m_slots.back()->scheduler = this;
     return m_slots.back().get();
 }
 
@@ -278,6 +279,7 @@ void RoutineScheduler::Sweep() {
         *slot = RoutineSlot{};
         slot->generation = generation;
         slot->index = index;
+        slot->scheduler = this;
         m_free.push_back(slot);
     }
     m_active.resize(keep);

@@ -13,8 +13,11 @@
 
 namespace keel::engine {
 
+class RoutineScheduler;
+
 struct RoutineSlot {
     Routine::Handle handle;
+    RoutineScheduler* scheduler = nullptr;  // the one whose pool holds this slot
     ScriptComponent* owner = nullptr;
     uint32_t targetSlot = 0;  // object slot of the object the routine runs for; 0 for none
     WaitKind wait = WaitKind::None;
