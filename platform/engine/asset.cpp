@@ -1,30 +1,15 @@
-// Assets: kind names, the orphan registry, destroying assets and the shutdown of bundles.
+// Assets: the orphan registry, destroying assets and the bundles service, whose stop at engine
+// shutdown ends bundle work and frees every bundle and asset.
 #include "platform/engine/asset.h"
 
 #include <unordered_map>
 
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/asset_bundle_internal.h"
+#include "platform/engine/subsystem.h"
 
 namespace keel::engine {
 namespace {
-
-struct KindName {
-    AssetKind kind;
-    const char* name;
-};
-constexpr KindName KIND_NAMES[] = {
-    {AssetKind::Any, "any"},
-    {AssetKind::Text, "text"},
-    {AssetKind::Template, "template"},
-    {AssetKind::Sprite, "sprite"},
-    {AssetKind::SpriteAtlas, "atlas"},
-    {AssetKind::Texture2D, "texture"},
-    {AssetKind::Material, "material"},
-    {AssetKind::AudioClip, "audio"},
-    {AssetKind::SkeletonData, "skeleton"},
-    {AssetKind::Manifest, "manifest"},
-};
 
 std::unordered_map<const Asset*, std::unique_ptr<Asset>>& Orphans() {
     static std::unordered_map<const Asset*, std::unique_ptr<Asset>> orphans;
@@ -32,18 +17,6 @@ std::unordered_map<const Asset*, std::unique_ptr<Asset>>& Orphans() {
 }
 
 }  // namespace
-
-const char* AssetKindName(AssetKind kind) {
-    for (const KindName& k : KIND_NAMES)
-        if (k.kind == kind) return k.name;
-    return "?";
-}
-
-std::optional<AssetKind> ParseAssetKind(std::string_view name) {
-    for (const KindName& k : KIND_NAMES)
-        if (k.kind != AssetKind::Any && name == k.name) return k.kind;
-    return std::nullopt;
-}
 
 AssetBundle* Asset::bundle() const {
     return m_bundle.Get();
@@ -68,14 +41,26 @@ bool DestroyAsset(Asset* asset) {
     return Orphans().erase(asset) > 0;
 }
 
-void ShutdownAssets() {
-    WorkerPool::Instance().Drain();
-    ForgetPendingOpens();
-    AssetBundle::UnloadAllAssetBundles(true);
-    auto orphans = std::move(Orphans());
-    Orphans().clear();
-    orphans.clear();
-}
-
 }  // namespace detail
+
+namespace {
+
+// Stops the bundle workers, drops opens still reading, unloads every bundle with its assets and
+// frees the orphans. Bundles may be opened again afterwards.
+class BundleService : public Subsystem {
+public:
+    BundleService() : Subsystem("Bundles", SubsystemOrder::BUNDLES) {}
+    void Stop() override {
+        detail::WorkerPool::Instance().Drain();
+        detail::ForgetPendingOpens();
+        AssetBundle::UnloadAllAssetBundles(true);
+        auto orphans = std::move(Orphans());
+        Orphans().clear();
+        orphans.clear();
+    }
+};
+
+const SubsystemRegistration<BundleService> BUNDLES_REGISTERED;
+
+}  // namespace
 }  // namespace keel::engine

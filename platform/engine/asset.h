@@ -22,7 +22,8 @@ namespace keel::engine {
 
 class AssetBundle;
 
-// The kinds a bundle entry can hold. Any asks for whatever kind the entry has.
+// The kinds a bundle entry can hold (each described by its record in asset_kinds.h). Any asks
+// for whatever kind the entry has.
 enum class AssetKind {
     Any,
     Text,
@@ -63,9 +64,6 @@ void AdoptOrphans(std::vector<std::unique_ptr<Asset>> assets);
 size_t OrphanCount();
 // Frees a bundle-owned or orphaned asset; false (and nothing happens) for any other asset.
 bool DestroyAsset(Asset* asset);
-// Engine shutdown: stops the bundle workers, unloads every bundle with its assets and frees the
-// orphans. Called by the engine; safe to call more than once.
-void ShutdownAssets();
 }  // namespace detail
 
 }  // namespace keel::engine
