@@ -56,8 +56,9 @@ public:
     ~ScriptComponent() override;
 
     // Starts a routine on this component and runs it to its first wait. It ends with the component
-    // (destroyed or its scene object deactivated). Returns an empty handle, after logging, when
-    // the scene object is inactive.
+    // (destroyed or its scene object deactivated), and with the object it runs for (see Routine).
+    // Returns an empty handle, after logging, when the scene object is inactive, and an empty one
+    // without running the routine when the object it runs for is gone.
     Coroutine StartCoroutine(Routine routine);
     void StopCoroutine(Coroutine routine);
     void StopAllCoroutines();
