@@ -78,6 +78,17 @@ void AcceptAgreementIfShown() {
     }
 }
 
+// One frame of the run. The engine keeps its callbacks' exceptions inside the frame; anything
+// else that escapes is logged here and the run goes on with the next frame.
+template <class F>
+void RunFrame(int frame, F&& step) {
+    try {
+        step();
+    } catch (...) {
+        engine::Log::CaughtException("Frame " + std::to_string(frame));
+    }
+}
+
 int Run(RunOptions o) {
     bool demo = o.package.empty();
     if (demo) {
@@ -131,7 +142,7 @@ int Run(RunOptions o) {
     shell::RegisterShellComponents();
     engine::SceneManager::RegisterScene(shell::BOOT_SCENE_INDEX, "Boot", shell::BuildBootScene);
     engine::SceneManager::LoadScene(shell::BOOT_SCENE_INDEX);
-    engine.Tick();  // loads the boot scene at the end of this frame
+    RunFrame(0, [&] { engine.Tick(); });  // loads the boot scene at the end of this frame
 
     std::signal(SIGINT, [](int) { g_interrupted = 1; });
     std::signal(SIGTERM, [](int) { g_interrupted = 1; });
@@ -139,12 +150,14 @@ int Run(RunOptions o) {
         if (engine::Application::QuitRequested() || g_interrupted) break;
         if (o.frames > 0 && frame > o.frames) break;
         if (o.seconds > 0 && engine::Time::realtimeSinceStartup() >= o.seconds) break;
-        for (const Tap& tap : taps) {  // a tap is pressed on its frame and released on the next
-            if (tap.frame == frame) engine::Input::InjectPointerDown({tap.x, tap.y});
-            if (tap.frame + 1 == frame) engine::Input::InjectPointerUp({tap.x, tap.y});
-        }
-        engine.Tick();
-        if (o.acceptAgreement) AcceptAgreementIfShown();
+        RunFrame(frame, [&] {
+            for (const Tap& tap : taps) {  // pressed on its frame and released on the next
+                if (tap.frame == frame) engine::Input::InjectPointerDown({tap.x, tap.y});
+                if (tap.frame + 1 == frame) engine::Input::InjectPointerUp({tap.x, tap.y});
+            }
+            engine.Tick();
+            if (o.acceptAgreement) AcceptAgreementIfShown();
+        });
     }
     engine.Shutdown();
     engine::Preferences::Close();

@@ -94,7 +94,7 @@ TEST_F(Boot, RunsEveryStepInOrderAndClosesThePanel) {
                                          "ExternalInterface"};
     EXPECT_EQ(BootTrace(), expected);
     ASSERT_NE(luaClient(), nullptr);
-    EXPECT_EQ(LuaClient::Instance, luaClient());
+    EXPECT_EQ(LuaClient::Instance.Get(), luaClient());
     // The resource framework came up on its host with both parents.
     ASSERT_NE(RFramework::Instance(), nullptr);
     EXPECT_EQ(ObjectManager::Instance().RecyclePoolTrs.Get(),
@@ -176,7 +176,7 @@ TEST_F(Boot, RedownloadStopsBeforeSdksAndScripts) {
     for (const char* never : {"CsjAdManager.Init", "QuickSdkListen", "ExternalInterface"})
         EXPECT_FALSE(Traced(never)) << never;
     EXPECT_EQ(luaClient(), nullptr);
-    EXPECT_EQ(LuaClient::Instance, nullptr);
+    EXPECT_EQ(LuaClient::Instance.Get(), nullptr);
     EXPECT_NE(GameObject::Find("UpdatePanel"), nullptr);
 }
 
