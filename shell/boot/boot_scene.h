@@ -1,6 +1,7 @@
 #pragma once
 // The boot scene, built by code: the boot object with ClientProxy, the update panel
-// "UpdatePanel" with UpdateView and its agreement prompt, the resource-framework host with
+// "UpdatePanel" with UpdateView and its layout (progress bar, texts, the prompts and their
+// buttons, and the retry prompt "Panel/retry/btnRetry"), the resource-framework host with
 // "RecyclePoolTrs" and "SceneTrs", and the root UI canvas "Canvas".
 //
 //   SceneManager::RegisterScene(0, "Boot", BuildBootScene);
