@@ -26,9 +26,11 @@ GameObject* WithWidget(GameObject* parent, const char* name) {
     return go;
 }
 
+}  // namespace
+
 // The update panel: progress group, version line, and the re-download, agreement, permissions
 // and retry prompts. The prompts other than the agreement start hidden; UpdateView shows them.
-void BuildUpdatePanel(GameObject* canvas) {
+GameObject* BuildUpdatePanel(GameObject* canvas) {
     GameObject* panel = Child(canvas, "UpdatePanel");
     GameObject* body = Child(panel, "Panel");
     GameObject* update = Child(body, "update");
@@ -50,9 +52,8 @@ void BuildUpdatePanel(GameObject* canvas) {
     WithWidget<PanelButton>(retry, "btnRetry");
     retry->SetActive(false);
     panel->AddComponent<UpdateView>();
+    return panel;
 }
-
-}  // namespace
 
 void BuildBootScene(engine::Scene&) {
     GameObject* canvas = GameObject::Create("Canvas", GameObject::TransformKind::Rect);

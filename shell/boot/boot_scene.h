@@ -8,6 +8,7 @@
 //
 // Main thread only; the scene owns what it builds.
 
+#include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 
 namespace keel::shell {
@@ -15,5 +16,7 @@ namespace keel::shell {
 inline constexpr int BOOT_SCENE_INDEX = 0;
 
 void BuildBootScene(engine::Scene& scene);
+// The update panel "UpdatePanel" with its layout and UpdateView, under parent (the canvas).
+engine::GameObject* BuildUpdatePanel(engine::GameObject* parent);
 
 }  // namespace keel::shell
