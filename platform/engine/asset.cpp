@@ -5,6 +5,7 @@
 
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/asset_bundle_internal.h"
+#include "platform/engine/worker_pool.h"
 
 namespace keel::engine {
 namespace {

@@ -1,10 +1,27 @@
-// The bundle worker pool.
-#include "platform/engine/asset_bundle_internal.h"
+// The engine worker pool and the hand-over to the main thread.
+#include "platform/engine/worker_pool.h"
 
-namespace keel::engine::detail {
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/time.h"
+
+namespace keel::engine {
 namespace {
 constexpr int WORKERS = 2;
-}
+
+// Runs fn on the main thread during a frame later than startFrame.
+struct Later {
+    Engine* engine;
+    int startFrame;
+    std::function<void()> fn;
+    void operator()() {
+        if (Time::frameCount() <= startFrame)
+            engine->Post(std::move(*this));
+        else
+            fn();
+    }
+};
+}  // namespace
 
 WorkerPool& WorkerPool::Instance() {
     static WorkerPool pool;
@@ -49,11 +66,42 @@ void WorkerPool::Run() {
         m_jobs.pop_front();
         ++m_running;
         lock.unlock();
-        job();
+        try {
+            job();
+        } catch (...) {
+            LogWorkerException();
+        }
         job = nullptr;
         lock.lock();
         if (--m_running == 0 && m_jobs.empty()) m_idle.notify_all();
     }
 }
 
-}  // namespace keel::engine::detail
+void CompleteOnMain(Engine* engine, int startFrame, std::function<void()> fn) {
+    if (engine)
+        engine->Post(Later{engine, startFrame, std::move(fn)});
+    else
+        fn();
+}
+
+void SubmitOrRun(std::function<void()> work) {
+    if (Engine::Current())
+        WorkerPool::Instance().Submit(std::move(work));
+    else
+        work();
+}
+
+std::string LogWorkerException() {
+    std::string text;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+        text = "unknown exception";
+    }
+    Log::Exception("Worker job: " + text);
+    return text;
+}
+
+}  // namespace keel::engine
