@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/engine/file_write.h"
 #include "shell/update/file_list.h"
 
 namespace keel::shell {
@@ -33,34 +34,6 @@ void SyncFolder(const fs::path& folder) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
-}
-
-// Writes a small file whole and durably: temporary file, fsync, rename, fsync of the folder.
-bool WriteDurably(const fs::path& file, const std::string& bytes, std::string* error) {
-    fs::path temp = file;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *error = SystemError("cannot create", temp, errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        done += static_cast<size_t>(n);
-    }
-    int failure = done == bytes.size() && ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    if (failure == 0 && std::rename(temp.c_str(), file.c_str()) != 0) failure = errno;
-    if (failure != 0) {
-        *error = SystemError("cannot write", file, failure);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    SyncFolder(file.parent_path());
-    return true;
 }
 
 // Moves a staged file over its target, creating the target's folders. A staged file that is
@@ -127,7 +100,13 @@ void UpdateStaging::RecordStaged(const std::string& listPath, const std::string&
 bool UpdateStaging::Commit(const std::vector<std::string>& contentPaths, std::string* error) {
     std::string journal;
     for (const std::string& path : contentPaths) journal += path + "\n";
-    if (!WriteDurably(m_staging / JOURNAL_FILE, journal, error)) return false;
+    std::error_code ec;
+    fs::create_directories(m_staging, ec);
+    Status written = engine::WriteFileAtomically(m_staging / JOURNAL_FILE, journal);
+    if (!written.ok()) {
+        *error = written.message();
+        return false;
+    }
     return FinishMoves(contentPaths, error);
 }
 

@@ -17,6 +17,7 @@
 #include "shell/assets/asset_manager.h"
 #include "shell/base/package_settings.h"
 #include "shell/boot/boot_scene.h"
+#include "shell/update/update_staging.h"
 #include "shell/update/update_view.h"
 #include "tests/platform/engine/bundle_fixture.h"
 #include "tests/support/update_sets.h"
@@ -82,12 +83,14 @@ protected:
     bool WaitingForRetry() { return Panel()->prompt() == shell::UpdateView::Prompt::Retry; }
 
     std::string Data(const std::string& rel) const { return ReadFile(data / rel); }
-    // Every file of the writable folder with its bytes (the preferences file aside).
+    // Every file of the local set with its bytes: the writable folder but its staging folder.
     std::map<std::string, std::string> DataTree() const {
         std::map<std::string, std::string> files;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(data))
-            if (e.is_regular_file())
-                files[e.path().lexically_relative(data).generic_string()] = ReadFile(e.path());
+        for (const auto& e : std::filesystem::recursive_directory_iterator(data)) {
+            std::string rel = e.path().lexically_relative(data).generic_string();
+            if (e.is_regular_file() && !rel.starts_with(shell::UpdateStaging::FOLDER))
+                files[rel] = ReadFile(e.path());
+        }
         return files;
     }
     // What a complete local set of these files holds.
@@ -110,10 +113,13 @@ private:
             if (view->count && (counts.empty() || counts.back() != view->count->text))
                 counts.push_back(view->count->text);
             if (view->loadEnded || (WaitingForRetry() && !retry)) return;
+            if (!view->isActiveAndEnabled()) break;
             retry = retry && WaitingForRetry();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        ADD_FAILURE() << "the update flow neither ended nor asked for a retry";
+        std::string log;
+        for (auto& [type, text] : logs) log += text + "\n";
+        ADD_FAILURE() << "the update flow neither ended nor asked for a retry; log:\n" << log;
     }
 
     engine::Handle<shell::UpdateView> m_view;

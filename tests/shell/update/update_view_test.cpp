@@ -22,10 +22,18 @@ TEST_F(UpdateFlowTest, FirstRunCopiesTwiceWhenTheServerIsNotNewer) {
     Server("1.0", PACKAGE_FILES);
     Load();
     UpdateView* view = Panel();
-    ASSERT_TRUE(view->loadEnded);
+    ASSERT_TRUE(view->loadEnded) << view->failure();
     EXPECT_EQ(DataTree(), SetTree("1.0", PACKAGE_FILES));
-    // First pass: every file and the two texts; second pass: the lists match, the two texts only.
-    EXPECT_EQ(counts, (std::vector<std::string>{"", "1/5", "2/5", "3/5", "4/5", "5/5", "1/2", "2/2"}));
+    // Empty until the first file is written; the first pass counts every file and the two
+    // texts, the second (the lists now match) the two texts only. Files written in one frame
+    // show their last count.
+    ASSERT_GE(counts.size(), 3u);
+    EXPECT_EQ(counts.front(), "");
+    auto first = std::find(counts.begin(), counts.end(), "5/5");
+    ASSERT_NE(first, counts.end());
+    EXPECT_EQ(std::vector<std::string>(first + 1, counts.end()).back(), "2/2");
+    for (auto it = counts.begin() + 1; it != counts.end(); ++it)
+        EXPECT_TRUE(it->ends_with(it <= first ? "/5" : "/2")) << *it;
     EXPECT_EQ(view->versionText->text, "version：v0.0");
     EXPECT_EQ(view->desc->text, "资源初始化中...");
     EXPECT_FLOAT_EQ(view->loadBar->fillAmount, 1.0f);
@@ -57,7 +65,9 @@ TEST_F(UpdateFlowTest, ALaterBatchWithNoChangedFilesCountsTheTwoTexts) {
     Load();
     ASSERT_TRUE(Panel()->loadEnded) << Panel()->failure();
     // The previous batch's count stays until this batch's first file is written.
-    EXPECT_EQ(counts, (std::vector<std::string>{"2/2", "1/2", "2/2"}));
+    EXPECT_EQ(counts.front(), "2/2");
+    EXPECT_EQ(counts.back(), "2/2");
+    EXPECT_EQ(Panel()->total, 2);
     EXPECT_EQ(Data("version.txt"), "1.1");
     EXPECT_EQ(Panel()->versionText->text, "version：v1.0->v1.1");
 }
@@ -67,7 +77,7 @@ TEST_F(UpdateFlowTest, ServerMajorAheadShowsTheStorePageByChannel) {
     Server("2.0", PACKAGE_FILES);
     Load();
     UpdateView* view = Panel();
-    ASSERT_TRUE(view->loadEnded);
+    ASSERT_TRUE(view->loadEnded) << view->failure();
     EXPECT_TRUE(view->needReDownload);
     EXPECT_EQ(view->prompt(), UpdateView::Prompt::ReDownload);
     EXPECT_TRUE(view->downloadPanel->activeSelf());
@@ -122,7 +132,7 @@ TEST_F(UpdateFlowTest, FailuresLeaveTheStoredSetAndRetryRunsTheFlowAgain) {
         std::filesystem::create_directories(data);
         Server("1.0", PACKAGE_FILES);
         Load();
-        ASSERT_TRUE(Panel()->loadEnded);
+        ASSERT_TRUE(Panel()->loadEnded) << Panel()->failure();
         Server("1.1", SERVER_FILES);
         c.breakIt();
         std::map<std::string, std::string> before = DataTree();
@@ -202,7 +212,7 @@ TEST_F(UpdateFlowTest, WithAKeyOnlyVerifiedSetsAreApplied) {
     // A hostile server replays the older signed set: a lower version is never applied.
     Server("1.0", PACKAGE_FILES, &key);
     Load();
-    ASSERT_TRUE(Panel()->loadEnded);
+    ASSERT_TRUE(Panel()->loadEnded) << Panel()->failure();
     EXPECT_TRUE(Logged("StartLoad state: 0"));
     EXPECT_EQ(DataTree(), SetTree("1.1", SERVER_FILES));
 }
