@@ -1,10 +1,12 @@
-// Assets: kind names, the orphan registry, destroying assets and the shutdown of bundles.
+// Assets: kind names, the orphan registry, destroying assets and the bundles service, whose stop
+// at engine shutdown ends bundle work and frees every bundle and asset.
 #include "platform/engine/asset.h"
 
 #include <unordered_map>
 
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/asset_bundle_internal.h"
+#include "platform/engine/subsystem.h"
 #include "platform/engine/worker_pool.h"
 
 namespace keel::engine {
@@ -69,14 +71,26 @@ bool DestroyAsset(Asset* asset) {
     return Orphans().erase(asset) > 0;
 }
 
-void ShutdownAssets() {
-    WorkerPool::Instance().Drain();
-    ForgetPendingOpens();
-    AssetBundle::UnloadAllAssetBundles(true);
-    auto orphans = std::move(Orphans());
-    Orphans().clear();
-    orphans.clear();
-}
-
 }  // namespace detail
+
+namespace {
+
+// Stops the bundle workers, drops opens still reading, unloads every bundle with its assets and
+// frees the orphans. Bundles may be opened again afterwards.
+class BundleService : public Subsystem {
+public:
+    BundleService() : Subsystem("Bundles", SubsystemOrder::BUNDLES) {}
+    void Stop() override {
+        WorkerPool::Instance().Drain();
+        detail::ForgetPendingOpens();
+        AssetBundle::UnloadAllAssetBundles(true);
+        auto orphans = std::move(Orphans());
+        Orphans().clear();
+        orphans.clear();
+    }
+};
+
+const SubsystemRegistration<BundleService> BUNDLES_REGISTERED;
+
+}  // namespace
 }  // namespace keel::engine

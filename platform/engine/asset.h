@@ -63,9 +63,6 @@ void AdoptOrphans(std::vector<std::unique_ptr<Asset>> assets);
 size_t OrphanCount();
 // Frees a bundle-owned or orphaned asset; false (and nothing happens) for any other asset.
 bool DestroyAsset(Asset* asset);
-// Engine shutdown: stops the bundle workers, unloads every bundle with its assets and frees the
-// orphans. Called by the engine; safe to call more than once.
-void ShutdownAssets();
 }  // namespace detail
 
 }  // namespace keel::engine

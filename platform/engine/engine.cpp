@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include <algorithm>
+
 #include "platform/engine/application.h"
 #include "platform/engine/asset.h"
 #include "platform/engine/component.h"
@@ -16,6 +18,24 @@ using detail::Guarded;
 namespace {
 
 Engine* g_current = nullptr;
+
+// The frame phases of services in the order a frame reaches them (indices of m_phaseServices).
+enum PhaseIndex { BEFORE_UPDATE = 0, AFTER_LATE_UPDATE = 1, END_OF_FRAME = 2 };
+struct PhaseHook {
+    uint8_t bit;
+    const char* name;
+    void (Subsystem::*hook)();
+};
+constexpr PhaseHook PHASES[3] = {
+    {Subsystem::BEFORE_UPDATE, "BeforeUpdate", &Subsystem::BeforeUpdate},
+    {Subsystem::AFTER_LATE_UPDATE, "AfterLateUpdate", &Subsystem::AfterLateUpdate},
+    {Subsystem::END_OF_FRAME, "EndOfFrame", &Subsystem::EndOfFrame},
+};
+
+template <class F>
+bool GuardedService(Subsystem* s, const char* what, F&& f) {
+    return detail::GuardedCall([s] { return s->name(); }, what, std::forward<F>(f));
+}
 
 struct SceneRegistry {
     std::map<int, std::pair<std::string, SceneManager::Builder>> scenes;
@@ -42,10 +62,11 @@ Engine::Engine(std::unique_ptr<Clock> clock) : m_clock(std::move(clock)) {
     m_activeScene->m_buildIndex = 0;
     m_persistentScene.m_name = "KeptAcrossScenes";
     for (auto& list : m_behaviours) list.reserve(1024);
+    for (const detail::SubsystemFactory& make : detail::RegisteredSubsystems()) AddSubsystem(make());
 }
 
 Engine::~Engine() {
-    detail::ShutdownAssets();
+    StopSubsystems();
     DestroyScene(*m_activeScene);
     DestroyScene(m_persistentScene);
     m_scheduler.Clear();
@@ -54,6 +75,37 @@ Engine::~Engine() {
 }
 
 Engine* Engine::Current() { return g_current; }
+
+void Engine::AddSubsystem(std::unique_ptr<Subsystem> service) {
+    Subsystem* s = service.get();
+    if (!GuardedService(s, "Start", [s] { s->Start(); })) return;
+    // After those of the same order already here: equal orders start in the order added.
+    auto at = std::upper_bound(m_subsystems.begin(), m_subsystems.end(), s->order(),
+                               [](int order, const auto& other) { return order < other->order(); });
+    m_subsystems.insert(at, std::move(service));
+    m_phasesChanged = true;
+}
+
+void Engine::StopSubsystems() {
+    for (size_t i = m_subsystems.size(); i-- > 0;) {
+        Subsystem* s = m_subsystems[i].get();
+        GuardedService(s, "Stop", [s] { s->Stop(); });
+    }
+}
+
+void Engine::RunPhase(int phase) {
+    const PhaseHook& p = PHASES[phase];
+    for (Subsystem* s : m_phaseServices[phase]) GuardedService(s, p.name, [s, &p] { (s->*p.hook)(); });
+}
+
+void Engine::SortPhaseServices() {
+    m_phasesChanged = false;
+    for (int phase = 0; phase < 3; ++phase) {
+        m_phaseServices[phase].clear();
+        for (const auto& s : m_subsystems)
+            if (s->phases() & PHASES[phase].bit) m_phaseServices[phase].push_back(s.get());
+    }
+}
 
 template <class F>
 void Engine::ForEachBehaviour(ListKind list, F&& f) {
@@ -99,9 +151,12 @@ void Engine::Tick() {
     t.unscaledTime += raw;
     t.time += raw * t.timeScale;
 
+    if (m_phasesChanged) SortPhaseServices();  // services added since the last frame
+
     Input::BeginFrame();
     RunFixedSteps();
     RunStarts();
+    RunPhase(BEFORE_UPDATE);
     ForEachBehaviour(UPDATE, [](ScriptComponent* b) {
         if (b->m_started && b->isActiveAndEnabled()) Guarded(b, "Update", [b] { b->Update(); });
     });
@@ -110,10 +165,12 @@ void Engine::Tick() {
         if (b->m_started && b->isActiveAndEnabled())
             Guarded(b, "LateUpdate", [b] { b->LateUpdate(); });
     });
+    RunPhase(AFTER_LATE_UPDATE);
     m_scheduler.inEndOfFrame = true;
     m_scheduler.Run(RoutineScheduler::Pass::EndOfFrame);
     m_scheduler.inEndOfFrame = false;
     ProcessDestroys();
+    RunPhase(END_OF_FRAME);
     ProcessSceneLoad();
     DrainQueue();
     Compact();
@@ -316,7 +373,7 @@ void Engine::Shutdown() {
     ForEachBehaviour(ALL, [](ScriptComponent* b) {
         Guarded(b, "OnApplicationQuit", [b] { b->OnApplicationQuit(); });
     });
-    detail::ShutdownAssets();
+    StopSubsystems();
     DestroyScene(*m_activeScene);
     DestroyScene(m_persistentScene);
     m_scheduler.Clear();

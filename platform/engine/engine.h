@@ -7,9 +7,11 @@
 //   engine.Shutdown();
 //
 // One engine exists at a time (Engine::Current()). Tick() runs one frame: input, fixed steps,
-// Start, Update, routines, LateUpdate, end of frame, deferred destruction, scene loads, then the
-// main-thread queue. Everything runs on the thread that calls Tick(), except Post and
-// SendMessage, which any thread may call.
+// Start, services before Update, Update, routines, LateUpdate, services after LateUpdate,
+// end-of-frame routines, deferred destruction, services at end of frame, scene loads, then the
+// main-thread queue. The engine owns its services (subsystem.h): it starts them in order when it
+// is made and stops them in reverse at Shutdown and at its end. Everything runs on the thread
+// that calls Tick(), except Post and SendMessage, which any thread may call.
 
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/routine_scheduler.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/subsystem.h"
 #include "platform/engine/time.h"
 
 namespace keel::engine {
@@ -37,7 +40,8 @@ public:
     void RunFrames(int frames) {
         for (int i = 0; i < frames; ++i) Tick();
     }
-    // Application quit: OnApplicationQuit on every behaviour, then every object is destroyed.
+    // Application quit: OnApplicationQuit on every behaviour, every service stops, then every
+    // object is destroyed.
     void Shutdown();
     void SetPaused(bool paused);    // OnApplicationPause
     void SetFocused(bool focused);  // OnApplicationFocus
@@ -54,6 +58,17 @@ public:
     static void DestroyImmediate(Object* object);
     // Keeps a root object (and its hierarchy) across scene loads.
     static void KeepAcrossScenes(GameObject* object);
+
+    // Takes a service into this engine and starts it at once (nothing happens when its Start
+    // throws); it gets its frame hooks from the next frame and stops in its order with the rest.
+    void AddSubsystem(std::unique_ptr<Subsystem> service);
+    // The engine's service of type T, or nullptr. Borrowed: the engine owns it.
+    template <class T>
+    T* FindSubsystem() const {
+        for (const auto& s : m_subsystems)
+            if (auto* found = dynamic_cast<T*>(s.get())) return found;
+        return nullptr;
+    }
 
     Scene& activeScene() { return *m_activeScene; }
     Scene& persistentScene() { return m_persistentScene; }
@@ -78,6 +93,14 @@ private:
     void DrainQueue();
     void Compact();
     void DestroyScene(Scene& scene);
+    void StopSubsystems();
+    void SortPhaseServices();
+    void RunPhase(int phase);  // index into m_phaseServices
+
+    // Services in start order, and those asking for each frame phase (rebuilt between frames).
+    std::vector<std::unique_ptr<Subsystem>> m_subsystems;
+    std::vector<Subsystem*> m_phaseServices[3];
+    bool m_phasesChanged = false;
 
     std::unique_ptr<Clock> m_clock;
     RoutineScheduler m_scheduler;

@@ -87,7 +87,7 @@ std::shared_ptr<AsyncResult<Unit>> WriteFileAsync(std::filesystem::path target, 
             done.Succeed(Unit{});
         else
             done.Fail(s.message(), s.code());
-    });
+    }, WorkerPool::MUST_FINISH);
     return op;
 }
 

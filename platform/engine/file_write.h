@@ -7,7 +7,8 @@
 //   Result<Unit> r = co_await Await(op);   // Failed, StatusCode::Io: "... Permission denied"
 //
 // WriteFileAsync runs on the engine worker pool and lands on the main thread the frame after the
-// write ends (at once without an engine). WriteFileAtomically is the same write, here and now;
+// write ends (at once without an engine); engine shutdown waits for queued writes rather than
+// dropping them. WriteFileAtomically is the same write, here and now;
 // any thread. The bytes are moved in; the caller owns the returned operation.
 
 #include <filesystem>

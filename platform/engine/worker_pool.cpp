@@ -38,21 +38,22 @@ WorkerPool::~WorkerPool() {
     for (std::thread& t : m_threads) t.join();
 }
 
-void WorkerPool::Submit(std::function<void()> job) {
+void WorkerPool::Submit(std::function<void()> job, Kind kind) {
     {
         std::lock_guard lock(m_lock);
         if (m_threads.empty())
             for (int i = 0; i < WORKERS; ++i) m_threads.emplace_back([this] { Run(); });
-        m_jobs.push_back(std::move(job));
+        m_jobs.push_back({std::move(job), kind});
     }
     m_wake.notify_one();
 }
 
 void WorkerPool::Drain() {
-    std::deque<std::function<void()>> dropped;
+    std::deque<Job> dropped, kept;
     std::unique_lock lock(m_lock);
-    dropped.swap(m_jobs);
-    m_idle.wait(lock, [this] { return m_running == 0; });
+    for (Job& job : m_jobs) (job.kind == DROPPABLE ? dropped : kept).push_back(std::move(job));
+    m_jobs.swap(kept);
+    m_idle.wait(lock, [this] { return m_running == 0 && m_jobs.empty(); });
     lock.unlock();
     // dropped is destroyed here, outside the lock.
 }
@@ -62,7 +63,7 @@ void WorkerPool::Run() {
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
         if (m_stop) return;
-        std::function<void()> job = std::move(m_jobs.front());
+        std::function<void()> job = std::move(m_jobs.front().run);
         m_jobs.pop_front();
         ++m_running;
         lock.unlock();
@@ -84,9 +85,9 @@ void CompleteOnMain(Engine* engine, int startFrame, std::function<void()> fn) {
         fn();
 }
 
-void SubmitOrRun(std::function<void()> work) {
+void SubmitOrRun(std::function<void()> work, WorkerPool::Kind kind) {
     if (Engine::Current())
-        WorkerPool::Instance().Submit(std::move(work));
+        WorkerPool::Instance().Submit(std::move(work), kind);
     else
         work();
 }

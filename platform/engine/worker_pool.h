@@ -30,8 +30,11 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    void Submit(std::function<void()> job);
-    // Drops queued jobs and waits for running ones (engine shutdown). Main thread.
+    // A job that must finish (a file write) still runs when the pool drains; others are dropped.
+    enum Kind { DROPPABLE, MUST_FINISH };
+    void Submit(std::function<void()> job, Kind kind = DROPPABLE);
+    // Drops queued droppable jobs and waits for running and must-finish ones (engine shutdown).
+    // Main thread.
     void Drain();
 
 private:
@@ -41,7 +44,11 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::deque<std::function<void()>> m_jobs;
+    struct Job {
+        std::function<void()> run;
+        Kind kind;
+    };
+    std::deque<Job> m_jobs;
     std::vector<std::thread> m_threads;
     int m_running = 0;
     bool m_stop = false;
@@ -52,7 +59,7 @@ private:
 void CompleteOnMain(Engine* engine, int startFrame, std::function<void()> fn);
 
 // Submits work to the pool while an engine runs; runs it at once here otherwise.
-void SubmitOrRun(std::function<void()> work);
+void SubmitOrRun(std::function<void()> work, WorkerPool::Kind kind = WorkerPool::DROPPABLE);
 
 // Logs the exception in flight at level exception ("Worker job: ...") and returns its text.
 std::string LogWorkerException();

@@ -30,6 +30,8 @@ protected:
         engine::Log::SetStderr(true);
     }
     engine::Engine& eng() { return *m_engine; }
+    // Destroys the engine before the test ends; eng() is then gone.
+    void ResetEngine() { m_engine.reset(); }
     bool Logged(std::string_view text) const {
         for (auto& l : logs)
             if (l.second == text) return true;

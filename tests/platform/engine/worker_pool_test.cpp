@@ -72,16 +72,19 @@ TEST_F(Workers, AThrowingJobFailsItsOperationIsLoggedAndThePoolGoesOn) {
     Log::RemoveListener(listener);
 }
 
-TEST_F(Workers, DrainWaitsForRunningJobsAndDropsQueuedOnes) {
-    std::atomic<int> finished{0};
-    for (int i = 0; i < 50; ++i)
+TEST_F(Workers, DrainWaitsForRunningAndMustFinishJobsAndDropsTheOthers) {
+    std::atomic<int> finished{0}, mustFinish{0};
+    for (int i = 0; i < 50; ++i) {
         WorkerPool::Instance().Submit([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             ++finished;
         });
+        WorkerPool::Instance().Submit([&] { ++mustFinish; }, WorkerPool::MUST_FINISH);
+    }
     WorkerPool::Instance().Drain();
     int atDrain = finished;
     EXPECT_LT(atDrain, 50);
+    EXPECT_EQ(mustFinish, 50);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(finished, atDrain);  // nothing ran after the drain returned
 }
