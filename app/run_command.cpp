@@ -158,6 +158,7 @@ int Run(RunOptions o) {
         engine.Tick();
         shell::UpdateView* view = FindUpdateView();
         if ((stopCode = terminal.Frame(view))) break;
+        if (terminal.asking()) continue;
         bool newPackage = view && view->needReDownload;
         if (o.stopAfterUpdate && view && view->loadEnded) {
             stopCode = newPackage ? EXIT_NEW_PACKAGE : 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/engine/application.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
 
@@ -87,7 +88,10 @@ std::optional<int> UpdateTerminal::Frame(shell::UpdateView* view) {
             std::optional<bool> yes =
                 Ask("A new package must be installed. Open the store page? [y/n] ");
             if (!yes) return std::nullopt;
-            if (*yes) view->OnDownloadOk();
+            if (*yes) {
+                view->OnDownloadOk();
+                std::cout << "store page: " << engine::Application::LastOpenedURL() << std::endl;
+            }
             return EXIT_NEW_PACKAGE;
         }
     }
@@ -101,9 +105,9 @@ void UpdateTerminal::ShowProgress(const shell::UpdateView& view) {
     std::string line = "update: " + std::to_string(view.current) + "/" +
                        std::to_string(view.total) + " files, " + Megabytes(double(view.bytesDone)) +
                        ", " + Megabytes(double(view.bytesDone) / elapsed) + "/s, v" +
-                       view.localVersionStr + " -> v" +
-                       (view.targetVersionStr.empty() ? std::string("(package copy)")
-                                                      : view.targetVersionStr);
+                       view.localVersionStr + " -> " +
+                       (view.targetVersionStr.empty() ? std::string("package files")
+                                                      : "v" + view.targetVersionStr);
     const bool finished = view.current >= view.total;
     // The rate changes every frame; only a change in the counts is news.
     std::string counts = line.substr(0, line.find(" files"));

@@ -36,6 +36,8 @@ public:
     // Mirrors the panel and answers its prompt; an exit code when the run must end. `view` may be
     // empty (before the boot scene is built, or after the panel is closed).
     std::optional<int> Frame(shell::UpdateView* view);
+    // A question is on screen and not yet answered (the run's stop points wait for it).
+    bool asking() const { return !m_asked.empty(); }
 
 private:
     void ShowProgress(const shell::UpdateView& view);

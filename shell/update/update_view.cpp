@@ -35,9 +35,12 @@ bool FetchOk(long status, const std::string& url) {
     return status == 200 || (url.starts_with("file:") && status == 0);
 }
 
-// A source without a scheme (the package's files folder is a plain path) is read as a file URL.
+// A source without a scheme (the package's files folder is a plain path, maybe relative) is read
+// as a file URL.
 std::string AsUrl(const std::string& source) {
-    return source.find("://") == std::string::npos ? "file://" + source : source;
+    if (source.find("://") != std::string::npos) return source;
+    std::error_code ec;
+    return "file://" + fs::absolute(source, ec).string();
 }
 
 template <class T>
