@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -30,8 +31,11 @@ struct Transfer {
     AsyncCompleter<WebResponse> done;
     WebResponse response;
     size_t limit = 0;
-    long stallSeconds = 0;
+    double stallSeconds = 0;
     bool overLimit = false;
+    bool stalled = false;
+    curl_off_t lastBytes = -1;  // received, at the last progress call that saw a change
+    std::chrono::steady_clock::time_point lastChange;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     char error[CURL_ERROR_SIZE] = {};
@@ -69,9 +73,19 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+// Called at least once a second: progress, and the end of a transfer that went silent.
+int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t sent) {
     auto* t = static_cast<Transfer*>(user);
     if (total > 0) t->done.SetProgress(static_cast<float>(now) / static_cast<float>(total));
+    auto clock = std::chrono::steady_clock::now();
+    if (now + sent != t->lastBytes) {
+        t->lastBytes = now + sent;
+        t->lastChange = clock;
+    } else if (t->stallSeconds > 0 &&
+               std::chrono::duration<double>(clock - t->lastChange).count() > t->stallSeconds) {
+        t->stalled = true;
+        return 1;  // aborts the transfer
+    }
     return 0;
 }
 
@@ -212,10 +226,7 @@ private:
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->limit));
-        if (t->stallSeconds > 0) {
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, t->stallSeconds);
-        }
+        t->lastChange = std::chrono::steady_clock::now();
         if (r.timeoutSeconds > 0)
             curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutSeconds * 1000));
         if (r.method == "HEAD") {
@@ -259,6 +270,10 @@ private:
         } else if (t->overLimit || result == CURLE_FILESIZE_EXCEEDED) {
             t->done.Fail("the body of " + t->request.url + " is larger than the limit of " +
                              std::to_string(t->limit) + " bytes",
+                         StatusCode::Unavailable);
+        } else if (t->stalled) {
+            t->done.Fail("the transfer of " + t->request.url + " stalled: nothing received for " +
+                             std::to_string(t->stallSeconds).substr(0, 4) + " seconds",
                          StatusCode::Unavailable);
         } else {
             std::string text = t->error[0] ? t->error : curl_easy_strerror(result);
@@ -315,7 +330,7 @@ std::shared_ptr<AsyncResult<WebResponse>> SendWebRequest(WebRequest request) {
     WebClient& client = WebClient::Instance();
     t->id = client.NextId();
     t->limit = request.maxBodyBytes ? request.maxBodyBytes : s.maxBodyBytes;
-    t->stallSeconds = s.stallSeconds > 0 ? std::max(1L, static_cast<long>(s.stallSeconds + 0.5)) : 0;
+    t->stallSeconds = s.stallSeconds;
     t->request = std::move(request);
     op->SetCancelHook([id = t->id] { WebClient::Instance().Cancel(id); });
     client.Start(std::move(t));

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/engine/web_request.h"
+#include "tests/support/fault_server.h"
 #include "tests/platform/engine/engine_fixture.h"
 
 using namespace keel::engine;
@@ -252,4 +253,80 @@ TEST_F(WebRequests, ShutdownWithRequestsInFlightStopsTheClientAndItStartsAgain) 
     auto again = SendWebRequest({.url = server.Url("/hello")});
     Settle(again);
     EXPECT_EQ(again->status(), AsyncStatus::Done) << again->error();
+}
+
+namespace {
+
+class WebFaults : public keel::testing::EngineTest {
+protected:
+    WebFaults() : dir(fs::path(KEEL_BINARY_DIR) / "test_tmp" / "web_faults") {
+        fs::create_directories(dir);
+        std::ofstream(dir / "file.bin") << std::string(5000, 'f');
+        server = std::make_unique<keel::testing::FaultServer>(dir);
+    }
+    ~WebFaults() override {
+        eng().Shutdown();
+        server.reset();
+        WebRequestSettings::Set({});
+        fs::remove_all(dir);
+    }
+    std::shared_ptr<AsyncResult<WebResponse>> Fetch(WebRequest request) {
+        auto op = SendWebRequest(std::move(request));
+        for (int i = 0; i < 10000 && !op->isDone(); ++i) {
+            eng().Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(op->isDone());
+        return op;
+    }
+    fs::path dir;
+    std::unique_ptr<keel::testing::FaultServer> server;
+};
+
+}  // namespace
+
+TEST_F(WebFaults, ErrorStatusesAreDoneWithTheirStatus) {
+    for (int status : {403, 404, 500, 503}) {
+        SCOPED_TRACE(status);
+        server->Set("/file.bin", keel::testing::FaultRule::ErrorStatus(status));
+        auto op = Fetch({.url = server->Url("/file.bin")});
+        ASSERT_EQ(op->status(), AsyncStatus::Done) << op->error();
+        EXPECT_EQ(op->result().status, status);
+    }
+    server->Clear("/file.bin");
+    auto good = Fetch({.url = server->Url("/file.bin")});
+    ASSERT_EQ(good->status(), AsyncStatus::Done) << good->error();
+    EXPECT_EQ(good->result().body, std::string(5000, 'f'));
+}
+
+TEST_F(WebFaults, BrokenTransfersFailWithTheClientsText) {
+    using keel::testing::FaultRule;
+    WebRequestSettings settings;
+    settings.stallSeconds = 0.5;
+    WebRequestSettings::Set(settings);
+    struct Case {
+        const char* name;
+        FaultRule rule;
+        double timeout;
+        const char* text;
+    } cases[] = {
+        {"truncated body", FaultRule::Truncated(1000), 0, "transfer closed with 4000 bytes remaining"},
+        {"connection reset", FaultRule::ConnectionReset(), 0, ""},
+        {"stall in the body", FaultRule::Stalled(100, std::chrono::milliseconds(5000)), 0,
+         "stalled: nothing received for 0.50 seconds"},
+        {"body slower than the timeout", FaultRule::Trickle(std::chrono::milliseconds(20)), 0.3,
+         "imed out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->Set("/file.bin", c.rule);
+        auto op = Fetch({.url = server->Url("/file.bin"), .timeoutSeconds = c.timeout});
+        EXPECT_EQ(op->status(), AsyncStatus::Failed);
+        EXPECT_EQ(op->errorCode(), StatusCode::Unavailable) << op->error();
+        EXPECT_FALSE(op->error().empty());
+        EXPECT_NE(op->error().find(c.text), std::string::npos) << op->error();
+    }
+    // The client goes on after broken connections.
+    server->Clear("/file.bin");
+    EXPECT_EQ(Fetch({.url = server->Url("/file.bin")})->status(), AsyncStatus::Done);
 }
