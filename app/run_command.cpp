@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/serve/static_file_server.h"
 #include "app/update_terminal.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
@@ -86,11 +87,22 @@ shell::ClientProxy* FindClientProxy() {
 
 int Run(RunOptions o) {
     bool demo = o.package.empty();
+    // The demo's update set, served in-process on a loopback port for the demo run.
+    std::unique_ptr<StaticFileServer> demoServer;
     if (demo) {
         o.package = KEEL_DEMO_PACKAGE;
         o.acceptAgreement = true;
         if (o.frames == 0 && o.seconds == 0) o.seconds = 4;
-        if (o.updateUrl.empty()) o.updateUrl = std::string("file://") + KEEL_DEMO_SERVER + "/";
+        if (o.updateUrl.empty()) {
+            demoServer = std::make_unique<StaticFileServer>(
+                StaticServerOptions{KEEL_DEMO_SERVER, "127.0.0.1", 0});
+            std::string error;
+            if (!demoServer->Start(&error)) {
+                std::cerr << "keel run: cannot serve the demo's update set: " << error << "\n";
+                return 2;
+            }
+            o.updateUrl = demoServer->url();
+        }
     }
     if (!std::filesystem::is_directory(o.package)) {
         std::cerr << "keel run: package folder not found: " << o.package << "\n";

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/web_request.h"
 #include "shell/update/update_staging.h"
+#include "tests/support/fault_server.h"
 #include "tests/shell/update/update_flow_fixture.h"
 
 namespace keel::testing {
 namespace {
 
 using shell::UpdateView;
+using testing::FaultRule;
+using testing::FaultServer;
 
 const SetFiles PACKAGE_FILES = {{"data/ui", "ui 1"}, {"Android/lua", "lua 1"}, {"a/b/deep", "deep 1"}};
 const SetFiles SERVER_FILES = {{"data/ui", "ui 2"}, {"Android/lua", "lua 1"}, {"a/b/deep", "deep 1"},
@@ -145,6 +149,55 @@ TEST_F(UpdateFlowTest, FailuresLeaveTheStoredSetAndRetryRunsTheFlowAgain) {
         EXPECT_EQ(Data("version.txt"), "1.0");
 
         c.fixIt();
+        Retry();
+        ASSERT_TRUE(Panel()->loadEnded) << Panel()->failure();
+        EXPECT_EQ(DataTree(), SetTree("1.1", SERVER_FILES));
+    }
+}
+
+TEST_F(UpdateFlowTest, HttpFaultsFailTheBatchAndRetryRecovers) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        const char* path;
+        FaultRule rule;
+        size_t maxBodyBytes = 0;  // 0: the default limit
+    };
+    const Case cases[] = {
+        {"an error status for a content file", "/x/y/new", FaultRule::ErrorStatus(404)},
+        {"an error status for the file list", "/files.txt", FaultRule::ErrorStatus(500)},
+        {"a truncated body", "/data/ui", FaultRule::Truncated(2)},
+        {"a connection reset", "/x/y/new", FaultRule::ConnectionReset()},
+        {"a stalled transfer", "/data/ui", FaultRule::Stalled(1, 5000ms)},
+        {"a body over the limit", "/files.txt", FaultRule{}, 64},
+    };
+    const engine::WebRequestSettings defaults = engine::WebRequestSettings::Current();
+    Server("1.0", PACKAGE_FILES);
+    FaultServer http(server);
+    Package("1.0", PACKAGE_FILES, nullptr, http.Url("/"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        Server("1.0", PACKAGE_FILES);
+        Load();
+        ASSERT_TRUE(Panel()->loadEnded) << Panel()->failure();
+        Server("1.1", SERVER_FILES);
+        std::map<std::string, std::string> before = DataTree();
+        engine::WebRequestSettings limited = defaults;
+        limited.stallSeconds = 0.5;
+        if (c.maxBodyBytes) limited.maxBodyBytes = c.maxBodyBytes;
+        engine::WebRequestSettings::Set(limited);
+        http.Set(c.path, c.rule);
+
+        Load();
+        ASSERT_TRUE(WaitingForRetry());
+        EXPECT_NE(Panel()->failure().find(std::string(c.path).substr(1)), std::string::npos)
+            << Panel()->failure();
+        EXPECT_EQ(DataTree(), before);
+
+        http.Clear(c.path);
+        engine::WebRequestSettings::Set(defaults);
         Retry();
         ASSERT_TRUE(Panel()->loadEnded) << Panel()->failure();
         EXPECT_EQ(DataTree(), SetTree("1.1", SERVER_FILES));
