@@ -75,6 +75,13 @@ std::string DefaultDataFolder(const std::string& applicationId) {
     return base + "/keel/" + (applicationId.empty() ? "default" : applicationId);
 }
 
+// The folder as an absolute path without a trailing separator.
+std::string AbsoluteFolder(const std::string& folder) {
+    std::string path = std::filesystem::absolute(folder).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 shell::UpdateView* FindUpdateView() {
     engine::GameObject* panel = engine::GameObject::Find("UpdatePanel");
     return panel ? panel->GetComponent<shell::UpdateView>() : nullptr;
@@ -109,9 +116,12 @@ int Run(RunOptions o) {
         return 2;
     }
     if (o.quiet) engine::Log::SetStderr(false);
+    // Absolute folders: the update flow reads both through file URLs.
+    o.package = AbsoluteFolder(o.package);
     engine::Application::SetPackageFolder(o.package);
     shell::PackageSettings::Reload();
     if (o.data.empty()) o.data = DefaultDataFolder(shell::PackageSettings::Get().applicationId);
+    o.data = AbsoluteFolder(o.data);
     engine::Application::SetWritableFolder(o.data);
     if (!std::filesystem::is_directory(o.data)) {
         std::cerr << "keel run: cannot create the data folder: " << o.data << "\n";

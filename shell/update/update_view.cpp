@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
@@ -271,7 +272,7 @@ engine::Routine UpdateView::RunBatch(std::string sourcePath, std::string olderLi
 
     std::vector<FileListEntry> changed = ChangedEntries(newer, ParseFileList(olderList));
     total = static_cast<int32_t>(changed.size()) + 2;
-    std::map<std::string_view, size_t> lastCopy;
+    std::unordered_map<std::string_view, size_t> lastCopy;
     for (size_t i = 0; i < changed.size(); ++i) lastCopy[changed[i].path] = i;
     m_items.clear();
     std::map<std::string, std::string> wanted;
@@ -296,8 +297,9 @@ engine::Routine UpdateView::RunBatch(std::string sourcePath, std::string olderLi
     }
     while (!fileDownloadOk && !Failed()) co_await engine::NextFrame{};
     if (Failed()) {
-        for (const auto& request : m_requests) request->Cancel();
+        auto requests = std::move(m_requests);
         m_requests.clear();
+        for (const auto& [item, request] : requests) request->Cancel();
         // No staged write may land after the batch has ended.
         co_await engine::WaitUntil([this] { return m_writesInFlight == 0; });
         co_return;
@@ -317,9 +319,11 @@ engine::Routine UpdateView::StarDownloadAndWriteFile(std::string name, std::stri
     engine::WebRequest request;
     request.url = url;
     std::shared_ptr<engine::AsyncResult<engine::WebResponse>> op = engine::SendWebRequest(request);
-    m_requests.push_back(op);
+    m_requests[item] = op;
     Result<engine::WebResponse> response = co_await engine::Await(op);
     if (batch != m_batch || Failed()) co_return;
+    m_requests.erase(item);
+    op.reset();  // the body lives on only in `response`
     if (!response.ok()) {
         Fail(name + ": " + response.status().message());
         co_return;

@@ -115,7 +115,8 @@ private:
 
     std::unique_ptr<UpdateStaging> m_staging;
     std::vector<BatchItem> m_items;
-    std::vector<std::shared_ptr<engine::AsyncOperation>> m_requests;  // cancelled on a failure
+    // The running batch's fetches by item, until each completes; cancelled on a failure.
+    std::map<size_t, std::shared_ptr<engine::AsyncOperation>> m_requests;
     std::string m_expectedVersion, m_expectedList;  // what the batch's two text files must hold
     std::string m_serverVersion;                    // the version text fetched from the server
     std::string m_failure;
