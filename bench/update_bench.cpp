@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
     }
     Put(root / "curl.conf", curlConfig);
     Clock::time_point curlStart = Clock::now();
-    std::string command = "curl --silent --fail --parallel --parallel-max 8 -K " +
-                          (root / "curl.conf").string();
+    std::string command = "curl --silent --no-progress-meter --fail --parallel --parallel-max 8 -K " +
+                          (root / "curl.conf").string() + " 2>/dev/null";
     int curlStatus = std::system(command.c_str());
     double curlSeconds = Seconds(curlStart);
 

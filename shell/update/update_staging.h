@@ -13,7 +13,8 @@
 //   ... WriteFileAsync(staging.ContentPath(p), bytes); staging.RecordStaged(p, tag); ...
 //   staging.Commit(paths, &error);
 //
-// Main thread only (the moves are renames inside one file system). Owns nothing but paths.
+// One thread at a time (the update flow commits on a worker while nothing else uses the folder).
+// The moves are renames inside one file system. Owns nothing but paths; copyable.
 
 #include <filesystem>
 #include <map>

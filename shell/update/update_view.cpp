@@ -3,6 +3,7 @@
 #include "shell/update/update_view.h"
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "platform/engine/preferences.h"
 #include "platform/engine/time.h"
 #include "platform/engine/web_request.h"
+#include "platform/engine/worker_pool.h"
 #include "shell/assets/asset_manager.h"
 #include "shell/base/package_settings.h"
 #include "shell/update/file_list.h"
@@ -308,8 +310,18 @@ engine::Routine UpdateView::RunBatch(std::string sourcePath, std::string olderLi
     std::vector<std::string> paths;
     for (const BatchItem& item : m_items)
         if (!item.control && item.staged) paths.push_back(item.name);
-    std::string error;
-    if (!m_staging->Commit(paths, &error)) Fail(error);
+    // The moves and syncs run on a worker so the frame loop keeps ticking; the staging folder
+    // is not touched by anything else until the commit ends. (Named, not temporaries inside the
+    // co_await: g++ 12 destroys such temporaries twice.)
+    std::function<std::string()> commit = [staging = *m_staging, paths = std::move(paths)] {
+        std::string error;
+        UpdateStaging(staging).Commit(paths, &error);
+        return error;
+    };
+    std::shared_ptr<engine::AsyncResult<std::string>> op = engine::RunOnWorker(std::move(commit));
+    Result<std::string> committed = co_await engine::Await(op);
+    if (!committed.ok()) Fail(committed.status().message());
+    else if (!committed.value().empty()) Fail(committed.value());
 }
 
 engine::Routine UpdateView::StarDownloadAndWriteFile(std::string name, std::string sourcePath,
@@ -366,7 +378,8 @@ engine::Routine UpdateView::WriteFileAsync(std::string path, std::string luaBuff
             co_return;
         }
     }
-    auto written = co_await engine::Await(engine::WriteFileAsync(file, std::move(luaBuffer)));
+    std::shared_ptr<engine::AsyncResult<Unit>> op = engine::WriteFileAsync(file, std::move(luaBuffer));
+    Result<Unit> written = co_await engine::Await(op);
     if (!written.ok()) Fail(file.filename().string() + ": " + written.status().message());
 }
 
@@ -387,7 +400,9 @@ engine::Routine UpdateView::FetchText(std::string url, std::string what, std::st
     url = AsUrl(url);
     engine::WebRequest request;
     request.url = url;
-    Result<engine::WebResponse> response = co_await engine::Await(engine::SendWebRequest(request));
+    std::shared_ptr<engine::AsyncResult<engine::WebResponse>> op = engine::SendWebRequest(request);
+    Result<engine::WebResponse> response = co_await engine::Await(op);
+    op.reset();
     if (!response.ok()) {
         Fail(what + ": " + response.status().message());
         co_return;
