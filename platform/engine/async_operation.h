@@ -1,16 +1,14 @@
 #pragma once
 // AsyncOperation: work that finishes on a later frame (asset load, web request, file write).
 //
-//   auto [op, done] = MakeAsync<std::string>();      // main thread
+//   auto [op, done] = MakeAsync<std::string>();                          // main thread
 //   WorkerPool::Instance().Submit([done] { done.Succeed(ReadAll()); });   // any thread
 //   Result<std::string> r = co_await Await(op);      // in a routine: the value, or the error
 //
-// An operation is Pending until it is Done, Failed (with an error text and a StatusCode) or
-// Cancelled; it settles once and later settles are ignored. The operation and its callbacks
-// live on the main thread; shared ownership: the starter and any waiting routine hold it.
-// AsyncCompleter is the any-thread side: it lands its result on the main thread through the
-// engine queue, in a frame later than the one that made it (without an engine: at once, on the
-// calling thread). Operations that yield no value are AsyncResult<Unit>.
+// Pending until Done, Failed (error text + StatusCode) or Cancelled; it settles once. The
+// operation lives on the main thread, shared by its starter and waiters; AsyncCompleter (any
+// thread) lands the result there through the engine queue, a frame after MakeAsync at the
+// earliest (at once without an engine). Operations without a value are AsyncResult<Unit>.
 
 #include <atomic>
 #include <coroutine>

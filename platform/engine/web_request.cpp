@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -66,9 +68,12 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     if (line.starts_with("HTTP/")) {
         t->response.headers.clear();  // a new response (after a redirect or 100 Continue)
     } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
-        std::string_view value = line.substr(colon + 1);
+        std::string_view name = line.substr(0, colon), value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        t->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+        // The body's room at once, so it is not grown by doubling (never beyond the limit).
+        if (name.size() == 14 && strncasecmp(name.data(), "Content-Length", 14) == 0)
+            t->response.body.reserve(std::min<size_t>(std::strtoull(std::string(value).c_str(), nullptr, 10), t->limit));
+        t->response.headers.emplace_back(std::string(name), std::string(value));
     }
     return n;
 }

@@ -1,17 +1,15 @@
 #pragma once
-// Web requests: http, https (certificates verified against the system's trust store) and file
-// URLs, run by one client thread that reuses connections, speaks HTTP/2 where the server offers
-// it and opens at most a few connections per host, queueing the rest inside the client.
+// Web requests: http, https (verified against the system's trust store) and file URLs, run by
+// one client thread that reuses connections, speaks HTTP/2 where offered and caps connections
+// per host, queueing the rest. Main thread; the caller owns the returned operation.
 //
-//   auto op = SendWebRequest({.url = "https://cdn.example.org/v1/files.txt"});   // main thread
-//   Result<WebResponse> r = co_await Await(op);
-//   if (r.ok() && r->status == 200) Use(r->body);
+//   auto op = SendWebRequest({.url = "https://cdn.example.org/v1/files.txt"});
+//   Result<WebResponse> r = co_await Await(op);   // r->status, r->body
 //
-// Any HTTP status (404 included) is a Done operation carrying it; a transport failure (no
-// connection, reset, truncated body, a body over the limit, a timeout or stall, a missing local
-// file) is Failed with the client's error text. A file URL that reads gives status 200. Cancel()
-// aborts the transfer. Main thread; the caller owns the returned operation. The engine stops the
-// client at shutdown; requests still running then never complete.
+// Any HTTP status (404 included) is Done; a transport failure (no connection, reset, truncated
+// body, body over the limit, timeout, stall, missing local file) is Failed with the client's
+// text. A file URL that reads gives 200. Cancel() aborts the transfer. Engine shutdown stops
+// the client: requests still running fail (StatusCode::Cancelled) on the next frame, if any.
 
 #include <cstddef>
 #include <memory>

@@ -20,7 +20,9 @@ namespace {
 class StaticServer : public ::testing::Test {
 protected:
     StaticServer() {
-        base = fs::path(KEEL_BINARY_DIR) / "test_tmp" / "static_server";
+        // One folder per test: ctest runs the cases of this file side by side.
+        base = fs::path(KEEL_BINARY_DIR) / "test_tmp" / "static_server" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(base);
         fs::create_directories(base / "root" / "sub");
         std::ofstream(base / "root" / "files.txt") << "0123456789";

@@ -259,7 +259,9 @@ namespace {
 
 class WebFaults : public keel::testing::EngineTest {
 protected:
-    WebFaults() : dir(fs::path(KEEL_BINARY_DIR) / "test_tmp" / "web_faults") {
+    WebFaults()
+        : dir(fs::path(KEEL_BINARY_DIR) / "test_tmp" / "web_faults" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
         fs::create_directories(dir);
         std::ofstream(dir / "file.bin") << std::string(5000, 'f');
         server = std::make_unique<keel::testing::FaultServer>(dir);
@@ -329,4 +331,32 @@ TEST_F(WebFaults, BrokenTransfersFailWithTheClientsText) {
     // The client goes on after broken connections.
     server->Clear("/file.bin");
     EXPECT_EQ(Fetch({.url = server->Url("/file.bin")})->status(), AsyncStatus::Done);
+}
+
+TEST(WebRequestsTls, ACertificateNoTrustedAuthoritySignedIsRefused) {
+    fs::path dir = fs::path(KEEL_BINARY_DIR) / "test_tmp" / "web_tls";
+    fs::create_directories(dir);
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                       "-addext subjectAltName=IP:127.0.0.1 -keyout " + (dir / "key.pem").string() +
+                       " -out " + (dir / "cert.pem").string() + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no openssl tool to make a certificate";
+    httplib::SSLServer tls((dir / "cert.pem").c_str(), (dir / "key.pem").c_str());
+    tls.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
+    int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { tls.listen_after_bind(); });
+    while (!tls.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        Engine engine;
+        auto op = SendWebRequest({.url = "https://127.0.0.1:" + std::to_string(port) + "/hello"});
+        for (int i = 0; i < 10000 && !op->isDone(); ++i) {
+            engine.Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(op->status(), AsyncStatus::Failed);
+        EXPECT_NE(op->error().find("certificate"), std::string::npos) << op->error();
+        engine.Shutdown();
+    }
+    tls.stop();
+    serving.join();
+    fs::remove_all(dir);
 }
