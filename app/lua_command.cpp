@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <lua.hpp>
+
+#include "app/pack/content_build.h"
+#include "app/pack/pack_error.h"
+#include "app/pack/script_bundles.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -21,21 +26,79 @@ struct LuaOptions {
     int maxFrames = 100000;
     double dt = 0.02;
     bool callMain = false;
+    std::filesystem::path luaSocketFolder = pack::PackOptions{}.luaSocketFolder;
 };
+
+// A shell command that runs `keel lua` (for arg[-1]): this executable, quoted, then "lua".
+std::string SelfCommand() {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::string path = ec ? std::string("keel") : self.string();
+    std::string quoted = "'";
+    for (char ch : path) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return quoted + "' lua";
+}
+
+// package.loaders entry for LuaSocket's Lua files, by module name ("socket.http"); upvalue 1
+// maps their script names ("socket/http") to files.
+int LoadLuaSocketFile(lua_State* L) {
+    std::string name = luaL_checkstring(L, 1);
+    for (char& ch : name)
+        if (ch == '.') ch = '/';
+    lua_getfield(L, lua_upvalueindex(1), name.c_str());
+    if (!lua_isstring(L, -1)) {
+        lua_pushfstring(L, "\n\tno LuaSocket file '%s'", name.c_str());
+        return 1;
+    }
+    const char* file = lua_tostring(L, -1);
+    if (luaL_loadfile(L, file) != 0)
+        luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name.c_str(), file, lua_tostring(L, -1));
+    return 1;
+}
+
+// Lets require find LuaSocket's Lua files in folder, the ones `keel pack --lua-socket` packs.
+// Without them (not installed), require "socket" fails as it would in a game packed without them.
+void AddLuaSocketLoader(lua_State* L, const std::filesystem::path& folder) {
+    std::vector<pack::ScriptSource> files;
+    try {
+        files = pack::CollectScripts(folder / "-no-scripts-", folder);
+    } catch (const pack::PackError&) {
+        return;
+    }
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    lua_createtable(L, 0, static_cast<int>(files.size()));
+    for (const pack::ScriptSource& f : files) {
+        std::string path = f.file.string();
+        lua_pushlstring(L, path.data(), path.size());
+        lua_setfield(L, -2, f.name.c_str());
+    }
+    lua_pushcclosure(L, &LoadLuaSocketFile, 1);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_pop(L, 2);
+}
 
 // The game's host, with the file in place of main.lua (and Main only when asked for).
 class ScriptRunner final : public shell::LuaClient {
 public:
-    ScriptRunner(std::string script, std::string path, std::vector<std::string> args, bool callMain)
+    ScriptRunner(std::string script, std::string path, std::vector<std::string> args, bool callMain,
+                 std::filesystem::path luaSocketFolder)
         : m_script(std::move(script)),
           m_path(std::move(path)),
           m_args(std::move(args)),
-          m_callMain(callMain) {}
+          m_callMain(callMain),
+          m_luaSocketFolder(std::move(luaSocketFolder)) {}
 
 protected:
+    // arg as the stand-alone interpreter sets it: arg[0] the script, arg[-1] the interpreter (a
+    // command running `keel lua`), arg[1]... the arguments after the script.
     void StartMain() override {
         lua_State* L = luaState->L();
-        lua_createtable(L, static_cast<int>(m_args.size()), 1);
+        AddLuaSocketLoader(L, m_luaSocketFolder);
+        lua_createtable(L, static_cast<int>(m_args.size()), 2);
+        std::string self = SelfCommand();
+        lua_pushlstring(L, self.data(), self.size());
+        lua_rawseti(L, -2, -1);
         lua_pushlstring(L, m_path.data(), m_path.size());
         lua_rawseti(L, -2, 0);
         for (size_t i = 0; i < m_args.size(); ++i) {
@@ -51,6 +114,7 @@ private:
     std::string m_script, m_path;
     std::vector<std::string> m_args;
     bool m_callMain;
+    std::filesystem::path m_luaSocketFolder;
 };
 
 int RunLua(const LuaOptions& o, std::vector<std::string> args) {
@@ -73,7 +137,8 @@ int RunLua(const LuaOptions& o, std::vector<std::string> args) {
         shell::LuaConst::luaResDir = file.parent_path().string();
         auto* host = engine::GameObject::Create("LuaClient")
                          ->AddComponent<ScriptRunner>(file.filename().string(), o.file,
-                                                      std::move(args), o.callMain);
+                                                      std::move(args), o.callMain,
+                                                      o.luaSocketFolder);
         int frames = 0;
         while (host->bInited && eng.scheduler().ActiveCount() > 0 &&
                !engine::Application::QuitRequested() && frames < o.maxFrames) {
@@ -101,6 +166,8 @@ void AddLuaCommand(CLI::App& app, int* exitCode) {
     cmd->add_option("--dt", options->dt, "Seconds per frame of the manual clock")
         ->check(CLI::PositiveNumber);
     cmd->add_flag("--main", options->callMain, "Then call the global Main, as the client does");
+    cmd->add_option("--lua-socket", options->luaSocketFolder,
+                    "The folder of LuaSocket's Lua files, as for keel pack");
     cmd->add_option("file", options->file, "The Lua file (arguments after it go to arg)")
         ->required();
     cmd->prefix_command();

@@ -1,15 +1,12 @@
-// Asset checks: kinds by extension, byte checks per kind, references between assets.
+// Asset checks: each kind's check from the engine's kind records, and the asset paths among
+// the values it links.
 #include "app/pack/asset_checks.h"
 
-#include <stb_image.h>
-
-#include <climits>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "app/pack/pack_error.h"
 #include "app/pack/pack_layout.h"
-#include "platform/engine/scene_layout.h"
+#include "platform/engine/asset_kinds.h"
 
 namespace keel::app::pack {
 
@@ -29,101 +26,21 @@ void CollectReferences(const json& v, std::vector<std::string>& out) {
         for (const json& item : v) CollectReferences(item, out);
 }
 
-// A layout node's component field values, then its children's (the layout is checked already).
-void CollectLayoutReferences(const json& node, std::vector<std::string>& out) {
-    if (auto c = node.find("components"); c != node.end())
-        for (const json& component : *c)
-            if (auto f = component.find("fields"); f != component.end()) CollectReferences(*f, out);
-    if (auto c = node.find("children"); c != node.end())
-        for (const json& child : *c) CollectLayoutReferences(child, out);
-}
-
-json ParseObject(const std::string& file, const std::string& bytes, const char* what) {
-    json j = json::parse(bytes, nullptr, false);
-    if (j.is_discarded() || !j.is_object())
-        throw PackError(file, std::string(what) + " must be a JSON object");
-    return j;
-}
-
-void CheckPng(const std::string& file, const std::string& bytes) {
-    static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    int w = 0, h = 0, channels = 0;
-    bool ok = bytes.size() >= 8 && std::memcmp(bytes.data(), SIGNATURE, 8) == 0 &&
-              bytes.size() <= INT_MAX &&
-              stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                    static_cast<int>(bytes.size()), &w, &h, &channels) != 0 &&
-              w > 0 && h > 0;
-    if (!ok) throw PackError(file, "not a PNG image");
-}
-
-void CheckAudio(const std::string& file, const std::string& bytes) {
-    bool wav =
-        bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WAVE") == 0;
-    bool ogg = bytes.size() >= 4 && bytes.compare(0, 4, "OggS") == 0;
-    if (!wav && !ogg) throw PackError(file, "audio must be a WAV or Ogg Vorbis file");
-}
-
 }  // namespace
 
 AssetKind KindFromName(std::string_view path) {
-    struct Suffix {
-        const char* suffix;
-        AssetKind kind;
-    };
-    static constexpr Suffix SUFFIXES[] = {
-        {".prefab", AssetKind::Template},         {".png", AssetKind::Sprite},
-        {".spriteatlas", AssetKind::SpriteAtlas}, {".mat", AssetKind::Material},
-        {".wav", AssetKind::AudioClip},           {".ogg", AssetKind::AudioClip},
-        {".skel.json", AssetKind::SkeletonData},
-    };
-    for (const Suffix& s : SUFFIXES)
-        if (path.ends_with(s.suffix)) return s.kind;
-    return AssetKind::Text;
+    return engine::AssetKindOfFile(path).kind;
 }
 
 AssetReferences CheckAsset(const std::string& file, AssetKind kind, const std::string& bytes) {
     AssetReferences refs;
-    switch (kind) {
-        case AssetKind::Template: {
-            std::string error;
-            if (!engine::SceneLayout::Parse(bytes, &error)) throw PackError(file, error);
-            CollectLayoutReferences(json::parse(bytes), refs.paths);
-            break;
-        }
-        case AssetKind::Sprite:
-        case AssetKind::Texture2D:
-            CheckPng(file, bytes);
-            break;
-        case AssetKind::SpriteAtlas: {
-            json j = ParseObject(file, bytes, "an atlas");
-            if (!j.contains("sprites") || !j["sprites"].is_array())
-                throw PackError(file, "an atlas needs a 'sprites' array");
-            for (const json& s : j["sprites"]) {
-                if (!s.is_object() || !s.contains("texture") || !s["texture"].is_string())
-                    throw PackError(file, "an atlas sprite needs a text 'texture'");
-                refs.sameBundle.push_back(s["texture"].get<std::string>());
-            }
-            break;
-        }
-        case AssetKind::Material: {
-            json j = ParseObject(file, bytes, "a material");
-            if (!j.contains("shader") || !j["shader"].is_string())
-                throw PackError(file, "a material needs a text 'shader'");
-            if (auto p = j.find("properties"); p != j.end()) CollectReferences(*p, refs.paths);
-            break;
-        }
-        case AssetKind::AudioClip:
-            CheckAudio(file, bytes);
-            break;
-        case AssetKind::SkeletonData:
-            if (json::parse(bytes, nullptr, false).is_discarded())
-                throw PackError(file, "skeleton data must be JSON");
-            break;
-        case AssetKind::Text:
-        case AssetKind::Manifest:
-        case AssetKind::Any:
-            break;
-    }
+    const engine::AssetKindInfo* info = engine::FindAssetKind(kind);
+    if (!info || !info->check) return refs;
+    engine::AssetLinks links;
+    std::string error = info->check(bytes, links);
+    if (!error.empty()) throw PackError(file, error);
+    for (const json& v : links.values) CollectReferences(v, refs.paths);
+    refs.sameBundle = std::move(links.sameBundle);
     return refs;
 }
 

@@ -5,11 +5,13 @@
 //   AssetKind kind = KindFromName("Assets/Res/prefabs/ui/Login.prefab");     // Template
 //   AssetReferences refs = CheckAsset(file, kind, bytes);  // PackError naming file when bad
 //
-// Kinds by extension: .prefab template (a scene layout), .png sprite, .spriteatlas atlas,
-// .mat material, .wav/.ogg audio, .skel.json skeleton, anything else text. A reference is a text
-// starting with "Assets/" among a template's component field values or a material's property
-// values; an atlas's "texture" entries must be assets of the atlas's own bundle. Templates are
-// checked against the component types registered at the time of the call. Any thread.
+// Kinds and their checks are the engine's kind records (platform/engine/asset_kinds.h): by
+// suffix .prefab template (a scene layout), .png sprite, .spriteatlas atlas, .mat material,
+// .wav/.ogg audio, .skel.json skeleton, anything else text. A reference is a text starting with
+// "Assets/" among the values a kind's check links (a template's component field values, a
+// material's property values); an atlas's "texture" entries must be assets of the atlas's own
+// bundle. Templates are checked against the component types registered at the time of the call.
+// Any thread.
 
 #include <string>
 #include <string_view>

@@ -8,12 +8,21 @@
 #include "app/pack/pack_error.h"
 #include "app/pack/pack_files.h"
 #include "app/pack/pack_layout.h"
+#include "platform/engine/asset_kinds.h"
 
 namespace keel::app::pack {
 
 using nlohmann::json;
 
 namespace {
+
+// "text, template, ...": the kinds a rule may give a source file.
+std::string SourceKindNames() {
+    std::string names;
+    for (const engine::AssetKindInfo& k : engine::AssetKinds())
+        if (k.sourceAsset) names += (names.empty() ? "" : ", ") + std::string(k.name);
+    return names;
+}
 
 bool Glob(std::string_view pattern, std::string_view path) {
     while (!pattern.empty()) {
@@ -127,13 +136,12 @@ BundleRules BundleRules::Parse(std::string_view text, const std::string& file) {
         if (!kinds->is_object()) throw PackError(file, "'kinds' must map patterns to kind names");
         for (auto it = kinds->begin(); it != kinds->end(); ++it) {
             CheckPattern(it.key(), file, "'kinds'");
-            std::optional<engine::AssetKind> kind;
-            if (it->is_string()) kind = engine::ParseAssetKind(it->get<std::string>());
-            if (!kind || *kind == engine::AssetKind::Manifest)
-                throw PackError(file, "'kinds': '" + it.key() +
-                                          "' names no asset kind (text, template, sprite, "
-                                          "atlas, texture, material, audio, skeleton)");
-            rules.m_kinds.push_back({it.key(), *kind});
+            const engine::AssetKindInfo* kind =
+                it->is_string() ? engine::FindAssetKind(it->get<std::string>()) : nullptr;
+            if (!kind || !kind->sourceAsset)
+                throw PackError(file, "'kinds': '" + it.key() + "' names no asset kind (" +
+                                          SourceKindNames() + ")");
+            rules.m_kinds.push_back({it.key(), kind->kind});
         }
     }
     return rules;

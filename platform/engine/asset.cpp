@@ -1,5 +1,5 @@
-// Assets: kind names, the orphan registry, destroying assets and the bundles service, whose stop
-// at engine shutdown ends bundle work and frees every bundle and asset.
+// Assets: the orphan registry, destroying assets and the bundles service, whose stop at engine
+// shutdown ends bundle work and frees every bundle and asset.
 #include "platform/engine/asset.h"
 
 #include <unordered_map>
@@ -12,41 +12,12 @@
 namespace keel::engine {
 namespace {
 
-struct KindName {
-    AssetKind kind;
-    const char* name;
-};
-constexpr KindName KIND_NAMES[] = {
-    {AssetKind::Any, "any"},
-    {AssetKind::Text, "text"},
-    {AssetKind::Template, "template"},
-    {AssetKind::Sprite, "sprite"},
-    {AssetKind::SpriteAtlas, "atlas"},
-    {AssetKind::Texture2D, "texture"},
-    {AssetKind::Material, "material"},
-    {AssetKind::AudioClip, "audio"},
-    {AssetKind::SkeletonData, "skeleton"},
-    {AssetKind::Manifest, "manifest"},
-};
-
 std::unordered_map<const Asset*, std::unique_ptr<Asset>>& Orphans() {
     static std::unordered_map<const Asset*, std::unique_ptr<Asset>> orphans;
     return orphans;
 }
 
 }  // namespace
-
-const char* AssetKindName(AssetKind kind) {
-    for (const KindName& k : KIND_NAMES)
-        if (k.kind == kind) return k.name;
-    return "?";
-}
-
-std::optional<AssetKind> ParseAssetKind(std::string_view name) {
-    for (const KindName& k : KIND_NAMES)
-        if (k.kind != AssetKind::Any && name == k.name) return k.kind;
-    return std::nullopt;
-}
 
 AssetBundle* Asset::bundle() const {
     return m_bundle.Get();

@@ -22,7 +22,8 @@ namespace keel::engine {
 
 class AssetBundle;
 
-// The kinds a bundle entry can hold. Any asks for whatever kind the entry has.
+// The kinds a bundle entry can hold (each described by its record in asset_kinds.h). Any asks
+// for whatever kind the entry has.
 enum class AssetKind {
     Any,
     Text,

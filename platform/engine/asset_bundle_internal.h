@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/engine/asset.h"
+#include "platform/engine/asset_kinds.h"
 
 struct zip;
 
@@ -60,9 +60,6 @@ private:
     std::vector<IndexEntry> m_entries;
     std::unordered_map<std::string, size_t> m_byName;
 };
-
-// The main-thread half of a decode: makes the asset object from the decoded data.
-using AssetFactory = std::function<std::unique_ptr<Asset>(std::string name)>;
 
 struct Decoded {
     AssetFactory create;  // empty when decoding failed

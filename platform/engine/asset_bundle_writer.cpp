@@ -14,12 +14,6 @@ namespace {
 constexpr zip_uint16_t DOS_TIME = 0;
 constexpr zip_uint16_t DOS_DATE = (0 << 9) | (1 << 5) | 1;
 
-// Already compressed formats are stored; text-like kinds are deflated.
-bool Stored(AssetKind kind) {
-    return kind == AssetKind::Sprite || kind == AssetKind::Texture2D ||
-           kind == AssetKind::AudioClip;
-}
-
 }  // namespace
 
 void AssetBundleWriter::Add(std::string name, AssetKind kind, std::string bytes) {
@@ -67,8 +61,8 @@ bool AssetBundleWriter::Write(const std::string& path, std::string* error) const
                zip_file_set_external_attributes(z, at, 0, ZIP_OPSYS_UNIX, 0100644u << 16) == 0;
     };
     bool ok = add(detail::BUNDLE_INDEX_FILE, index, false);
-    for (const auto& [name, e] : m_entries)
-        ok = ok && add("assets/" + name, e.bytes, Stored(e.kind));
+    for (const auto& [name, e] : m_entries)  // kinds in compressed formats are stored as they are
+        ok = ok && add("assets/" + name, e.bytes, !FindAssetKind(e.kind)->deflate);
     if (!ok) {
         *error = "can't write " + path + ": " + zip_strerror(z);
         zip_discard(z);

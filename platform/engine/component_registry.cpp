@@ -6,6 +6,7 @@
 
 #include "platform/engine/effects.h"
 #include "platform/engine/physics.h"
+#include "platform/engine/rect_transform.h"
 
 namespace keel::engine {
 
@@ -32,6 +33,14 @@ std::string CheckFloats(const nlohmann::json& v, size_t n, const char* expected)
 
 void ReadFloats(const nlohmann::json& v, float* out, size_t n) {
     for (size_t i = 0; i < n; ++i) out[i] = v[i].get<float>();
+}
+
+std::string ValueTypeError(const FieldValue& v, const char* expected) {
+    static constexpr const char* NAMES[] = {"a boolean", "an integer", "a number",
+                                            "a string",  "a Vec2",     "a Vec3",
+                                            "a Quat",    "a Color",    "an object"};
+    static_assert(std::size(NAMES) == std::variant_size_v<FieldValue>);
+    return std::string("expected ") + expected + ", got " + NAMES[v.index()];
 }
 
 std::string FieldCodec<int32_t>::Check(const nlohmann::json& v, const LayoutReferences&) {
@@ -63,6 +72,8 @@ ComponentRegistry& ComponentRegistry::Instance() {
 }
 
 ComponentRegistry::ComponentRegistry() {
+    Register<Transform>("Transform");
+    Register<RectTransform>("RectTransform");
     Register<Rigidbody>("Rigidbody");
     Register<Collider>("Collider");
     Register<ParticleSystem>("ParticleSystem");

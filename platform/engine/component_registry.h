@@ -1,26 +1,31 @@
 #pragma once
 // ComponentRegistry: one reflection table per component type, registered once by name, serving
-// three jobs: building objects from template layouts (fields flagged Save), cloning on
-// Instantiate (Clone) and dumping a hierarchy as JSON (Dump).
+// four jobs: building objects from template layouts (fields flagged Save or Load), cloning on
+// Instantiate (Clone), dumping a hierarchy as JSON (Dump) and script properties (Script).
 //
 //   struct Mover : ScriptComponent {
 //       float m_Speed = 1;
 //       Handle<Transform> m_Target;   // a reference: remapped inside a cloned hierarchy
 //       static void Reflect(FieldTable<Mover>& t) {
-//           t.Field("speed", &Mover::m_Speed, Save | Clone | Dump);
+//           t.Field("speed", &Mover::m_Speed, Save | Clone | Dump | Script);
 //           t.Field("target", &Mover::m_Target, Save | Clone | Dump);
+//           t.Property("label", &Mover::label, &Mover::setLabel, Save | Dump);
 //       }
 //   };
 //   ComponentRegistry::Instance().Register<Mover>("Mover");
 //
 // Field types: bool, int32_t, float, std::string, Vec2, Vec3, Quat, Color, Handle<T> (T a scene
-// object or component type) and std::vector of any of these. A derived type takes its
-// registered base's fields with Base<B>(). Register on the main thread before loading
-// templates; lookups may run on any thread (bundle workers validate layouts).
+// object or component type), AssetPath<T> (an asset by path) and std::vector of any of these;
+// enums by name through Enum(). A field is a member or a getter/setter pair (Property). A
+// derived type takes its registered base's fields with Base<B>(). Transforms are registered
+// too; their fields sit in the layout node's "transform" and "rect" objects (Group). Register on
+// the main thread before loading templates; lookups may run on any thread (bundle workers
+// validate layouts).
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -30,17 +35,44 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
+#include "platform/engine/asset_path.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 
 namespace keel::engine {
 
-// Which consumers see a field.
-enum FieldFlags : uint32_t { Save = 1u, Clone = 2u, Dump = 4u };
+// Which consumers see a field. Load: read from layouts but never written (an alternative
+// spelling, or a value another field also gives); Save: read from layouts and written by
+// DumpHierarchy(go, Save).
+enum FieldFlags : uint32_t { Save = 1u, Clone = 2u, Dump = 4u, Script = 8u, Load = 16u };
 
-enum class FieldKind { Bool, Int, Float, String, Vec2, Vec3, Quat, Color, Reference };
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec2,
+    Vec3,
+    Quat,
+    Color,
+    Reference,  // Handle<T>: a scene object or component
+    Enum,       // a name in layouts, its number in scripts
+    Asset,      // AssetPath<T>: a path in layouts, the asset in scripts
+};
+
+// A field's value as scripts see it: numbers, texts, value types, and objects (references and
+// assets; nullptr for none). Enums are their numbers.
+using FieldValue =
+    std::variant<bool, int32_t, float, std::string, Vec2, Vec3, Quat, Color, Object*>;
+
+// A name of an enum field's value.
+struct EnumName {
+    const char* name;
+    int32_t value;
+};
 
 // Reference encodings are owned by the hierarchy code (scene_layout); fields only pass them on.
 // Parse time: "" when the reference is valid and names an object of type target.
@@ -49,11 +81,12 @@ public:
     virtual ~LayoutReferences() = default;
     virtual std::string Check(const nlohmann::json& ref, std::type_index target) const = 0;
 };
-// Build time: the object a checked reference names.
+// Build time: the object a checked reference names, and the asset a path names.
 class BuildReferences {
 public:
     virtual ~BuildReferences() = default;
     virtual Object* Resolve(const nlohmann::json& ref) const = 0;
+    virtual Asset* LoadAsset(const std::string& path, AssetKind kind) const = 0;
 };
 // Dump time: how to name target.
 class DumpReferences {
@@ -71,21 +104,26 @@ public:
 class FieldInfo {
 public:
     FieldInfo(std::string name, FieldKind kind, bool isArray, uint32_t flags,
-              std::type_index refType)
+              std::type_index refType, std::string group)
         : m_name(std::move(name)),
           m_kind(kind),
           m_isArray(isArray),
           m_flags(flags),
-          m_refType(refType) {}
+          m_refType(refType),
+          m_group(std::move(group)) {}
     virtual ~FieldInfo() = default;
 
     const std::string& name() const { return m_name; }
     FieldKind kind() const { return m_kind; }
     bool isArray() const { return m_isArray; }
     uint32_t flags() const { return m_flags; }
-    bool Has(uint32_t flag) const { return (m_flags & flag) != 0; }
-    // The T of a Handle<T> field (typeid(void) for other kinds).
+    // Whether the field has any of the flags.
+    bool Has(uint32_t flags) const { return (m_flags & flags) != 0; }
+    // The T of a Handle<T> or AssetPath<T> field (typeid(void) for other kinds).
     std::type_index referenceType() const { return m_refType; }
+    // The layout object a transform's field sits in ("transform", "rect"); "" for the fields of
+    // other components, which sit in their component's "fields".
+    const std::string& group() const { return m_group; }
 
     // "" when value fits the field, else what is wrong.
     virtual std::string Check(const nlohmann::json& value, const LayoutReferences& refs) const = 0;
@@ -95,6 +133,11 @@ public:
     virtual nlohmann::json Write(const Component& source, const DumpReferences& refs) const = 0;
     virtual void Copy(const Component& source, Component& target,
                       const CloneReferences& refs) const = 0;
+    // The value for scripts (fields flagged Script, never arrays).
+    virtual FieldValue Get(const Component& source) const = 0;
+    // "" once value is set, else what is wrong (value of another kind, or an object of another
+    // type); the field keeps its value then.
+    virtual std::string Set(Component& target, const FieldValue& value) const = 0;
 
 private:
     std::string m_name;
@@ -102,6 +145,7 @@ private:
     bool m_isArray;
     uint32_t m_flags;
     std::type_index m_refType;
+    std::string m_group;
 };
 
 class ComponentType {
@@ -112,9 +156,11 @@ public:
     const std::vector<const FieldInfo*>& fields() const { return m_fields; }
     const FieldInfo* FindField(std::string_view name) const;
     // Whether a component of this type is a T (T registered as a base, Component, Behaviour,
-    // ScriptComponent or the type itself).
+    // ScriptComponent, Transform or the type itself).
     bool IsA(std::type_index type) const;
     bool isBehaviour() const { return m_isBehaviour; }
+    // Transforms come with their scene object: AddTo is not for them.
+    bool isTransform() const { return m_isTransform; }
     // Adds a default-made component of this type to go (its Awake runs as AddComponent's does).
     Component* AddTo(GameObject& go) const { return m_add(go); }
 
@@ -130,6 +176,7 @@ private:
     std::vector<std::unique_ptr<FieldInfo>> m_ownFields;
     std::vector<std::type_index> m_kinds;
     bool m_isBehaviour = false;
+    bool m_isTransform = false;
     Component* (*m_add)(GameObject&) = nullptr;
 };
 
@@ -137,17 +184,31 @@ namespace detail {
 // "Collider", "shell::OfflineData": a type's name without the engine namespace.
 std::string TypeDisplayName(std::type_index type);
 
-// Value codecs: the JSON form of each field type.
+// Value codecs: the JSON and script forms of each field type.
 std::string JsonTypeError(const nlohmann::json& v, const char* expected);
 nlohmann::json JsonFloat(float f);  // the shortest decimal that reads back as f
 std::string CheckFloats(const nlohmann::json& v, size_t n, const char* expected);
 void ReadFloats(const nlohmann::json& v, float* out, size_t n);
+std::string ValueTypeError(const FieldValue& v, const char* expected);
 
 template <class M>
 struct FieldCodec;  // no codec for this field type: add one or use a supported type
 
+// Codecs of values that scripts see as they are (the FieldValue alternative V).
+template <class V>
+struct PlainScriptValue {
+    static FieldValue ToValue(const V& v) { return v; }
+    static std::string FromValue(const FieldValue& v, V& out, const char* expected) {
+        if (const V* p = std::get_if<V>(&v)) {
+            out = *p;
+            return "";
+        }
+        return ValueTypeError(v, expected);
+    }
+};
+
 template <>
-struct FieldCodec<bool> {
+struct FieldCodec<bool> : PlainScriptValue<bool> {
     static constexpr FieldKind KIND = FieldKind::Bool;
     static std::string Check(const nlohmann::json& v, const LayoutReferences&) {
         return v.is_boolean() ? "" : JsonTypeError(v, "a boolean");
@@ -157,10 +218,13 @@ struct FieldCodec<bool> {
     }
     static nlohmann::json Write(const bool& v, const DumpReferences&) { return v; }
     static void Copy(const bool& s, bool& d, const CloneReferences&) { d = s; }
+    static std::string FromValue(const FieldValue& v, bool& out) {
+        return PlainScriptValue::FromValue(v, out, "a boolean");
+    }
 };
 
 template <>
-struct FieldCodec<int32_t> {
+struct FieldCodec<int32_t> : PlainScriptValue<int32_t> {
     static constexpr FieldKind KIND = FieldKind::Int;
     static std::string Check(const nlohmann::json& v, const LayoutReferences&);
     static void Read(const nlohmann::json& v, int32_t& out, const BuildReferences&) {
@@ -168,10 +232,13 @@ struct FieldCodec<int32_t> {
     }
     static nlohmann::json Write(const int32_t& v, const DumpReferences&) { return v; }
     static void Copy(const int32_t& s, int32_t& d, const CloneReferences&) { d = s; }
+    static std::string FromValue(const FieldValue& v, int32_t& out) {
+        return PlainScriptValue::FromValue(v, out, "an integer");
+    }
 };
 
 template <>
-struct FieldCodec<float> {
+struct FieldCodec<float> : PlainScriptValue<float> {
     static constexpr FieldKind KIND = FieldKind::Float;
     static std::string Check(const nlohmann::json& v, const LayoutReferences&) {
         return v.is_number() ? "" : JsonTypeError(v, "a number");
@@ -181,10 +248,13 @@ struct FieldCodec<float> {
     }
     static nlohmann::json Write(const float& v, const DumpReferences&) { return JsonFloat(v); }
     static void Copy(const float& s, float& d, const CloneReferences&) { d = s; }
+    static std::string FromValue(const FieldValue& v, float& out) {
+        return PlainScriptValue::FromValue(v, out, "a number");
+    }
 };
 
 template <>
-struct FieldCodec<std::string> {
+struct FieldCodec<std::string> : PlainScriptValue<std::string> {
     static constexpr FieldKind KIND = FieldKind::String;
     static std::string Check(const nlohmann::json& v, const LayoutReferences&) {
         return v.is_string() ? "" : JsonTypeError(v, "a string");
@@ -194,17 +264,20 @@ struct FieldCodec<std::string> {
     }
     static nlohmann::json Write(const std::string& v, const DumpReferences&) { return v; }
     static void Copy(const std::string& s, std::string& d, const CloneReferences&) { d = s; }
+    static std::string FromValue(const FieldValue& v, std::string& out) {
+        return PlainScriptValue::FromValue(v, out, "a string");
+    }
 };
 
 // Vec2, Vec3, Quat, Color: arrays of 2, 3, 4 and 4 numbers (x y z w; r g b a).
 template <class V, size_t N, FieldKind K>
-struct FloatsCodec {
+struct FloatsCodec : PlainScriptValue<V> {
     static constexpr FieldKind KIND = K;
+    static constexpr const char* EXPECTED = N == 2   ? "an array of 2 numbers"
+                                            : N == 3 ? "an array of 3 numbers"
+                                                     : "an array of 4 numbers";
     static std::string Check(const nlohmann::json& v, const LayoutReferences&) {
-        return CheckFloats(v, N,
-                           N == 2   ? "an array of 2 numbers"
-                           : N == 3 ? "an array of 3 numbers"
-                                    : "an array of 4 numbers");
+        return CheckFloats(v, N, EXPECTED);
     }
     static void Read(const nlohmann::json& v, V& out, const BuildReferences&) {
         ReadFloats(v, reinterpret_cast<float*>(&out), N);
@@ -216,6 +289,12 @@ struct FloatsCodec {
         return a;
     }
     static void Copy(const V& s, V& d, const CloneReferences&) { d = s; }
+    static std::string FromValue(const FieldValue& v, V& out) {
+        return PlainScriptValue<V>::FromValue(v, out,
+                                              N == 2   ? "a Vec2"
+                                              : N == 3 ? "a Vec3"
+                                                       : "a 4-vector");
+    }
 };
 static_assert(sizeof(Vec2) == 2 * sizeof(float) && sizeof(Vec3) == 3 * sizeof(float) &&
               sizeof(Quat) == 4 * sizeof(float) && sizeof(Color) == 4 * sizeof(float));
@@ -227,6 +306,17 @@ template <>
 struct FieldCodec<Quat> : FloatsCodec<Quat, 4, FieldKind::Quat> {};
 template <>
 struct FieldCodec<Color> : FloatsCodec<Color, 4, FieldKind::Color> {};
+
+// An object of type T from a script value: "" and *out set, or what is wrong.
+template <class T>
+std::string ObjectFromValue(const FieldValue& v, T** out) {
+    Object* const* p = std::get_if<Object*>(&v);
+    if (!p) return ValueTypeError(v, "an object");
+    T* typed = *p ? dynamic_cast<T*>(*p) : nullptr;
+    if (*p && !typed) return "expects a " + TypeDisplayName(typeid(T));
+    *out = typed;
+    return "";
+}
 
 template <class T>
 struct FieldCodec<Handle<T>> {
@@ -246,6 +336,43 @@ struct FieldCodec<Handle<T>> {
     static void Copy(const Handle<T>& s, Handle<T>& d, const CloneReferences& refs) {
         T* p = s.Get();
         d = p ? Handle<T>(dynamic_cast<T*>(refs.Map(p))) : Handle<T>();
+    }
+    static FieldValue ToValue(const Handle<T>& v) { return static_cast<Object*>(v.Get()); }
+    static std::string FromValue(const FieldValue& v, Handle<T>& out) {
+        T* object = nullptr;
+        std::string e = ObjectFromValue(v, &object);
+        if (e.empty()) out = Handle<T>(object);
+        return e;
+    }
+};
+
+// A path (or null) in layouts. Building loads the asset from the open bundles; a path that
+// names none keeps the path with an empty handle.
+template <class T>
+struct FieldCodec<AssetPath<T>> {
+    static constexpr FieldKind KIND = FieldKind::Asset;
+    static std::string Check(const nlohmann::json& v, const LayoutReferences&) {
+        return v.is_null() || v.is_string() ? "" : JsonTypeError(v, "null or an asset path");
+    }
+    static void Read(const nlohmann::json& v, AssetPath<T>& out, const BuildReferences& refs) {
+        out.path = v.is_null() ? "" : v.get<std::string>();
+        out.asset = out.path.empty()
+                        ? Handle<T>()
+                        : Handle<T>(dynamic_cast<T*>(refs.LoadAsset(out.path, T::KIND)));
+    }
+    static nlohmann::json Write(const AssetPath<T>& v, const DumpReferences&) {
+        return v.path.empty() ? nlohmann::json() : nlohmann::json(v.path);
+    }
+    static void Copy(const AssetPath<T>& s, AssetPath<T>& d, const CloneReferences&) { d = s; }
+    static FieldValue ToValue(const AssetPath<T>& v) { return static_cast<Object*>(v.Get()); }
+    // An asset names itself by its path.
+    static std::string FromValue(const FieldValue& v, AssetPath<T>& out) {
+        T* asset = nullptr;
+        std::string e = ObjectFromValue(v, &asset);
+        if (!e.empty()) return e;
+        out.path = asset ? asset->name() : "";
+        out.asset = Handle<T>(asset);
+        return "";
     }
 };
 
@@ -283,6 +410,52 @@ struct FieldCodec<std::vector<E>> {
         }
         d = std::move(out);
     }
+    // Arrays are not script properties (FieldTable refuses the flag).
+    static FieldValue ToValue(const std::vector<E>&) { return nullptr; }
+    static std::string FromValue(const FieldValue&, std::vector<E>&) { return "an array"; }
+};
+
+// An enum stored as E, written by name. Holds the names, so fields keep an instance.
+template <class E>
+class EnumCodec {
+public:
+    static constexpr FieldKind KIND = FieldKind::Enum;
+    explicit EnumCodec(std::initializer_list<EnumName> names) : m_names(names) {}
+    std::string Check(const nlohmann::json& v, const LayoutReferences&) const {
+        if (!v.is_string()) return JsonTypeError(v, "a name");
+        if (Find(v.get_ref<const std::string&>())) return "";
+        std::string e = "unknown name '" + v.get<std::string>() + "', expected one of";
+        for (const EnumName& n : m_names) e += std::string(" '") + n.name + "'";
+        return e;
+    }
+    void Read(const nlohmann::json& v, E& out, const BuildReferences&) const {
+        out = static_cast<E>(Find(v.get_ref<const std::string&>())->value);
+    }
+    nlohmann::json Write(const E& v, const DumpReferences&) const {
+        for (const EnumName& n : m_names)
+            if (n.value == static_cast<int32_t>(v)) return n.name;
+        return static_cast<int32_t>(v);  // a value without a name: Parse refuses it
+    }
+    void Copy(const E& s, E& d, const CloneReferences&) const { d = s; }
+    FieldValue ToValue(const E& v) const { return static_cast<int32_t>(v); }
+    std::string FromValue(const FieldValue& v, E& out) const {
+        const int32_t* i = std::get_if<int32_t>(&v);
+        if (!i) return ValueTypeError(v, "an integer");
+        for (const EnumName& n : m_names)
+            if (n.value == *i) {
+                out = static_cast<E>(*i);
+                return "";
+            }
+        return "no value " + std::to_string(*i);
+    }
+
+private:
+    const EnumName* Find(const std::string& name) const {
+        for (const EnumName& n : m_names)
+            if (name == n.name) return &n;
+        return nullptr;
+    }
+    std::vector<EnumName> m_names;
 };
 
 template <class M>
@@ -297,32 +470,67 @@ template <class T>
 struct RefTarget<Handle<T>> {
     using type = T;
 };
+template <class T>
+struct RefTarget<AssetPath<T>> {
+    using type = T;
+};
 template <class E>
 struct RefTarget<std::vector<E>> : RefTarget<E> {};
 
-// A field stored in member `member` of class C (the registered type or one of its bases).
-template <class C, class M>
-class MemberField final : public FieldInfo {
+// Where a field's value lives in a C: a data member...
+template <class C, class V>
+struct MemberAccess {
+    V C::*member;
+    const V& Get(const C& c) const { return c.*member; }
+    void Set(C& c, V&& v) const { c.*member = std::move(v); }
+};
+// ...or behind a getter and a setter (member functions or functions of (const C&) / (C&, V)).
+template <class C, class V, class G, class S>
+struct PropertyAccess {
+    G getter;
+    S setter;
+    V Get(const C& c) const { return std::invoke(getter, c); }
+    void Set(C& c, V&& v) const { std::invoke(setter, c, std::move(v)); }
+};
+
+// A field of the registered type C: its value of type V reached through Access, coded by Codec.
+template <class C, class V, class Access, class Codec>
+class ReflectedField final : public FieldInfo {
 public:
-    MemberField(std::string name, M C::*member, uint32_t flags)
-        : FieldInfo(std::move(name), FieldCodec<M>::KIND, IsVector<M>::value, flags,
-                    typeid(typename RefTarget<M>::type)),
-          m_member(member) {}
+    ReflectedField(std::string name, uint32_t flags, std::string group, Access access, Codec codec)
+        : FieldInfo(std::move(name), Codec::KIND, IsVector<V>::value, flags,
+                    typeid(typename RefTarget<V>::type), std::move(group)),
+          m_access(std::move(access)),
+          m_codec(std::move(codec)) {}
     std::string Check(const nlohmann::json& v, const LayoutReferences& refs) const override {
-        return FieldCodec<M>::Check(v, refs);
+        return m_codec.Check(v, refs);
     }
     void Read(const nlohmann::json& v, Component& c, const BuildReferences& refs) const override {
-        FieldCodec<M>::Read(v, static_cast<C&>(c).*m_member, refs);
+        V value{};
+        m_codec.Read(v, value, refs);
+        m_access.Set(static_cast<C&>(c), std::move(value));
     }
     nlohmann::json Write(const Component& c, const DumpReferences& refs) const override {
-        return FieldCodec<M>::Write(static_cast<const C&>(c).*m_member, refs);
+        return m_codec.Write(m_access.Get(static_cast<const C&>(c)), refs);
     }
     void Copy(const Component& s, Component& d, const CloneReferences& refs) const override {
-        FieldCodec<M>::Copy(static_cast<const C&>(s).*m_member, static_cast<C&>(d).*m_member, refs);
+        V value{};
+        m_codec.Copy(m_access.Get(static_cast<const C&>(s)), value, refs);
+        m_access.Set(static_cast<C&>(d), std::move(value));
+    }
+    FieldValue Get(const Component& c) const override {
+        return m_codec.ToValue(m_access.Get(static_cast<const C&>(c)));
+    }
+    std::string Set(Component& c, const FieldValue& v) const override {
+        V value{};
+        std::string e = m_codec.FromValue(v, value);
+        if (e.empty()) m_access.Set(static_cast<C&>(c), std::move(value));
+        return e;
     }
 
 private:
-    M C::*m_member;
+    Access m_access;
+    Codec m_codec;
 };
 }  // namespace detail
 
@@ -332,12 +540,31 @@ class ComponentRegistry;
 template <class T>
 class FieldTable {
 public:
+    // A data member of T or of one of its bases.
     template <class C, class M>
     FieldTable& Field(std::string name, M C::*member, uint32_t flags) {
         static_assert(std::is_base_of_v<C, T>, "the field belongs to the type or one of its bases");
-        auto field = std::make_unique<detail::MemberField<C, M>>(std::move(name), member, flags);
-        m_type.m_fields.push_back(field.get());
-        m_type.m_ownFields.push_back(std::move(field));
+        return Add<M>(std::move(name), flags, detail::MemberAccess<T, M>{member},
+                      detail::FieldCodec<M>{});
+    }
+    // A value behind a getter and a setter.
+    template <class G, class S>
+    FieldTable& Property(std::string name, G getter, S setter, uint32_t flags) {
+        using V = std::remove_cvref_t<std::invoke_result_t<G, const T&>>;
+        return Add<V>(std::move(name), flags, detail::PropertyAccess<T, V, G, S>{getter, setter},
+                      detail::FieldCodec<V>{});
+    }
+    // An enum member, written by the names given (values without a name are refused).
+    template <class C, class E>
+    FieldTable& Enum(std::string name, E C::*member, std::initializer_list<EnumName> names,
+                     uint32_t flags) {
+        static_assert(std::is_enum_v<E> && std::is_base_of_v<C, T>);
+        return Add<E>(std::move(name), flags, detail::MemberAccess<T, E>{member},
+                      detail::EnumCodec<E>(names));
+    }
+    // The layout object the fields declared after this call sit in (transforms only).
+    FieldTable& Group(std::string group) {
+        m_group = std::move(group);
         return *this;
     }
     // Takes the fields of B, which must be registered already. Call it first.
@@ -348,8 +575,21 @@ private:
     friend class ComponentRegistry;
     FieldTable(ComponentType& type, const ComponentRegistry& registry)
         : m_type(type), m_registry(registry) {}
+
+    template <class V, class Access, class Codec>
+    FieldTable& Add(std::string name, uint32_t flags, Access access, Codec codec) {
+        if ((flags & Script) && detail::IsVector<V>::value)
+            throw std::logic_error("array field '" + name + "' can't be a script property");
+        auto field = std::make_unique<detail::ReflectedField<T, V, Access, Codec>>(
+            std::move(name), flags, m_group, std::move(access), std::move(codec));
+        m_type.m_fields.push_back(field.get());
+        m_type.m_ownFields.push_back(std::move(field));
+        return *this;
+    }
+
     ComponentType& m_type;
     const ComponentRegistry& m_registry;
+    std::string m_group;
 };
 
 class ComponentRegistry {
@@ -362,15 +602,18 @@ public:
     // another registration throws std::logic_error.
     template <class T>
     const ComponentType& Register(std::string name) {
-        static_assert(std::is_base_of_v<Component, T> && !std::is_base_of_v<Transform, T>,
-                      "transforms are built in; register other components");
+        static_assert(std::is_base_of_v<Component, T>, "register components");
         static_assert(std::is_default_constructible_v<T>, "components are made with no arguments");
         std::unique_lock lock(m_lock);
         if (const ComponentType* existing = FindExisting(name, typeid(T))) return *existing;
         auto type = std::unique_ptr<ComponentType>(new ComponentType(std::move(name), typeid(T)));
-        type->m_add = [](GameObject& go) -> Component* { return go.AddComponent<T>(); };
         type->m_isBehaviour = std::is_base_of_v<Behaviour, T>;
+        type->m_isTransform = std::is_base_of_v<Transform, T>;
         type->m_kinds = {typeid(T), typeid(Component)};
+        if constexpr (std::is_base_of_v<Transform, T>)
+            type->m_kinds.push_back(typeid(Transform));
+        else
+            type->m_add = [](GameObject& go) -> Component* { return go.AddComponent<T>(); };
         if constexpr (std::is_base_of_v<Behaviour, T>) type->m_kinds.push_back(typeid(Behaviour));
         if constexpr (std::is_base_of_v<ScriptComponent, T>)
             type->m_kinds.push_back(typeid(ScriptComponent));

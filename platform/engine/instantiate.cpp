@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/game_object_template.h"
+#include "platform/engine/hierarchy_maker.h"
 #include "platform/engine/log.h"
 #include "platform/engine/rect_transform.h"
 
@@ -13,60 +14,59 @@ namespace {
 
 constexpr const char* CLONE_SUFFIX = "(Clone)";
 
-void CopyLocalPose(const Transform& from, Transform& to) {
-    auto* fromRect = dynamic_cast<const RectTransform*>(&from);
-    auto* toRect = dynamic_cast<RectTransform*>(&to);
-    if (fromRect && toRect) {
-        toRect->setAnchorMin(fromRect->anchorMin());
-        toRect->setAnchorMax(fromRect->anchorMax());
-        toRect->setPivot(fromRect->pivot());
-        toRect->setSizeDelta(fromRect->sizeDelta());
-        toRect->setAnchoredPosition3D(fromRect->anchoredPosition3D());
-    } else {
-        to.setLocalPosition(from.localPosition());
+// A live hierarchy as the tree the hierarchy maker walks. Components of unregistered types
+// are left out.
+struct LiveTree {
+    using Node = GameObject;
+    using Part = Component;
+    static const std::string& Name(const Node& n) { return n.name(); }
+    static std::pair<const Part*, const ComponentType*> Transform(const Node& n) {
+        static const ComponentType* const PLAIN =
+            ComponentRegistry::Instance().Find(typeid(engine::Transform));
+        static const ComponentType* const RECT =
+            ComponentRegistry::Instance().Find(typeid(RectTransform));
+        const engine::Transform* t = n.transform();
+        return {t, dynamic_cast<const RectTransform*>(t) ? RECT : PLAIN};
     }
-    to.setLocalRotation(from.localRotation());
-    to.setLocalScale(from.localScale());
-}
-
-class Cloner final : public CloneReferences {
-public:
-    GameObject* Node(const GameObject& src, GameObject* parent) {
-        bool rect = dynamic_cast<const RectTransform*>(src.transform()) != nullptr;
-        GameObject* go = GameObject::Create(
-            src.name(), rect ? GameObject::TransformKind::Rect : GameObject::TransformKind::Plain);
-        if (parent)
-            go->transform()->SetParent(parent->transform(), false);
-        else
-            go->SetActive(false);  // nothing wakes before the whole copy is filled
-        m_map.emplace(&src, go);
-        m_map.emplace(src.transform(), go->transform());
-        go->setLayer(src.layer());
-        CopyLocalPose(*src.transform(), *go->transform());
-        for (size_t i = 1; i < src.components().size(); ++i) {  // 0 is the transform
-            const Component* c = src.components()[i].get();
+    static int32_t Layer(const Node& n) { return n.layer(); }
+    static bool Active(const Node& n) { return n.activeSelf(); }
+    template <class F>
+    static void ForEachPart(const Node& n, F&& f) {
+        for (size_t i = 1; i < n.components().size(); ++i) {  // 0 is the transform
+            const Component* c = n.components()[i].get();
             const ComponentType* type = ComponentRegistry::Instance().TypeOf(*c);
             if (!type) {
                 Log::Error("Instantiate: the component " + detail::TypeDisplayName(typeid(*c)) +
-                           " of '" + src.name() + "' is not registered and is not copied");
+                           " of '" + n.name() + "' is not registered and is not copied");
                 continue;
             }
-            Component* copy = type->AddTo(*go);
-            if (type->isBehaviour())
-                static_cast<Behaviour*>(copy)->setEnabled(
-                    static_cast<const Behaviour*>(c)->enabled());
-            m_map.emplace(c, copy);
-            m_components.push_back({type, c, copy});
+            bool enabled = !type->isBehaviour() || static_cast<const Behaviour*>(c)->enabled();
+            f(*c, *type, enabled);
         }
-        for (const auto& child : src.children()) Node(*child, go);
-        if (parent) go->SetActive(src.activeSelf());  // inside an inactive root: no callbacks yet
-        return go;
+    }
+    template <class F>
+    static void ForEachChild(const Node& n, F&& f) {
+        for (const auto& child : n.children()) f(*child);
+    }
+};
+
+class Cloner final : public CloneReferences {
+public:
+    GameObject* Make(const GameObject& root) {
+        GameObject* copy = m_maker.Make(root, nullptr);
+        m_map.reserve(m_maker.made().size() * 3);
+        for (const auto& node : m_maker.made()) {
+            m_map.emplace(node.source, node.object);
+            for (const auto& part : m_maker.parts(node)) m_map.emplace(part.source, part.component);
+        }
+        return copy;
     }
 
     void FillFields() const {
-        for (const Copied& c : m_components)
-            for (const FieldInfo* f : c.type->fields())
-                if (f->Has(Clone)) f->Copy(*c.source, *c.copy, *this);
+        for (const auto& node : m_maker.made())
+            for (const auto& part : m_maker.parts(node))
+                for (const FieldInfo* f : part.type->fields())
+                    if (f->Has(Clone)) f->Copy(*part.source, *part.component, *this);
     }
 
     Object* Map(Object* source) const override {
@@ -75,13 +75,8 @@ public:
     }
 
 private:
-    struct Copied {
-        const ComponentType* type;
-        const Component* source;
-        Component* copy;
-    };
+    detail::HierarchyMaker<LiveTree> m_maker;
     std::unordered_map<const Object*, Object*> m_map;
-    std::vector<Copied> m_components;
 };
 
 }  // namespace
@@ -93,7 +88,7 @@ GameObject* Instantiate(const GameObjectTemplate& original, Transform* parent,
 
 GameObject* Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
     Cloner cloner;
-    GameObject* root = cloner.Node(original, nullptr);
+    GameObject* root = cloner.Make(original);
     cloner.FillFields();
     root->setName(original.name() + CLONE_SUFFIX);
     Transform* t = root->transform();

@@ -15,6 +15,11 @@ namespace keel::engine {
 
 class RectTransform final : public Transform {
 public:
+    // Layout fields: "rect": {"anchorMin", "anchorMax", "pivot", "sizeDelta",
+    // "anchoredPosition"}, and the transform's "rotation" or "euler" and "scale"; a "position"
+    // is read only when no "anchoredPosition" is given.
+    static void Reflect(FieldTable<RectTransform>& t);
+
     Vec2 anchorMin() const { return m_anchorMin; }
     void setAnchorMin(Vec2 v) { m_anchorMin = v; }
     Vec2 anchorMax() const { return m_anchorMax; }

@@ -6,8 +6,10 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "platform/engine/asset_bundle.h"
 #include "platform/engine/game_object.h"
-#include "platform/engine/rect_transform.h"
+#include "platform/engine/hierarchy_maker.h"
+#include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 
 namespace keel::engine {
@@ -29,6 +31,7 @@ std::string TypeDisplayName(std::type_index type) {
 namespace {
 
 constexpr int MAX_DEPTH = 200;
+constexpr const char* TRANSFORM_GROUPS[] = {"transform", "rect"};
 
 struct LayoutError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -39,32 +42,17 @@ bool IsCount(const json& v) {
     return v.is_number_integer() && v.get<int64_t>() >= 0;
 }
 
-bool IsTransformName(std::string_view n) {
-    return n == "Transform" || n == "RectTransform";
+const ComponentType& RegisteredType(const char* name) {
+    return *ComponentRegistry::Instance().Find(name);  // the engine registers its transforms
 }
 
-template <class V>
-V ReadValue(const json& obj, const char* key, V fallback, const std::string& where) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return fallback;
-    struct NoRefs : LayoutReferences {
-        std::string Check(const json&, std::type_index) const override {
-            return "no references here";
-        }
-    } noRefs;
-    std::string e = detail::FieldCodec<V>::Check(*it, noRefs);
-    if (!e.empty()) throw LayoutError(where + ": '" + key + "': " + e);
-    V v = fallback;
-    struct NoBuild : BuildReferences {
-        Object* Resolve(const json&) const override { return nullptr; }
-    } noBuild;
-    detail::FieldCodec<V>::Read(*it, v, noBuild);
-    return v;
+void CheckObject(const json& obj, const std::string& where) {
+    if (!obj.is_object()) throw LayoutError(where + ": expected an object, got " + obj.type_name());
 }
 
 void CheckKeys(const json& obj, std::initializer_list<const char*> allowed,
                const std::string& where) {
-    if (!obj.is_object()) throw LayoutError(where + ": expected an object, got " + obj.type_name());
+    CheckObject(obj, where);
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         bool known = false;
         for (const char* a : allowed) known = known || it.key() == a;
@@ -80,35 +68,13 @@ public:
             throw LayoutError(where + ": hierarchy deeper than " + std::to_string(MAX_DEPTH));
         CheckKeys(j, {"name", "active", "layer", "transform", "rect", "components", "children"},
                   where);
-        out.name = ReadValue<std::string>(j, "name", out.name, where);
+        out.name = Value<std::string>(j, "name", out.name, where);
         std::string path = parentPath.empty() ? out.name : parentPath + "/" + out.name;
         where = "node '" + path + "'";
         m_nodes.push_back(&out);
-        out.active = ReadValue<bool>(j, "active", true, where);
-        out.layer = ReadValue<int32_t>(j, "layer", 0, where);
-        if (auto t = j.find("transform"); t != j.end()) {
-            std::string tw = where + " transform";
-            CheckKeys(*t, {"position", "rotation", "euler", "scale"}, tw);
-            out.hasPosition = t->contains("position");
-            out.position = ReadValue<Vec3>(*t, "position", {}, tw);
-            if (t->contains("rotation") && t->contains("euler"))
-                throw LayoutError(tw + ": give 'rotation' or 'euler', not both");
-            out.rotation = t->contains("euler")
-                               ? Quat::Euler(ReadValue<Vec3>(*t, "euler", {}, tw))
-                               : ReadValue<Quat>(*t, "rotation", {}, tw).Normalized();
-            out.scale = ReadValue<Vec3>(*t, "scale", {1, 1, 1}, tw);
-        }
-        if (auto r = j.find("rect"); r != j.end()) {
-            std::string rw = where + " rect";
-            CheckKeys(*r, {"anchorMin", "anchorMax", "pivot", "sizeDelta", "anchoredPosition"}, rw);
-            out.rect = true;
-            out.anchorMin = ReadValue<Vec2>(*r, "anchorMin", out.anchorMin, rw);
-            out.anchorMax = ReadValue<Vec2>(*r, "anchorMax", out.anchorMax, rw);
-            out.pivot = ReadValue<Vec2>(*r, "pivot", out.pivot, rw);
-            out.sizeDelta = ReadValue<Vec2>(*r, "sizeDelta", out.sizeDelta, rw);
-            out.hasAnchoredPosition = r->contains("anchoredPosition");
-            out.anchoredPosition = ReadValue<Vec3>(*r, "anchoredPosition", {}, rw);
-        }
+        out.active = Value<bool>(j, "active", true, where);
+        out.layer = Value<int32_t>(j, "layer", 0, where);
+        ParseTransform(j, out.transform, where);
         if (auto c = j.find("components"); c != j.end()) {
             if (!c->is_array()) throw LayoutError(where + ": 'components': expected an array");
             out.components.resize(c->size());
@@ -122,26 +88,54 @@ public:
         }
     }
 
+    // The node's "transform" and "rect" objects hold the fields of its transform type.
+    void ParseTransform(const json& node, LayoutComponent& out, const std::string& where) {
+        out.type = &RegisteredType(node.contains("rect") ? "RectTransform" : "Transform");
+        for (const char* group : TRANSFORM_GROUPS) {
+            auto g = node.find(group);
+            if (g == node.end()) continue;
+            std::string gw = where + " " + group;
+            CheckObject(*g, gw);
+            for (auto it = g->begin(); it != g->end(); ++it) {
+                const FieldInfo* field = out.type->FindField(it.key());
+                if (!field || field->group() != group || !field->Has(Save | Load))
+                    throw LayoutError(gw + ": unknown key '" + it.key() + "'");
+            }
+            if (g->contains("rotation") && g->contains("euler"))
+                throw LayoutError(gw + ": give 'rotation' or 'euler', not both");
+        }
+        for (const FieldInfo* field : out.type->fields()) {
+            auto g = node.find(field->group());
+            if (!field->Has(Save | Load) || g == node.end()) continue;
+            auto v = g->find(field->name());
+            if (v == g->end()) continue;
+            std::string e = field->Check(*v, *this);
+            if (!e.empty())
+                throw LayoutError(where + " " + field->group() + ": '" + field->name() + "': " + e);
+            out.fields.emplace_back(field, *v);
+        }
+    }
+
     void ParseComponent(const json& j, LayoutComponent& out, const std::string& nodeWhere) {
         CheckKeys(j, {"type", "enabled", "fields"}, nodeWhere + " component");
         auto t = j.find("type");
         if (t == j.end() || !t->is_string())
             throw LayoutError(nodeWhere + ": a component without a 'type' name");
         std::string name = t->get<std::string>();
-        if (IsTransformName(name))
+        out.type = ComponentRegistry::Instance().Find(name);
+        if (out.type && out.type->isTransform())
             throw LayoutError(
                 nodeWhere +
                 ": the transform is given by 'transform' and 'rect', not as a component");
-        out.type = ComponentRegistry::Instance().Find(name);
         if (!out.type) throw LayoutError(nodeWhere + ": unknown component type '" + name + "'");
         std::string where = nodeWhere + " component '" + name + "'";
-        out.enabled = ReadValue<bool>(j, "enabled", true, where);
+        out.enabled = Value<bool>(j, "enabled", true, where);
         if (auto f = j.find("fields"); f != j.end()) {
             if (!f->is_object()) throw LayoutError(where + ": 'fields': expected an object");
             out.fields.reserve(f->size());  // m_pending keeps pointers into it
             for (auto it = f->begin(); it != f->end(); ++it) {
                 const FieldInfo* field = out.type->FindField(it.key());
-                if (!field || !field->Has(Save))
+                if (!field || !field->Has(Save | Load))
                     throw LayoutError(where + ": unknown field '" + it.key() + "'");
                 out.fields.emplace_back(field, it.value());
                 m_pending.push_back({&out.fields.back(), where});
@@ -181,27 +175,35 @@ public:
             if (!IsCount(*i)) return "'index' must be a non-negative number";
             index = i->get<uint64_t>();
         }
-        if (IsTransformName(name)) {
-            bool rect = name == "RectTransform";
-            if (index != 0) return "a node has one transform";
-            if (rect && !node.rect) return "node '" + node.name + "' has no RectTransform";
-            bool fits = target == typeid(Component) || target == typeid(Transform) ||
-                        (rect && target == typeid(RectTransform));
-            return fits ? "" : "expects a " + want + ", got a " + name;
-        }
         const ComponentType* type = ComponentRegistry::Instance().Find(name);
         if (!type) return "unknown component type '" + name + "'";
-        uint64_t count = 0;
-        for (const LayoutComponent& lc : node.components) count += lc.type == type ? 1 : 0;
-        if (index >= count)
-            return "node '" + node.name + "' has no component " + name + " #" +
-                   std::to_string(index);
+        if (type->isTransform()) {
+            if (index != 0) return "a node has one transform";
+            if (!node.transform.type->IsA(type->type()))
+                return "node '" + node.name + "' has no " + name;
+        } else {
+            uint64_t count = 0;
+            for (const LayoutComponent& lc : node.components) count += lc.type == type ? 1 : 0;
+            if (index >= count)
+                return "node '" + node.name + "' has no component " + name + " #" +
+                       std::to_string(index);
+        }
         return type->IsA(target) ? "" : "expects a " + want + ", got a " + name;
     }
 
     size_t nodeCount() const { return m_nodes.size(); }
 
 private:
+    // A node or component key read as a value of type V (fallback when absent).
+    template <class V>
+    V Value(const json& obj, const char* key, V fallback, const std::string& where) const {
+        auto it = obj.find(key);
+        if (it == obj.end()) return fallback;
+        std::string e = detail::FieldCodec<V>::Check(*it, *this);
+        if (!e.empty()) throw LayoutError(where + ": '" + key + "': " + e);
+        return it->template get<V>();
+    }
+
     struct Pending {
         const std::pair<const FieldInfo*, json>* field;
         std::string where;
@@ -210,73 +212,60 @@ private:
     std::vector<Pending> m_pending;
 };
 
+// A layout as the tree the hierarchy maker walks.
+struct LayoutTree {
+    using Node = LayoutNode;
+    using Part = LayoutComponent;
+    static const std::string& Name(const Node& n) { return n.name; }
+    static std::pair<const Part*, const ComponentType*> Transform(const Node& n) {
+        return {&n.transform, n.transform.type};
+    }
+    static int32_t Layer(const Node& n) { return n.layer; }
+    static bool Active(const Node& n) { return n.active; }
+    template <class F>
+    static void ForEachPart(const Node& n, F&& f) {
+        for (const Part& p : n.components) f(p, *p.type, p.enabled);
+    }
+    template <class F>
+    static void ForEachChild(const Node& n, F&& f) {
+        for (const Node& child : n.children) f(child);
+    }
+};
+
 // The objects of one build, depth first, for resolving references.
 class Builder final : public BuildReferences {
 public:
-    GameObject* Node(const LayoutNode& n, GameObject* parent) {
-        GameObject* go = GameObject::Create(
-            n.name, n.rect ? GameObject::TransformKind::Rect : GameObject::TransformKind::Plain);
-        if (parent)
-            go->transform()->SetParent(parent->transform(), false);
-        else
-            go->SetActive(false);  // nothing wakes before the whole hierarchy is filled
-        m_built.push_back({&n, go, {}});
-        size_t self = m_built.size() - 1;
-        go->setLayer(n.layer);
-        Transform* t = go->transform();
-        if (n.rect) {
-            auto* rt = static_cast<RectTransform*>(t);
-            rt->setAnchorMin(n.anchorMin);
-            rt->setAnchorMax(n.anchorMax);
-            rt->setPivot(n.pivot);
-            rt->setSizeDelta(n.sizeDelta);
-            if (n.hasAnchoredPosition)
-                rt->setAnchoredPosition3D(n.anchoredPosition);
-            else if (n.hasPosition)
-                rt->setLocalPosition(n.position);
-        } else {
-            t->setLocalPosition(n.position);
-        }
-        t->setLocalRotation(n.rotation);
-        t->setLocalScale(n.scale);
-        for (const LayoutComponent& lc : n.components) {
-            Component* c = lc.type->AddTo(*go);
-            if (lc.type->isBehaviour()) static_cast<Behaviour*>(c)->setEnabled(lc.enabled);
-            m_built[self].components.push_back(c);
-        }
-        for (const LayoutNode& child : n.children) Node(child, go);
-        if (parent) go->SetActive(n.active);  // inside an inactive root: no callbacks yet
-        return go;
-    }
+    GameObject* Make(const LayoutNode& root) { return m_maker.Make(root, nullptr); }
 
-    void FillFields() {
-        for (const Built& b : m_built)
-            for (size_t i = 0; i < b.layout->components.size(); ++i)
-                for (const auto& [field, value] : b.layout->components[i].fields)
-                    field->Read(value, *b.components[i], *this);
+    void FillFields() const {
+        for (const auto& node : m_maker.made())
+            for (const auto& part : m_maker.parts(node))
+                for (const auto& [field, value] : part.source->fields)
+                    field->Read(value, *part.component, *this);
     }
 
     Object* Resolve(const json& ref) const override {
-        const Built& b = m_built[ref.at("node").get<size_t>()];
+        const auto& node = m_maker.made()[ref.at("node").get<size_t>()];
         auto c = ref.find("component");
-        if (c == ref.end()) return b.object;
-        std::string name = c->get<std::string>();
-        if (IsTransformName(name)) return b.object->transform();
+        if (c == ref.end()) return node.object;
+        const ComponentType* type = ComponentRegistry::Instance().Find(c->get<std::string>());
+        if (type->isTransform()) return node.object->transform();
         size_t index = ref.contains("index") ? ref["index"].get<size_t>() : 0;
-        for (size_t i = 0; i < b.layout->components.size(); ++i) {
-            if (b.layout->components[i].type->name() != name) continue;
-            if (index-- == 0) return b.components[i];
-        }
+        for (const auto& part : m_maker.parts(node))
+            if (part.type == type && index-- == 0) return part.component;
+        return nullptr;
+    }
+
+    Asset* LoadAsset(const std::string& path, AssetKind kind) const override {
+        for (AssetBundle* bundle : AssetBundle::GetAllLoadedAssetBundles())
+            if (Asset* asset = bundle->LoadAsset(path, kind)) return asset;
+        Log::Warning("The asset '" + path + "' (" + AssetKindName(kind) +
+                     ") a layout names is in no loaded AssetBundle");
         return nullptr;
     }
 
 private:
-    struct Built {
-        const LayoutNode* layout;
-        GameObject* object;
-        std::vector<Component*> components;  // parallel to layout->components
-    };
-    std::vector<Built> m_built;
+    detail::HierarchyMaker<LayoutTree> m_maker;
 };
 
 class Dumper final : public DumpReferences {
@@ -287,19 +276,14 @@ public:
     void Index(const GameObject& go) {
         json node = {{"node", m_count++}};
         m_names.emplace(&go, node);
-        json t = node;
-        t["component"] =
-            dynamic_cast<const RectTransform*>(go.transform()) ? "RectTransform" : "Transform";
-        m_names.emplace(go.transform(), t);
         std::unordered_map<const ComponentType*, uint32_t> seen;
-        for (size_t i = 1; i < go.components().size(); ++i) {
-            const Component* c = go.components()[i].get();
+        for (const auto& c : go.components()) {
             const ComponentType* type = ComponentRegistry::Instance().TypeOf(*c);
             if (!type) continue;
             json ref = node;
             ref["component"] = type->name();
             if (uint32_t k = seen[type]++; k > 0) ref["index"] = k;
-            m_names.emplace(c, ref);
+            m_names.emplace(c.get(), ref);
         }
         for (const auto& child : go.children()) Index(*child);
     }
@@ -309,30 +293,21 @@ public:
         j["name"] = go.name();
         j["active"] = go.activeSelf();
         j["layer"] = go.layer();
-        const Transform* t = go.transform();
-        auto* rt = dynamic_cast<const RectTransform*>(t);
-        json tj;
-        if (!rt) tj["position"] = Floats(t->localPosition());
-        tj["rotation"] = Floats(t->localRotation());
-        tj["scale"] = Floats(t->localScale());
-        j["transform"] = tj;
-        if (rt) {
-            j["rect"] = {{"anchorMin", Floats(rt->anchorMin())},
-                         {"anchorMax", Floats(rt->anchorMax())},
-                         {"pivot", Floats(rt->pivot())},
-                         {"sizeDelta", Floats(rt->sizeDelta())},
-                         {"anchoredPosition", Floats(rt->anchoredPosition3D())}};
-        }
         json comps = json::array();
-        for (size_t i = 1; i < go.components().size(); ++i) {
-            const Component* c = go.components()[i].get();
+        for (const auto& c : go.components()) {
             const ComponentType* type = ComponentRegistry::Instance().TypeOf(*c);
             if (!type) {
                 comps.push_back({{"unregistered", detail::TypeDisplayName(typeid(*c))}});
                 continue;
             }
+            if (type->isTransform()) {  // its fields sit in the node's "transform" and "rect"
+                for (const FieldInfo* f : type->fields())
+                    if (f->Has(m_flag)) j[f->group()][f->name()] = f->Write(*c, *this);
+                continue;
+            }
             json cj = {{"type", type->name()}};
-            if (type->isBehaviour()) cj["enabled"] = static_cast<const Behaviour*>(c)->enabled();
+            if (type->isBehaviour())
+                cj["enabled"] = static_cast<const Behaviour*>(c.get())->enabled();
             json fields = json::object();
             for (const FieldInfo* f : type->fields())
                 if (f->Has(m_flag)) fields[f->name()] = f->Write(*c, *this);
@@ -353,14 +328,6 @@ public:
     }
 
 private:
-    template <class V>
-    static json Floats(const V& v) {
-        struct None : DumpReferences {
-            json Name(const Object&) const override { return nullptr; }
-        } none;
-        return detail::FieldCodec<V>::Write(v, none);
-    }
-
     uint32_t m_flag;
     uint32_t m_count = 0;
     std::unordered_map<const Object*, json> m_names;
@@ -394,7 +361,7 @@ std::shared_ptr<const SceneLayout> SceneLayout::FromJson(const json& layout, std
 GameObject* SceneLayout::Build(Transform* parent, bool worldPositionStays,
                                std::string_view rootSuffix) const {
     Builder builder;
-    GameObject* root = builder.Node(m_root, nullptr);
+    GameObject* root = builder.Make(m_root);
     root->setName(m_root.name + std::string(rootSuffix));
     builder.FillFields();
     if (parent) root->transform()->SetParent(parent, worldPositionStays);

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "platform/engine/component_registry.h"
-#include "platform/engine/math.h"
 
 namespace keel::engine {
 
@@ -40,17 +39,9 @@ struct LayoutNode {
     std::string name = "GameObject";
     bool active = true;
     int32_t layer = 0;
-    Vec3 position;
-    bool hasPosition = false;
-    Quat rotation;
-    Vec3 scale{1, 1, 1};
-    bool rect = false;  // a RectTransform with the values below
-    Vec2 anchorMin{0.5f, 0.5f};
-    Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};
-    Vec2 sizeDelta{100, 100};
-    Vec3 anchoredPosition;
-    bool hasAnchoredPosition = false;
+    // A Transform, or a RectTransform when the node has "rect"; its fields in the order a
+    // build applies them.
+    LayoutComponent transform;
     std::vector<LayoutComponent> components;
     std::vector<LayoutNode> children;
 };

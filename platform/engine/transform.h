@@ -15,8 +15,14 @@
 
 namespace keel::engine {
 
+template <class T>
+class FieldTable;
+
 class Transform : public Component {
 public:
+    // Layout fields: "transform": {"position", "rotation" or "euler", "scale"}.
+    static void Reflect(FieldTable<Transform>& t);
+
     Transform* parent() const;
     // worldPositionStays keeps the world position, rotation and (as far as it can) scale.
     void SetParent(Transform* parent, bool worldPositionStays = true);

@@ -193,7 +193,7 @@ int InstanceProperty(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_gettable(L, lua_upvalueindex(1));
     if (lua_CFunction getter = lua_tocfunction(L, -1)) {
-        lua_settop(L, 1);
+        lua_settop(L, 2);
         return getter(L);
     }
     lua_pushnil(L);

@@ -39,7 +39,7 @@ namespace keel::luahost {
 enum class MemberKind : uint8_t {
     Method,     // obj:Name(...) and Class.Name(obj, ...)
     Function,   // Class.Name(...)
-    Get,        // obj.name; the getter sees self at 1
+    Get,        // obj.name; the getter sees self at 1 (the name at 2)
     Set,        // obj.name = v; the setter sees self at 1, the value at 2 (the name at 3)
     StaticGet,  // Class.name; the getter sees an empty stack
     StaticSet,  // Class.name = v; the setter sees the value at 1 (the name at 2)

@@ -2,6 +2,7 @@
 // kinds scripts read (Engine.TextAsset, Texture2D, Sprite, Material, AudioClip).
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/asset_bundle_manifest.h"
+#include "platform/engine/asset_kinds.h"
 #include "platform/engine/assets.h"
 #include "platform/luahost/class_binding.h"
 #include "platform/luahost/convert.h"
@@ -25,8 +26,9 @@ using engine::Texture2D;
 // An optional Engine.AssetKind argument (Any when absent).
 AssetKind KindArg(lua_State* L, int index) {
     int kind = Opt<int>(L, index, static_cast<int>(AssetKind::Any));
-    if (kind < static_cast<int>(AssetKind::Any) || kind > static_cast<int>(AssetKind::Manifest))
-        throw ArgError(index, "Engine.AssetKind expected");
+    bool known = kind == static_cast<int>(AssetKind::Any) ||
+                 engine::FindAssetKind(static_cast<AssetKind>(kind)) != nullptr;
+    if (!known) throw ArgError(index, "Engine.AssetKind expected");
     return static_cast<AssetKind>(kind);
 }
 
@@ -193,17 +195,9 @@ constexpr Member AUDIO_CLIP[] = {
 }  // namespace
 
 void RegisterAssetTypes(lua_State* L) {
-    RegisterEnum(L, "Engine.AssetKind",
-                 {{"Any", static_cast<int>(AssetKind::Any)},
-                  {"Text", static_cast<int>(AssetKind::Text)},
-                  {"Template", static_cast<int>(AssetKind::Template)},
-                  {"Sprite", static_cast<int>(AssetKind::Sprite)},
-                  {"SpriteAtlas", static_cast<int>(AssetKind::SpriteAtlas)},
-                  {"Texture2D", static_cast<int>(AssetKind::Texture2D)},
-                  {"Material", static_cast<int>(AssetKind::Material)},
-                  {"AudioClip", static_cast<int>(AssetKind::AudioClip)},
-                  {"SkeletonData", static_cast<int>(AssetKind::SkeletonData)},
-                  {"Manifest", static_cast<int>(AssetKind::Manifest)}});
+    RegisterEnum(L, "Engine.AssetKind", {{"Any", static_cast<int>(AssetKind::Any)}});
+    for (const engine::AssetKindInfo& k : engine::AssetKinds())
+        RegisterEnum(L, "Engine.AssetKind", {{k.scriptName, static_cast<int>(k.kind)}});
     RegisterClass<AssetBundle, engine::Object>(L, "Engine.AssetBundle", ASSET_BUNDLE);
     RegisterClass<AssetBundleCreateRequest, engine::AsyncOperation>(
         L, "Engine.AssetBundleCreateRequest", CREATE_REQUEST);

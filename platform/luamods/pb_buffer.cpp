@@ -86,29 +86,72 @@ int Buffer_Reset(lua_State* L) {
     return 1;
 }
 
-int Buffer_ToHex(lua_State* L) {
-    PbBuffer* b = CheckBuffer(L, 1);
+// [i, j] of the bytes of argument 1: a buffer (b:tohex), or a string or slice (buffer.tohex).
+std::string_view RangeArg(lua_State* L) {
+    std::string_view bytes;
+    if (!PbToBytes(L, 1, bytes)) luaL_typerror(L, 1, "string/buffer/slice");
     size_t begin, end;
-    Range(L, 2, 3, b->data.size(), begin, end);
-    std::string hex = ToHex(std::string_view(b->data).substr(begin, end - begin));
+    Range(L, 2, 3, bytes.size(), begin, end);
+    return bytes.substr(begin, end - begin);
+}
+
+int Buffer_ToHex(lua_State* L) {
+    std::string hex = ToHex(RangeArg(L));
     lua_pushlstring(L, hex.data(), hex.size());
     return 1;
 }
 
 int Buffer_Result(lua_State* L) {
-    PbBuffer* b = CheckBuffer(L, 1);
-    size_t begin, end;
-    Range(L, 2, 3, b->data.size(), begin, end);
-    lua_pushlstring(L, b->data.data() + begin, end - begin);
+    std::string_view bytes = RangeArg(L);
+    lua_pushlstring(L, bytes.data(), bytes.size());
     return 1;
 }
 
+// b:pack(fmt, ...) appends and returns b; buffer.pack(fmt, ...) returns the packed bytes.
 int Buffer_Pack(lua_State* L) {
-    PbBuffer* b = CheckBuffer(L, 1);
-    const char* fmt = luaL_checkstring(L, 2);
-    PbPackFormat(L, b->data, fmt, 3);
-    lua_settop(L, 1);
+    if (PbBuffer* b = PbTestBuffer(L, 1)) {
+        const char* fmt = luaL_checkstring(L, 2);
+        PbPackFormat(L, b->data, fmt, 3);
+        lua_settop(L, 1);
+        return 1;
+    }
+    const char* fmt = luaL_checkstring(L, 1);
+    std::string out;
+    PbPackFormat(L, out, fmt, 2);
+    lua_pushlstring(L, out.data(), out.size());
     return 1;
+}
+
+// Integer format letters that name a field type, for error messages.
+const char* TypeOfLetter(char ch) {
+    switch (ch) {
+    case 'i': return "int32";
+    case 'j': return "sint32";
+    case 'u': return "uint32";
+    case 'x': return "fixed32";
+    case 'y': return "sfixed32";
+    case 'I': return "int64";
+    case 'J': return "sint64";
+    case 'U': return "uint64";
+    case 'X': return "fixed64";
+    case 'Y': return "sfixed64";
+    default: return nullptr;
+    }
+}
+
+// The integer argument of format letter ch.
+int64_t LetterInt(lua_State* L, int arg, char ch) {
+    const char* type = TypeOfLetter(ch);
+    if (!type) return CheckInt64(L, arg);
+    int64_t v = 0;
+    switch (ParseInt64(L, arg, v)) {
+    case IntParse::Ok: break;
+    case IntParse::NoIntRep: luaL_error(L, "number has no integer representation"); break;
+    default:
+        luaL_argerror(L, arg, lua_pushfstring(L, "number/'#number' expected for type '%s', got %s", type,
+                                              luaL_typename(L, arg)));
+    }
+    return v;
 }
 
 const luaL_Reg BUFFER_METHODS[] = {
@@ -144,7 +187,7 @@ int PbPackFormat(lua_State* L, std::string& out, const char* fmt, int arg) {
             out.push_back('\0');
             continue;
         case ')': {
-            if (marks.empty()) luaL_error(L, "unmatch ')' in format '%s'", fmt);
+            if (marks.empty()) luaL_error(L, "unexpected ')' in format '%s'", fmt);
             size_t mark = marks.back();
             marks.pop_back();
             size_t len = out.size() - mark - 1;
@@ -153,15 +196,15 @@ int PbPackFormat(lua_State* L, std::string& out, const char* fmt, int arg) {
             out.replace(mark, 1, prefix);
             continue;
         }
-        case '#': {
+        case '#': {   // the length of what follows the first `off` bytes, put in front of it
             lua_Integer off = luaL_checkinteger(L, arg++);
-            if (off < 1 || static_cast<size_t>(off) > out.size() + 1) luaL_argerror(L, arg - 1, "offset out of range");
+            if (off < 0 || static_cast<size_t>(off) > out.size()) luaL_error(L, "encode bytes failed");
             std::string prefix;
-            WriteVarint(prefix, out.size() - static_cast<size_t>(off) + 1);
-            out.insert(static_cast<size_t>(off) - 1, prefix);
+            WriteVarint(prefix, out.size() - static_cast<size_t>(off));
+            out.insert(static_cast<size_t>(off), prefix);
             continue;
         }
-        case 's': case 'c': {
+        case 's': case 't': case 'S': case 'c': {
             std::string_view bytes;
             if (!PbToBytes(L, arg, bytes)) {
                 size_t len;
@@ -169,8 +212,8 @@ int PbPackFormat(lua_State* L, std::string& out, const char* fmt, int arg) {
                 bytes = std::string_view(s, len);
             }
             ++arg;
-            if (ch == 's') WriteBytes(out, bytes);
-            else out.append(bytes.data(), bytes.size());
+            if (ch == 'c') out.append(bytes.data(), bytes.size());
+            else WriteBytes(out, bytes);
             continue;
         }
         case 'b':
@@ -194,7 +237,7 @@ int PbPackFormat(lua_State* L, std::string& out, const char* fmt, int arg) {
         default: break;
         }
         if (!std::strchr("vdqijuxyIJUXY", ch)) luaL_error(L, "invalid formater: '%c'", ch);
-        int64_t v = CheckInt64(L, arg++);
+        int64_t v = LetterInt(L, arg++, ch);
         switch (ch) {
         case 'v': case 'I': case 'U': WriteVarint(out, static_cast<uint64_t>(v)); break;
         case 'i': WriteVarint(out, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v)))); break;
@@ -216,8 +259,6 @@ using namespace keel::luamods;
 extern "C" int luaopen_pb_buffer(lua_State* L) {
     PbRegisterBufferMeta(L);
     PbRegisterSliceMeta(L);
-    luaL_getmetatable(L, PB_BUFFER_META);
-    lua_getfield(L, -1, "__index");   // the module table is the method table
-    lua_remove(L, -2);
+    PbPushModuleOf(L, PB_BUFFER_META);
     return 1;
 }

@@ -33,4 +33,28 @@ void PbRegisterMeta(lua_State* L, const char* metaName, int (*gc)(lua_State*),
     lua_pop(L, 1);
 }
 
+namespace {
+
+// module(...) is module.new(...).
+int CallNew(lua_State* L) {
+    lua_getfield(L, 1, "new");
+    lua_replace(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+}  // namespace
+
+void PbPushModuleOf(lua_State* L, const char* metaName) {
+    luaL_getmetatable(L, metaName);
+    lua_getfield(L, -1, "__index");
+    lua_remove(L, -2);
+    if (!lua_getmetatable(L, -1)) {
+        lua_createtable(L, 0, 1);
+        lua_pushcfunction(L, CallNew);
+        lua_setfield(L, -2, "__call");
+    }
+    lua_setmetatable(L, -2);
+}
+
 }  // namespace keel::luamods

@@ -50,14 +50,21 @@ void* PbTestUserdata(lua_State* L, int idx, const char* metaName);
 // (terminated by {nullptr, nullptr}).
 void PbRegisterMeta(lua_State* L, const char* metaName, int (*gc)(lua_State*),
                     int (*toString)(lua_State*), int (*len)(lua_State*), const luaL_Reg* methods);
+// Pushes the module table of a registered metatable: its method table, callable as its `new`.
+void PbPushModuleOf(lua_State* L, const char* metaName);
+// Pushes a new slice holding a copy of bytes.
+PbSlice* PbNewSlice(lua_State* L, std::string_view bytes);
 // Register the metatables (both modules need both, to accept either as input).
 void PbRegisterBufferMeta(lua_State* L);
 void PbRegisterSliceMeta(lua_State* L);
 
-// Format-driven packing shared by b:pack and pb.pack: args from argument `arg` on.
+// Format-driven packing shared by b:pack and pb.pack: args from argument `arg` on. "(...)" packs
+// its contents as one length-delimited value; "#" takes an offset n (0 <= n <= bytes so far) and
+// puts the length of the bytes after the first n in front of them.
 // Returns the index of the first unused argument; raises Lua errors on bad formats or values.
 int PbPackFormat(lua_State* L, std::string& out, const char* fmt, int arg);
 // Format-driven reading shared by s:unpack and pb.unpack; pushes the values, returns their count.
+// A value asked for at the end of the view is nil, and ends the reading.
 int PbUnpackFormat(lua_State* L, PbSlice& s, const char* fmt, int arg);
 // How pb.option ("int64_as_number", "int64_as_string", ...) has 64-bit results handed to Lua.
 Int64Mode PbCurrentInt64Mode(lua_State* L);

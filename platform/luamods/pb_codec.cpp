@@ -15,7 +15,18 @@ namespace {
 
 const char* WireTypeName(int wt) {
     static const char* const NAMES[] = {"varint", "64bit", "bytes", "gstart", "gend", "32bit"};
-    return wt >= 0 && wt <= 5 ? NAMES[wt] : "unknown";
+    return wt >= 0 && wt <= 5 ? NAMES[wt] : "<unknown>";
+}
+
+// The field's type name, "<unknown>" when the descriptor gave none.
+const char* TypeNameOf(const PbField& f) {
+    const char* name = PbFieldTypeName(f.type);
+    return name ? name : "<unknown>";
+}
+
+[[noreturn]] void UnknownTypeError(lua_State* L, const PbField& f) {
+    luaL_error(L, "unknown type <unknown> (%d) of field '%s'", f.type, f.name.c_str());
+    abort();   // not reached
 }
 
 struct BusyGuard {
@@ -31,7 +42,16 @@ struct Codec {
     int ctxIdx;
     int depth = 0;
     std::vector<const PbType*> decoding;   // message types being decoded, outermost first
+    int errorArg = 0;   // pb.pack: a wrong value is a bad argument at this position
+    int defsIdx = 0;    // the context's default tables, when pushed for the whole decode
 };
+
+// A message or enum type the field refers to that was removed from the state: the field is left
+// out of encodings and decodings.
+inline bool TypeRemoved(const Codec& c, const PbField& f, const PbType* resolved) {
+    return !resolved && (f.type == PB_MESSAGE || f.type == PB_GROUP || f.type == PB_ENUM) &&
+           c.S->schema.WasRemoved(f.typeName);
+}
 
 struct DepthGuard {
     Codec& c;
@@ -46,7 +66,7 @@ struct DepthGuard {
 // replaces the value at the top of the stack.
 void RunHook(Codec& c, const char* envName, const std::string& typeName) {
     lua_State* L = c.L;
-    PbPushEnv(L, c.ctxIdx, envName);
+    PbPushEnv(L, c.ctxIdx - 1, envName);   // hooks belong to the state, below the context
     lua_pushlstring(L, typeName.data(), typeName.size());
     lua_rawget(L, -2);
     lua_remove(L, -2);
@@ -62,8 +82,12 @@ void RunHook(Codec& c, const char* envName, const std::string& typeName) {
 
 // ---------------------------------------------------------------- encoding
 
+// "<expected> for field 'f', got <type>"; expected names the values accepted and how they relate
+// to the field ("number/string expected at enum field").
 [[noreturn]] void FieldTypeError(Codec& c, const PbField& f, const char* expected, int idx) {
-    luaL_error(c.L, "%s expected for field '%s', got %s", expected, f.name.c_str(), luaL_typename(c.L, idx));
+    const char* message = lua_pushfstring(c.L, "%s field '%s', got %s", expected, f.name.c_str(), luaL_typename(c.L, idx));
+    if (c.errorArg) luaL_argerror(c.L, c.errorArg, message);
+    lua_error(c.L);
     abort();   // not reached
 }
 
@@ -96,11 +120,11 @@ int EncodeHooked(Codec& c, const std::string& typeName, int idx) {
 }
 
 int64_t FieldInt(Codec& c, const PbField& f, int idx) {
-    int64_t v;
-    if (!ToInt64(c.L, idx, v)) {
-        if (lua_type(c.L, idx) == LUA_TSTRING)
-            luaL_error(c.L, "integer format error: '%s' for field '%s'", lua_tostring(c.L, idx), f.name.c_str());
-        FieldTypeError(c, f, "number", idx);
+    int64_t v = 0;
+    switch (ParseInt64(c.L, idx, v)) {
+    case IntParse::Ok: break;
+    case IntParse::NoIntRep: luaL_error(c.L, "number has no integer representation for field '%s'", f.name.c_str()); break;
+    default: FieldTypeError(c, f, "number/'#number' expected for", idx);
     }
     return v;
 }
@@ -121,7 +145,7 @@ void EncodeEnum(Codec& c, const PbField& f, int idx, std::string& out) {
     } else if (lua_type(L, idx) == LUA_TNUMBER) {
         v = FieldInt(c, f, idx);
     } else {
-        FieldTypeError(c, f, "number/string", idx);
+        FieldTypeError(c, f, "number/string expected at enum", idx);
     }
     WriteVarint(out, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v))));
     lua_settop(L, top);
@@ -132,7 +156,7 @@ void EncodeValue(Codec& c, const PbField& f, int idx, std::string& out) {
     lua_State* L = c.L;
     switch (f.type) {
     case PB_DOUBLE: case PB_FLOAT: {
-        if (!lua_isnumber(L, idx)) FieldTypeError(c, f, "number", idx);
+        if (!lua_isnumber(L, idx)) FieldTypeError(c, f, "number expected for", idx);
         double d = lua_tonumber(L, idx);
         if (f.type == PB_DOUBLE) {
             uint64_t bits;
@@ -155,8 +179,7 @@ void EncodeValue(Codec& c, const PbField& f, int idx, std::string& out) {
     case PB_FIXED64: case PB_SFIXED64: WriteFixed64(out, static_cast<uint64_t>(FieldInt(c, f, idx))); break;
     case PB_BOOL: WriteVarint(out, lua_toboolean(L, idx) ? 1 : 0); break;
     case PB_STRING: case PB_BYTES: {
-        int type = lua_type(L, idx);
-        if (type != LUA_TSTRING && type != LUA_TNUMBER) FieldTypeError(c, f, "string", idx);
+        if (lua_type(L, idx) != LUA_TSTRING) FieldTypeError(c, f, "string expected for", idx);
         size_t len;
         const char* s = lua_tolstring(L, idx, &len);
         WriteBytes(out, std::string_view(s, len));
@@ -167,9 +190,12 @@ void EncodeValue(Codec& c, const PbField& f, int idx, std::string& out) {
         int top = lua_gettop(L);
         const PbType* sub = c.S->schema.Resolve(f);
         if (sub && !sub->isEnum) idx = EncodeHooked(c, sub->name, idx);
-        if (!lua_istable(L, idx)) FieldTypeError(c, f, "table", idx);
-        if (!sub || sub->isEnum) luaL_error(L, "type '%s' does not exists", f.typeName.c_str());
-        if (f.type == PB_GROUP) {
+        if (!lua_istable(L, idx)) FieldTypeError(c, f, "table expected at", idx);
+        if (sub && sub->isEnum) luaL_error(L, "type '%s' of field '%s' is an enum", f.typeName.c_str(), f.name.c_str());
+        if (!sub) {
+            // A type never loaded stands for a message without fields.
+            if (f.type == PB_MESSAGE) out.push_back('\0');
+        } else if (f.type == PB_GROUP) {
             EncodeMessage(c, sub, idx, out);
         } else {
             size_t mark = out.size();
@@ -180,7 +206,7 @@ void EncodeValue(Codec& c, const PbField& f, int idx, std::string& out) {
         lua_settop(L, top);
         break;
     }
-    default: luaL_error(L, "unknown type of field '%s'", f.name.c_str());
+    default: UnknownTypeError(L, f);
     }
 }
 
@@ -262,33 +288,29 @@ void EncodeMap(Codec& c, const PbField& f, const PbType* entry, int idx, std::st
 
 void EncodeField(Codec& c, const PbField& f, int idx, std::string& out) {
     lua_State* L = c.L;
+    const PbType* sub = f.typeName.empty() ? nullptr : c.S->schema.Resolve(f);
+    if (TypeRemoved(c, f, sub)) return;
     if (!f.repeated) {
         EncodeTagged(c, f, idx, out, f.implicitPresence && !c.X->options.encodeDefaults);
         return;
     }
-    if (!lua_istable(L, idx)) FieldTypeError(c, f, "table", idx);
-    if (f.type == PB_MESSAGE) {
-        const PbType* entry = c.S->schema.Resolve(f);
-        if (entry && entry->isMap) {
-            EncodeMap(c, f, entry, idx, out);
-            return;
-        }
+    if (!lua_istable(L, idx)) FieldTypeError(c, f, "table expected at", idx);
+    if (f.type == PB_MESSAGE && sub && sub->isMap) {
+        EncodeMap(c, f, sub, idx, out);
+        return;
     }
     if (f.packed) {
-        size_t start = out.size();
         WriteTag(out, f.number, WIRE_BYTES);
         size_t mark = out.size();
         out.push_back('\0');
-        int n = 0;
-        for (int i = 1;; ++i, ++n) {
+        for (int i = 1;; ++i) {
             lua_rawgeti(L, idx, i);
             if (lua_isnil(L, -1)) break;
             EncodeValue(c, f, lua_gettop(L), out);
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
-        if (n == 0 && !c.X->options.encodeDefaults) out.resize(start);   // else an empty array is sent
-        else FixLength(out, mark);
+        FixLength(out, mark);   // an empty array is sent as an empty packed value
         return;
     }
     for (int i = 1;; ++i) {
@@ -369,18 +391,44 @@ std::string UnescapeBytes(const std::string& text) {
 }
 
 // Pushes the name (or number) of an enum value; a decode hook set on the enum type may replace it.
-void PushEnumValue(Codec& c, const PbType* e, int32_t v) {
+// The name is that of the value as an int32; a number is the varint as read (a negative value
+// sent as ten bytes is a 64-bit value).
+void PushEnumValue(Codec& c, const PbType* e, uint64_t v) {
     const std::string* name = nullptr;
     if (!c.X->options.enumAsValue && e) {
-        auto it = e->nameByValue.find(v);
+        auto it = e->nameByValue.find(static_cast<int32_t>(v));
         if (it != e->nameByValue.end()) name = &it->second;
     }
     if (name) lua_pushlstring(c.L, name->data(), name->size());
-    else lua_pushnumber(c.L, v);
+    else PushInt64(c.L, static_cast<int64_t>(v), true, c.X->options.int64Mode);
     if (c.X->options.decodeHooks && e) RunHook(c, PB_ENV_HOOKS, e->name);
 }
 
-void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int groupNumber);
+// A length-delimited value, or an error saying whether its length or its bytes are cut short.
+std::string_view ReadBytesOrError(Codec& c, WireReader& r) {
+    size_t at = r.Offset();
+    uint64_t len;
+    if (!r.ReadVarint(len)) luaL_error(c.L, "invalid bytes length: 0 (at offset %d)", static_cast<int>(at) + 1);
+    if (len > r.Left()) {
+        std::string n = std::to_string(len);
+        luaL_error(c.L, "unfinished bytes (len %s at offset %d)", n.c_str(), static_cast<int>(r.Offset()) + 1);
+    }
+    std::string_view bytes(r.pos, static_cast<size_t>(len));
+    r.pos += len;
+    return bytes;
+}
+
+// Skips the value of an unknown field; false when it is cut short (the rest is then dropped). A
+// group start without a matching end, like a stray group end, is taken for a tag without a value.
+bool SkipUnknown(WireReader& r, int wt) {
+    if (wt == WIRE_GEND) return true;
+    if (wt != WIRE_GSTART) return r.Skip(wt);
+    const char* at = r.pos;
+    if (!r.Skip(wt)) r.pos = at;
+    return true;
+}
+
+void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int groupNumber, bool bare = false);
 
 // Pushes one value of field f read from r, whose wire type was checked by the caller.
 void DecodeValue(Codec& c, const PbField& f, WireReader& r, int existingIdx) {
@@ -393,7 +441,7 @@ void DecodeValue(Codec& c, const PbField& f, WireReader& r, int existingIdx) {
     if (wt == WIRE_VARINT && !r.ReadVarint(u64)) DecodeError(c, r, "invalid varint value");
     if (wt == WIRE_FIXED32 && !r.ReadFixed32(u32)) DecodeError(c, r, "invalid fixed32 value");
     if (wt == WIRE_FIXED64 && !r.ReadFixed64(u64)) DecodeError(c, r, "invalid fixed64 value");
-    if (wt == WIRE_BYTES && !r.ReadBytes(bytes)) DecodeError(c, r, "invalid bytes length");
+    if (wt == WIRE_BYTES) bytes = ReadBytesOrError(c, r);
     switch (f.type) {
     case PB_INT32: lua_pushnumber(L, static_cast<int32_t>(u64)); break;
     case PB_UINT32: lua_pushnumber(L, static_cast<uint32_t>(u64)); break;
@@ -402,7 +450,7 @@ void DecodeValue(Codec& c, const PbField& f, WireReader& r, int existingIdx) {
     case PB_UINT64: PushInt64(L, static_cast<int64_t>(u64), true, mode); break;
     case PB_SINT64: PushInt64(L, DecodeZigZag(u64), false, mode); break;
     case PB_BOOL: lua_pushboolean(L, u64 != 0); break;
-    case PB_ENUM: PushEnumValue(c, c.S->schema.Resolve(f), static_cast<int32_t>(u64)); break;
+    case PB_ENUM: PushEnumValue(c, c.S->schema.Resolve(f), u64); break;
     case PB_FIXED32: lua_pushnumber(L, u32); break;
     case PB_SFIXED32: lua_pushnumber(L, static_cast<int32_t>(u32)); break;
     case PB_FLOAT: {
@@ -422,8 +470,13 @@ void DecodeValue(Codec& c, const PbField& f, WireReader& r, int existingIdx) {
     case PB_STRING: case PB_BYTES: lua_pushlstring(L, bytes.data(), bytes.size()); break;
     case PB_MESSAGE: case PB_GROUP: {
         const PbType* sub = c.S->schema.Resolve(f);
-        if (!sub || sub->isEnum) luaL_error(L, "type '%s' does not exists", f.typeName.c_str());
-        if (f.type == PB_MESSAGE) {
+        if (sub && sub->isEnum) luaL_error(L, "type '%s' of field '%s' is an enum", f.typeName.c_str(), f.name.c_str());
+        if (!sub) {
+            // A type never loaded stands for a message without fields: its bytes are skipped.
+            if (f.type == PB_GROUP && !r.Skip(WIRE_GSTART)) DecodeError(c, r, "unfinished group");
+            if (existingIdx) lua_pushvalue(L, existingIdx);
+            else lua_newtable(L);
+        } else if (f.type == PB_MESSAGE) {
             WireReader inner(bytes.data(), bytes.data() + bytes.size());
             DecodeMessage(c, sub, inner, existingIdx, 0);
         } else {
@@ -431,7 +484,7 @@ void DecodeValue(Codec& c, const PbField& f, WireReader& r, int existingIdx) {
         }
         break;
     }
-    default: luaL_error(L, "unknown type of field '%s'", f.name.c_str());
+    default: UnknownTypeError(L, f);
     }
 }
 
@@ -450,7 +503,7 @@ void PushZero(Codec& c, const PbField& f) {
     PbPushFieldDefault(c.L, c.S->schema, c.X->options, f, true);
 }
 
-// Gets t[f.name] as a table, creating it (with the "*map"/"*array" metatable) when absent.
+// Gets t[f.name] as a table, creating it (with the "*map"/"*arr" metatable) when absent.
 int FetchContainer(Codec& c, const PbField& f, int tableIdx, const char* metaKey) {
     lua_State* L = c.L;
     lua_pushlstring(L, f.name.data(), f.name.size());
@@ -458,13 +511,12 @@ int FetchContainer(Codec& c, const PbField& f, int tableIdx, const char* metaKey
     if (lua_istable(L, -1)) return lua_gettop(L);
     lua_pop(L, 1);
     lua_newtable(L);
-    if (c.X->hasContainerMetas) {
-        PbPushEnv(L, c.ctxIdx, PB_ENV_USERDEFS);
-        lua_getfield(L, -1, metaKey);
-        if (lua_istable(L, -1)) lua_setmetatable(L, -3);
-        else lua_pop(L, 1);
-        lua_pop(L, 1);
-    }
+    if (c.defsIdx) lua_pushvalue(L, c.defsIdx);
+    else PbPushEnv(L, c.ctxIdx, PB_ENV_USERDEFS);
+    lua_getfield(L, -1, metaKey);
+    if (lua_istable(L, -1)) lua_setmetatable(L, -3);
+    else lua_pop(L, 1);
+    lua_pop(L, 1);
     lua_pushlstring(L, f.name.data(), f.name.size());
     lua_pushvalue(L, -2);
     lua_rawset(L, tableIdx);
@@ -482,11 +534,11 @@ void DecodeMapEntry(Codec& c, const PbType* entry, std::string_view bytes, int m
     WireReader r(bytes.data(), bytes.data() + bytes.size());
     while (r.Left()) {
         uint64_t tag;
-        if (!r.ReadVarint(tag)) DecodeError(c, r, "invalid tag");
+        if (!r.ReadVarint(tag)) break;
         const PbField* which = (tag >> 3) == 1 ? kf : (tag >> 3) == 2 ? vf : nullptr;
         int wt = static_cast<int>(tag & 7);
         if (!which) {
-            if (!r.Skip(wt)) DecodeError(c, r, "invalid value of unknown field");
+            if (!SkipUnknown(r, wt)) break;
             continue;
         }
         if (wt != PbWireTypeOf(which->type)) DecodeError(c, r, "type mismatch in map entry");
@@ -504,22 +556,34 @@ void DecodeMapEntry(Codec& c, const PbType* entry, std::string_view bytes, int m
     lua_rawset(L, mapIdx);
 }
 
-void DecodeField(Codec& c, const PbField& f, int wt, WireReader& r, int tableIdx) {
+// Decodes one occurrence of field f into the table; false when the field is to be left out
+// because its type was removed (its value is skipped).
+bool DecodeField(Codec& c, const PbField& f, int wt, WireReader& r, int tableIdx) {
     lua_State* L = c.L;
     int top = lua_gettop(L);
     int expected = PbWireTypeOf(f.type);
+    if (!PbIsFieldType(f.type)) {
+        if (wt > WIRE_FIXED32) UnknownTypeError(L, f);
+        expected = -1;
+        goto mismatch;
+    }
+    if (!f.typeName.empty()) {
+        const PbType* sub = c.S->schema.Resolve(f);
+        if (TypeRemoved(c, f, sub)) {
+            if (!SkipUnknown(r, wt)) r.pos = r.end;
+            return false;
+        }
+    }
     if (f.repeated) {
         const PbType* entry = f.type == PB_MESSAGE ? c.S->schema.Resolve(f) : nullptr;
         if (entry && entry->isMap) {
-            std::string_view bytes;
             if (wt != WIRE_BYTES) goto mismatch;
-            if (!r.ReadBytes(bytes)) DecodeError(c, r, "invalid bytes length");
-            int mapIdx = FetchContainer(c, f, tableIdx, "*map");
+            std::string_view bytes = ReadBytesOrError(c, r);
+            int mapIdx = FetchContainer(c, f, tableIdx, PB_MAP_META_KEY);
             DecodeMapEntry(c, entry, bytes, mapIdx);
         } else if (wt == WIRE_BYTES && PbIsPackable(f.type)) {
-            std::string_view bytes;
-            if (!r.ReadBytes(bytes)) DecodeError(c, r, "invalid bytes length");
-            int arr = FetchContainer(c, f, tableIdx, "*array");
+            std::string_view bytes = ReadBytesOrError(c, r);
+            int arr = FetchContainer(c, f, tableIdx, PB_ARRAY_META_KEY);
             int n = static_cast<int>(lua_objlen(L, arr));
             WireReader inner(bytes.data(), bytes.data() + bytes.size());
             while (inner.Left()) {
@@ -528,13 +592,13 @@ void DecodeField(Codec& c, const PbField& f, int wt, WireReader& r, int tableIdx
             }
         } else {
             if (wt != expected) goto mismatch;
-            int arr = FetchContainer(c, f, tableIdx, "*array");
+            int arr = FetchContainer(c, f, tableIdx, PB_ARRAY_META_KEY);
             int n = static_cast<int>(lua_objlen(L, arr));
             DecodeValue(c, f, r, 0);
             lua_rawseti(L, arr, n + 1);
         }
         lua_settop(L, top);
-        return;
+        return true;
     }
     if (wt != expected) goto mismatch;
     lua_pushlstring(L, f.name.data(), f.name.size());
@@ -549,10 +613,12 @@ void DecodeField(Codec& c, const PbField& f, int wt, WireReader& r, int tableIdx
     }
     lua_rawset(L, tableIdx);
     lua_settop(L, top);
-    return;
+    return true;
 mismatch:
-    luaL_error(L, "type mismatch for field '%s' at offset %d, %s expected for type %s, got %s", f.name.c_str(),
-               static_cast<int>(r.Offset()) + 1, WireTypeName(expected), PbFieldTypeName(f.type), WireTypeName(wt));
+    luaL_error(L, "type mismatch for %sfield '%s' at offset %d, %s expected for type %s, got %s",
+               f.repeated ? "repeated " : "", f.name.c_str(), static_cast<int>(r.Offset()) + 1,
+               WireTypeName(expected), TypeNameOf(f), WireTypeName(wt));
+    return false;
 }
 
 // Fields decoded into a fresh table, by index into PbType::fields (the first 256).
@@ -583,17 +649,19 @@ void SetDefaultMetatable(Codec& c, const PbType* t, int tableIdx) {
     lua_setmetatable(L, tableIdx);
 }
 
-// Use mode: gives every absent field of the default table its default value.
-void FillDefaults(Codec& c, const PbType* t, int tableIdx, const SeenFields& seen, bool fresh) {
+// Use mode: gives every field of the default table that was not decoded its default value.
+void FillDefaults(Codec& c, const PbType* t, int tableIdx, const SeenFields& seen) {
     lua_State* L = c.L;
     if (c.X->hasUserDefaults) {   // the default table may be the script's own: copy from it
         PbPushDefaults(L, PbSession{c.S, c.X, c.ctxIdx}, t);
         int defs = lua_gettop(L);
         lua_pushnil(L);
         while (lua_next(L, defs)) {
+            // The table's own __index (set when it serves as a metatable) is no field.
+            bool index = lua_type(L, -2) == LUA_TSTRING && std::strcmp(lua_tostring(L, -2), "__index") == 0;
             lua_pushvalue(L, -2);
             lua_rawget(L, tableIdx);
-            bool absent = lua_isnil(L, -1);
+            bool absent = !index && lua_isnil(L, -1);
             lua_pop(L, 1);
             if (absent) {
                 lua_pushvalue(L, -2);
@@ -608,9 +676,9 @@ void FillDefaults(Codec& c, const PbType* t, int tableIdx, const SeenFields& see
     }
     for (size_t i = 0; i < t->fields.size(); ++i) {
         const PbField& f = t->fields[i];
-        if (!f.inDefaults || (fresh && seen.Has(i))) continue;
+        if (!f.inDefaults || seen.Has(i)) continue;
         lua_pushlstring(L, f.name.data(), f.name.size());
-        if (!fresh || i >= 256) {
+        if (i >= 256) {
             lua_pushvalue(L, -1);
             lua_rawget(L, tableIdx);
             bool absent = lua_isnil(L, -1);
@@ -625,11 +693,17 @@ void FillDefaults(Codec& c, const PbType* t, int tableIdx, const SeenFields& see
     }
 }
 
-void FillDefaultContainers(Codec& c, const PbType* t, int tableIdx) {
+// Empty tables for absent repeated and map fields (always when defaults are filled, else with
+// decode_default_array) and, with decode_default_message, decoded empty sub-messages.
+void FillDefaultContainers(Codec& c, const PbType* t, int tableIdx, const SeenFields& seen, bool fillsDefaults) {
     lua_State* L = c.L;
     const PbOptions& o = c.X->options;
-    for (const PbField& f : t->fields) {
-        bool array = f.repeated && o.decodeDefaultArray;
+    bool arrays = o.decodeDefaultArray || fillsDefaults;
+    if (!arrays && !o.decodeDefaultMessage) return;
+    for (size_t i = 0; i < t->fields.size(); ++i) {
+        const PbField& f = t->fields[i];
+        if (seen.Has(i)) continue;
+        bool array = f.repeated && arrays;
         bool message = !f.repeated && f.oneofIndex < 0 && f.type == PB_MESSAGE && o.decodeDefaultMessage;
         if (!array && !message) continue;
         lua_pushlstring(L, f.name.data(), f.name.size());
@@ -637,13 +711,13 @@ void FillDefaultContainers(Codec& c, const PbType* t, int tableIdx) {
         bool absent = lua_isnil(L, -1);
         lua_pop(L, 1);
         if (!absent) continue;
+        const PbType* sub = f.typeName.empty() ? nullptr : c.S->schema.Resolve(f);
+        if (TypeRemoved(c, f, sub)) continue;
         if (array) {
-            const PbType* entry = f.type == PB_MESSAGE ? c.S->schema.Resolve(f) : nullptr;
-            FetchContainer(c, f, tableIdx, entry && entry->isMap ? "*map" : "*array");
+            FetchContainer(c, f, tableIdx, sub && sub->isMap ? PB_MAP_META_KEY : PB_ARRAY_META_KEY);
             lua_pop(L, 1);
             continue;
         }
-        const PbType* sub = c.S->schema.Resolve(f);
         if (!sub || sub->isEnum || std::find(c.decoding.begin(), c.decoding.end(), sub) != c.decoding.end())
             continue;   // a recursive type would never end
         lua_pushlstring(L, f.name.data(), f.name.size());
@@ -654,37 +728,35 @@ void FillDefaultContainers(Codec& c, const PbType* t, int tableIdx) {
 }
 
 // Decodes fields from r into a new table (tableIdx 0) or into the table at tableIdx, and leaves
-// the result on the stack. groupNumber != 0: a group body, ended by its end tag.
-void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int groupNumber) {
+// the result on the stack. groupNumber != 0: a group body, ended by its end tag. Only a new table
+// gets default values; a bare decode (pb.unpack's message) gets neither defaults nor its hook.
+// A tag or an unknown field's value cut short ends the message: what follows is dropped.
+void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int groupNumber, bool bare) {
     lua_State* L = c.L;
     DepthGuard depth(c);
     if (tableIdx) lua_pushvalue(L, tableIdx);
     else lua_createtable(L, 0, static_cast<int>(t->fields.size()));
     int tidx = lua_gettop(L);
     c.decoding.push_back(t);
-    PbDefaultMode defaultMode = EffectiveDefaultMode(c, t);
+    PbDefaultMode defaultMode = tableIdx || bare ? PbDefaultMode::None : EffectiveDefaultMode(c, t);
     if (defaultMode == PbDefaultMode::Metatable) SetDefaultMetatable(c, t, tidx);
     SeenFields seen;
-    for (;;) {
-        if (!r.Left()) {
-            if (groupNumber) DecodeError(c, r, "unfinished group");
-            break;
-        }
+    bool ended = false;
+    while (r.Left()) {
         uint64_t tag;
-        if (!r.ReadVarint(tag)) DecodeError(c, r, "invalid varint value");
+        if (!r.ReadVarint(tag)) break;
         int wt = static_cast<int>(tag & 7);
         uint64_t number = tag >> 3;
-        if (number == 0 || number > 0x1FFFFFFF) DecodeError(c, r, "invalid tag");
-        if (wt == WIRE_GEND) {
-            if (static_cast<int>(number) != groupNumber) DecodeError(c, r, "unexpected end group");
+        if (wt == WIRE_GEND && groupNumber && number == static_cast<uint64_t>(groupNumber)) {
+            ended = true;
             break;
         }
-        const PbField* f = t->FieldByNumber(static_cast<int32_t>(number));
+        const PbField* f = number <= 0x1FFFFFFF ? t->FieldByNumber(static_cast<int32_t>(number)) : nullptr;
         if (!f) {
-            if (!r.Skip(wt)) DecodeError(c, r, "invalid value of unknown field");
+            if (!SkipUnknown(r, wt)) break;
             continue;
         }
-        DecodeField(c, *f, wt, r, tidx);
+        if (!DecodeField(c, *f, wt, r, tidx)) continue;
         seen.Mark(static_cast<size_t>(f - t->fields.data()));
         // The oneof's name tells which of its fields was set.
         if (f->oneofIndex >= 0 && static_cast<size_t>(f->oneofIndex) < t->oneofs.size()) {
@@ -694,10 +766,12 @@ void DecodeMessage(Codec& c, const PbType* t, WireReader& r, int tableIdx, int g
             lua_rawset(L, tidx);
         }
     }
-    if (defaultMode == PbDefaultMode::Use) FillDefaults(c, t, tidx, seen, tableIdx == 0);
-    FillDefaultContainers(c, t, tidx);
+    if (groupNumber && !ended) DecodeError(c, r, "unfinished group");
+    bool fillsDefaults = defaultMode == PbDefaultMode::Use || defaultMode == PbDefaultMode::Metatable;
+    if (defaultMode == PbDefaultMode::Use) FillDefaults(c, t, tidx, seen);
+    if (!tableIdx && !bare) FillDefaultContainers(c, t, tidx, seen, fillsDefaults);
     c.decoding.pop_back();
-    if (c.X->options.decodeHooks) RunHook(c, PB_ENV_HOOKS, t->name);
+    if (c.X->options.decodeHooks && !bare) RunHook(c, PB_ENV_HOOKS, t->name);
 }
 
 }  // namespace
@@ -722,7 +796,10 @@ void PbPushFieldDefault(lua_State* L, const PbSchema& schema, const PbOptions& o
     case PB_UINT64: case PB_FIXED64:
         PushInt64(L, has ? static_cast<int64_t>(std::strtoull(text.c_str(), nullptr, 0)) : 0, true, o.int64Mode);
         break;
-    case PB_BOOL: lua_pushboolean(L, has && text == "true"); break;
+    case PB_BOOL:   // a default that is neither true nor false stands for none
+        if (has && text != "true" && text != "false") lua_pushnil(L);
+        else lua_pushboolean(L, has && text == "true");
+        break;
     case PB_STRING: lua_pushlstring(L, text.data(), has ? text.size() : 0); break;
     case PB_BYTES: {
         std::string bytes = has ? UnescapeBytes(text) : std::string();
@@ -734,11 +811,12 @@ void PbPushFieldDefault(lua_State* L, const PbSchema& schema, const PbOptions& o
         if (has) {
             if (o.enumAsValue && e && e->valueByName.count(text)) lua_pushnumber(L, e->valueByName.at(text));
             else lua_pushlstring(L, text.data(), text.size());
-        } else if (e && !e->values.empty()) {
-            if (o.enumAsValue) lua_pushnumber(L, e->values.front().second);
-            else lua_pushlstring(L, e->values.front().first.data(), e->values.front().first.size());
-        } else {
-            lua_pushnumber(L, 0);
+        } else {   // the zero value, by name when it has one
+            auto zero = e && !o.enumAsValue ? e->nameByValue.find(0) : decltype(e->nameByValue.end()){};
+            if (e && !o.enumAsValue && zero != e->nameByValue.end())
+                lua_pushlstring(L, zero->second.data(), zero->second.size());
+            else
+                lua_pushnumber(L, 0);
         }
         break;
     }
@@ -798,11 +876,47 @@ void PbEncode(lua_State* L, const PbSession& s, const PbType* t, int tableIdx, s
     lua_settop(L, top);
 }
 
-void PbDecode(lua_State* L, const PbSession& s, const PbType* t, std::string_view data, int tableIdx) {
+void PbEncodeArgs(lua_State* L, const PbSession& s, const PbType* t, int firstArg, int lastArg, std::string& out) {
     BusyGuard busy(s.state);
     Codec c{L, s.state, s.context, s.contextIdx, 0, {}};
+    DepthGuard depth(c);
+    int arg = firstArg;
+    for (const PbField* f : t->byNumberOrder) {
+        if (arg > lastArg) break;
+        c.errorArg = arg;
+        if (!lua_isnil(L, arg)) EncodeField(c, *f, arg, out);
+        ++arg;
+    }
+}
+
+void PbDecode(lua_State* L, const PbSession& s, const PbType* t, std::string_view data, int tableIdx, bool bare) {
+    BusyGuard busy(s.state);
+    Codec c{L, s.state, s.context, s.contextIdx, 0, {}};
+    PbPushEnv(L, s.contextIdx, PB_ENV_USERDEFS);
+    c.defsIdx = lua_gettop(L);
     WireReader r(data.data(), data.data() + data.size());
-    DecodeMessage(c, t, r, tableIdx, 0);
+    DecodeMessage(c, t, r, tableIdx, 0, bare);
+    lua_remove(L, c.defsIdx);
+}
+
+void PbPushAbsentField(lua_State* L, const PbSession& s, const PbType* t, const PbField& f) {
+    Codec c{L, s.state, s.context, s.contextIdx, 0, {}};
+    PbDefaultMode mode = EffectiveDefaultMode(c, t);
+    if (mode != PbDefaultMode::Use && mode != PbDefaultMode::Metatable) {
+        lua_pushnil(L);
+        return;
+    }
+    const PbType* sub = f.typeName.empty() ? nullptr : s.state->schema.Resolve(f);
+    if (TypeRemoved(c, f, sub)) {
+        lua_pushnil(L);
+    } else if (f.type == PB_MESSAGE || f.type == PB_GROUP) {
+        BusyGuard busy(s.state);
+        PushZero(c, f);
+    } else if (f.repeated) {
+        lua_newtable(L);
+    } else {
+        PbPushFieldDefault(L, s.state->schema, s.context->options, f, true);
+    }
 }
 
 }  // namespace keel::luamods

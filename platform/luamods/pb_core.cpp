@@ -31,27 +31,27 @@ Current Enter(lua_State* L, int nargs = -1) {
     return {s.state, s.context, s.contextIdx - 1, s};
 }
 
+// pb.clear(), pb.clear(type), pb.clear(type, field). Types only: options, hooks and default
+// tables belong to the context, not the state. Unknown names are no error.
 int Pb_Clear(lua_State* L) {
-    // Types only: options, hooks and default tables belong to the context, not the state.
-    Current c = Enter(L, 1);
-    if (lua_isnoneornil(L, 1)) c.S->schema.Clear();
-    else c.S->schema.Remove(PbCheckType(L, c.S, 1)->name);
+    Current c = Enter(L, 2);
+    if (lua_isnoneornil(L, 1)) {
+        c.S->schema.Clear();
+        return 0;
+    }
+    size_t len;
+    const char* name = luaL_checklstring(L, 1, &len);
+    const PbType* t = c.S->schema.Find(std::string_view(name, len));
+    if (!t) return 0;
+    if (lua_isnoneornil(L, 2)) c.S->schema.Remove(t->name);
+    else c.S->schema.RemoveField(t->name, luaL_checkstring(L, 2));
     return 0;
-}
-
-int LoadBytes(lua_State* L, std::string_view data) {
-    Current c = Enter(L);
-    size_t pos = 0;
-    bool ok = c.S->schema.Load(data, pos);
-    lua_pushboolean(L, ok);
-    lua_pushinteger(L, static_cast<lua_Integer>(pos) + 1);
-    return 2;
 }
 
 int Pb_Load(lua_State* L) {
     std::string_view data;
     if (!PbToBytes(L, 1, data)) luaL_typerror(L, 1, "string/buffer/slice");
-    return LoadBytes(L, data);
+    return PbLoadIntoCurrent(L, data);
 }
 
 int Pb_LoadFile(lua_State* L) {
@@ -67,7 +67,7 @@ int Pb_LoadFile(lua_State* L) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
     std::fclose(f);
-    return LoadBytes(L, data);
+    return PbLoadIntoCurrent(L, data);
 }
 
 int Pb_Encode(lua_State* L) {
@@ -109,50 +109,69 @@ int Pb_Decode(lua_State* L) {
     return 1;
 }
 
-// pb.pack(type, ...) encodes the arguments as the fields in number order; pb.pack(fmt, ...)
-// packs them by format letters like b:pack.
+// pb.pack(type, [buffer,] ...) encodes the arguments as the fields in number order (appending to
+// the buffer and returning it when one is given); pb.pack(fmt, ...) packs them by format letters
+// like b:pack.
 int Pb_Pack(lua_State* L) {
     Current c = Enter(L);
+    int last = c.idx - 1;
     size_t len;
     const char* first = luaL_checklstring(L, 1, &len);
     const PbType* t = c.S->schema.Find(std::string_view(first, len));
     std::string out;
     if (t && !t->isEnum) {
-        lua_createtable(L, 0, static_cast<int>(t->fields.size()));
-        int table = lua_gettop(L);
-        int arg = 2;
-        for (const PbField* f : t->byNumberOrder) {
-            if (arg >= c.idx) break;
-            lua_pushlstring(L, f->name.data(), f->name.size());
-            lua_pushvalue(L, arg++);
-            lua_rawset(L, table);
+        PbBuffer* b = PbTestBuffer(L, 2);
+        PbEncodeArgs(L, c.session, t, b ? 3 : 2, last, out);
+        if (b) {
+            b->data.append(out);
+            lua_pushvalue(L, 2);
+            return 1;
         }
-        PbEncode(L, c.session, t, table, out);
     } else {
-        lua_settop(L, c.idx - 1);
+        lua_settop(L, last);
         PbPackFormat(L, out, first, 2);
     }
     lua_pushlstring(L, out.data(), out.size());
     return 1;
 }
 
+// pb.unpack(type, data) returns the fields in number order, a field absent from the data as
+// pb.unpack's defaults give it; pb.unpack(data, type) is the same. pb.unpack(data, fmt, ...)
+// reads by format letters like s:unpack.
 int Pb_Unpack(lua_State* L) {
     Current c = Enter(L);
-    std::string_view data = CheckData(L, 1);
+    int last = c.idx - 1;
+    const PbType* t = nullptr;
+    int dataArg = 1;
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        size_t len;
+        const char* name = lua_tolstring(L, 1, &len);
+        t = c.S->schema.Find(std::string_view(name, len));
+        if (t && !t->isEnum) dataArg = 2;
+        else t = nullptr;
+    }
     size_t len;
-    const char* second = luaL_checklstring(L, 2, &len);
-    const PbType* t = c.S->schema.Find(std::string_view(second, len));
-    if (t && !t->isEnum) {
-        PbDecode(L, c.session, t, data, 0);
+    const char* second = dataArg == 1 ? luaL_checklstring(L, 2, &len) : nullptr;
+    if (!t) {
+        t = c.S->schema.Find(std::string_view(second, len));
+        if (t && t->isEnum) t = nullptr;
+    }
+    std::string_view data = CheckData(L, dataArg);
+    if (t) {
+        PbDecode(L, c.session, t, data, 0, true);
         int table = lua_gettop(L);
-        luaL_checkstack(L, static_cast<int>(t->byNumberOrder.size()) + 1, "too many fields");
+        luaL_checkstack(L, static_cast<int>(t->byNumberOrder.size()) + 4, "too many fields");
         for (const PbField* f : t->byNumberOrder) {
             lua_pushlstring(L, f->name.data(), f->name.size());
             lua_rawget(L, table);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                PbPushAbsentField(L, c.session, t, *f);
+            }
         }
         return static_cast<int>(t->byNumberOrder.size());
     }
-    lua_settop(L, c.idx - 1);
+    lua_settop(L, last);
     PbSlice s;
     s.data.assign(data.data(), data.size());
     s.levels.assign(1, PbSliceView{0, 0, s.data.size()});
@@ -176,33 +195,22 @@ int Pb_Type(lua_State* L) {
     return t ? PushTypeInfo(L, t) : 0;
 }
 
+// The iterator of pb.types(): given the previous full name (nil to start), the next type by name.
 int TypesNext(lua_State* L) {
-    Current c = Enter(L, 0);
-    int i = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
-    for (;;) {
-        lua_rawgeti(L, lua_upvalueindex(1), ++i);
-        if (lua_isnil(L, -1)) return 0;
+    Current c = Enter(L, 2);
+    const auto& types = c.S->schema.Types();
+    auto it = types.begin();
+    if (!lua_isnil(L, 2)) {
         size_t len;
-        const char* name = lua_tolstring(L, -1, &len);
-        const PbType* t = c.S->schema.Find(std::string_view(name, len));
-        lua_pop(L, 1);
-        if (!t) continue;   // removed while iterating
-        lua_pushinteger(L, i);
-        lua_replace(L, lua_upvalueindex(2));
-        return PushTypeInfo(L, t);
+        const char* prev = luaL_checklstring(L, 2, &len);
+        if (len == 0 || prev[0] != '.') return 0;   // not a name this iterator gave
+        it = types.upper_bound(std::string_view(prev, len));
     }
+    return it == types.end() ? 0 : PushTypeInfo(L, it->second.get());
 }
 
 int Pb_Types(lua_State* L) {
-    Current c = Enter(L);
-    lua_createtable(L, static_cast<int>(c.S->schema.Types().size()), 0);
-    int i = 0;
-    for (const auto& [name, t] : c.S->schema.Types()) {
-        lua_pushlstring(L, name.data(), name.size());
-        lua_rawseti(L, -2, ++i);
-    }
-    lua_pushinteger(L, 0);
-    lua_pushcclosure(L, TypesNext, 2);
+    lua_pushcfunction(L, TypesNext);
     return 1;
 }
 
@@ -223,7 +231,7 @@ int PushFieldInfo(lua_State* L, const Current& c, const PbType* t, const PbField
     if (f.oneofIndex < 0) return 5;
     const std::string& oneof = t->oneofs[static_cast<size_t>(f.oneofIndex)];
     lua_pushlstring(L, oneof.data(), oneof.size());
-    lua_pushinteger(L, f.oneofIndex + 1);
+    lua_pushinteger(L, f.oneofIndex);   // as the descriptor numbers it, from 0
     return 7;
 }
 
@@ -278,31 +286,36 @@ int Pb_Fields(lua_State* L) {
     return 1;
 }
 
+// pb.typefmt: a field type's format letter, a letter's field type, "message" for the name of a
+// loaded message type ('v' for an enum), '!' for anything else.
 int Pb_TypeFmt(lua_State* L) {
-    static const struct { const char* type; const char* fmt; } FORMATS[] = {
+    static const struct { const char* type; const char* fmt; } BY_TYPE[] = {
+        {"varint", "v"}, {"64bit", "q"}, {"bytes", "s"}, {"gstart", "!"}, {"gend", "!"}, {"32bit", "d"},
         {"double", "F"}, {"float", "f"}, {"int64", "I"}, {"uint64", "U"}, {"int32", "i"}, {"fixed64", "X"},
-        {"fixed32", "x"}, {"bool", "b"}, {"string", "s"}, {"group", "s"}, {"message", "s"}, {"bytes", "s"},
+        {"fixed32", "x"}, {"bool", "b"}, {"string", "t"}, {"group", "g"}, {"message", "S"},
         {"uint32", "u"}, {"enum", "v"}, {"sfixed32", "y"}, {"sfixed64", "Y"}, {"sint32", "j"}, {"sint64", "J"}};
-    const char* name = luaL_checkstring(L, 1);
-    for (const auto& f : FORMATS) {
+    static const struct { const char* fmt; const char* type; } BY_LETTER[] = {
+        {"F", "double"}, {"f", "float"}, {"I", "int64"}, {"U", "uint64"}, {"i", "int32"}, {"X", "fixed64"},
+        {"x", "fixed32"}, {"b", "bool"}, {"t", "string"}, {"g", "group"}, {"S", "message"}, {"s", "bytes"},
+        {"u", "uint32"}, {"v", "enum"}, {"y", "sfixed32"}, {"Y", "sfixed64"}, {"j", "sint32"}, {"J", "sint64"}};
+    size_t len;
+    const char* name = luaL_checklstring(L, 1, &len);
+    for (const auto& f : BY_TYPE) {
         if (std::strcmp(f.type, name) == 0) {
             lua_pushstring(L, f.fmt);
             return 1;
         }
     }
-    // The other way round: a format letter gives the first type packed with it.
-    for (const auto& f : FORMATS) {
+    for (const auto& f : BY_LETTER) {
         if (std::strcmp(f.fmt, name) == 0) {
             lua_pushstring(L, f.type);
             return 1;
         }
     }
     Current c = Enter(L, 1);
-    if (const PbType* t = c.S->schema.Find(name)) {
-        lua_pushstring(L, t->isEnum ? "v" : "s");
-        return 1;
-    }
-    return 0;
+    const PbType* t = c.S->schema.Find(std::string_view(name, len));
+    lua_pushstring(L, !t ? "!" : t->isEnum ? "v" : "message");
+    return 1;
 }
 
 int Pb_Enum(lua_State* L) {
@@ -322,14 +335,27 @@ int Pb_Enum(lua_State* L) {
     return 1;
 }
 
+// The type named by argument arg, or a bad-argument error "type not found".
+const PbType* CheckTypeFound(lua_State* L, PbState* S, int arg) {
+    size_t len;
+    const char* name = luaL_checklstring(L, arg, &len);
+    const PbType* t = S->schema.Find(std::string_view(name, len));
+    if (!t) luaL_argerror(L, arg, lua_pushfstring(L, "type not found: '%s'", name));
+    return t;
+}
+
+// pb.defaults(type[, table]); "*map" and "*arr" (or "*array") name the metatables of decoded
+// maps and arrays.
 int Pb_Defaults(lua_State* L) {
     bool set = lua_gettop(L) >= 2;
     Current c = Enter(L, 2);
     const char* name = luaL_checkstring(L, 1);
-    bool special = std::strcmp(name, "*map") == 0 || std::strcmp(name, "*array") == 0;
-    const PbType* t = special ? nullptr : PbCheckType(L, c.S, 1);
+    const char* special = std::strcmp(name, "*map") == 0 ? PB_MAP_META_KEY
+                        : std::strcmp(name, "*arr") == 0 || std::strcmp(name, "*array") == 0 ? PB_ARRAY_META_KEY
+                        : nullptr;
+    const PbType* t = special ? nullptr : CheckTypeFound(L, c.S, 1);
     if (t && t->isEnum) luaL_argerror(L, 1, "message type expected");
-    std::string key = t ? t->name : std::string(name);
+    std::string key = t ? t->name : std::string(special);
     if (set && !lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
     if (!set && t) {
         PbPushDefaults(L, c.session, t);
@@ -343,7 +369,7 @@ int Pb_Defaults(lua_State* L) {
         lua_pushlstring(L, key.data(), key.size());
         lua_pushvalue(L, 2);
         lua_rawset(L, defs);
-        (special ? c.X->hasContainerMetas : c.X->hasUserDefaults) = true;
+        if (!special) c.X->hasUserDefaults = true;
     }
     return 1;
 }
@@ -351,9 +377,9 @@ int Pb_Defaults(lua_State* L) {
 int HookAccess(lua_State* L, const char* env) {
     bool set = lua_gettop(L) >= 2;
     Current c = Enter(L, 2);
-    const PbType* t = PbCheckType(L, c.S, 1);
+    const PbType* t = CheckTypeFound(L, c.S, 1);
     if (set && !lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
-    PbPushEnv(L, c.session.contextIdx, env);
+    PbPushEnv(L, c.session.StateIdx(), env);
     int hooks = lua_gettop(L);
     lua_pushlstring(L, t->name.data(), t->name.size());
     lua_rawget(L, hooks);
@@ -462,6 +488,7 @@ const luaL_Reg PB_FUNCTIONS[] = {
 void PreloadPbModules(lua_State* L) {
     static const luaL_Reg OPENERS[] = {{"pb.io", luaopen_pb_io},         {"pb.conv", luaopen_pb_conv},
                                        {"pb.buffer", luaopen_pb_buffer}, {"pb.slice", luaopen_pb_slice},
+                                       {"pb.unsafe", luaopen_pb_unsafe},
                                        {"pb", luaopen_pb},               {"protoc", luaopen_protoc}};
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");

@@ -1,9 +1,10 @@
 #pragma once
 // Openers of the protobuf Lua modules: the message codec `pb`, its low-level helpers
-// (`pb.io`, `pb.conv`, `pb.buffer`, `pb.slice`) and the run-time .proto compiler `protoc`.
+// (`pb.io`, `pb.conv`, `pb.buffer`, `pb.slice`, `pb.unsafe`) and the run-time .proto compiler
+// `protoc`.
 //
 // The script host registers them in package.preload under "pb.io", "pb.conv", "pb.buffer",
-// "pb.slice", "pb" and "protoc", so scripts load them with require:
+// "pb.slice", "pb.unsafe", "pb" and "protoc", so scripts load them with require:
 //   lua_getglobal(L, "package"); lua_getfield(L, -1, "preload");
 //   lua_pushcfunction(L, luaopen_pb); lua_setfield(L, -2, "pb");   // ... one per module
 //   -- Lua: local pb = require "pb"; local protoc = require "protoc"
@@ -17,6 +18,7 @@ int luaopen_pb_io(lua_State* L);
 int luaopen_pb_conv(lua_State* L);
 int luaopen_pb_buffer(lua_State* L);
 int luaopen_pb_slice(lua_State* L);
+int luaopen_pb_unsafe(lua_State* L);
 int luaopen_protoc(lua_State* L);
 }
 

@@ -2,6 +2,9 @@
 // The type database behind one pb state: message and enum types by full name (".pkg.Name"),
 // filled from binary FileDescriptorSets. Loading a type again replaces it; references between
 // types are names, resolved when a value is encoded or decoded, so sets may arrive in any order.
+// Extensions are kept by the name of the type they extend and join it whenever it is loaded.
+// A name that was never loaded stands for an empty message; a name removed by Remove stands for
+// nothing, so fields of that type are left out (WasRemoved).
 //
 //   keel::luamods::PbSchema schema;
 //   size_t pos; if (!schema.Load(bytes, pos)) { /* pos: offset where parsing stopped */ }
@@ -14,10 +17,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/luamods/pb_wire.h"
 
 namespace google::protobuf { class FileDescriptorProto; }
 
@@ -31,15 +37,27 @@ enum PbFieldType : int {
 };
 
 const char* PbFieldTypeName(int type);   // "int32"... ; nullptr when unknown
-int PbWireTypeOf(int type);               // the wire type of a non-packed value
-bool PbIsPackable(int type);
+inline bool PbIsFieldType(int type) { return type >= PB_DOUBLE && type <= PB_SINT64; }
+// The wire type of a non-packed value.
+inline int PbWireTypeOf(int type) {
+    switch (type) {
+    case PB_DOUBLE: case PB_FIXED64: case PB_SFIXED64: return WIRE_FIXED64;
+    case PB_FLOAT: case PB_FIXED32: case PB_SFIXED32: return WIRE_FIXED32;
+    case PB_STRING: case PB_BYTES: case PB_MESSAGE: return WIRE_BYTES;
+    case PB_GROUP: return WIRE_GSTART;
+    default: return WIRE_VARINT;
+    }
+}
+inline bool PbIsPackable(int type) {
+    return type != PB_STRING && type != PB_BYTES && type != PB_MESSAGE && type != PB_GROUP;
+}
 
 struct PbType;
 
 struct PbField {
     std::string name;
     int32_t number = 0;
-    int type = 0;              // PbFieldType
+    int type = 0;              // PbFieldType; 0 when the descriptor gave none
     std::string typeName;      // message/enum types: full name with the leading dot
     bool repeated = false;
     bool packed = false;
@@ -61,6 +79,7 @@ struct PbType {
     bool isProto3 = false;
     std::vector<PbField> fields;                 // declaration order
     std::vector<const PbField*> byNumberOrder;   // sorted by number
+    std::vector<int32_t> byNumberDense;          // index by number, -1 for none (small numbers)
     std::unordered_map<int32_t, size_t> byNumber;
     std::unordered_map<std::string, size_t> byName;
     std::vector<std::string> oneofs;
@@ -70,6 +89,10 @@ struct PbType {
     std::unordered_map<int32_t, std::string> nameByValue;
 
     const PbField* FieldByNumber(int32_t n) const {
+        if (n >= 0 && static_cast<size_t>(n) < byNumberDense.size()) {
+            int32_t i = byNumberDense[static_cast<size_t>(n)];
+            return i < 0 ? nullptr : &fields[static_cast<size_t>(i)];
+        }
         auto it = byNumber.find(n);
         return it == byNumber.end() ? nullptr : &fields[it->second];
     }
@@ -96,7 +119,8 @@ private:
 class PbSchema {
 public:
     // Parses a binary FileDescriptorSet and adds its types. On failure nothing is added and pos
-    // is the offset where the set stopped being readable.
+    // is the offset where the set stopped being readable (a value that is cut short or a
+    // message, enum or field without a name).
     bool Load(std::string_view data, size_t& pos);
     void AddFile(const google::protobuf::FileDescriptorProto& file);
     // Accepts "pkg.Name" and ".pkg.Name".
@@ -110,6 +134,9 @@ public:
         return field.cachedType;
     }
     void Remove(std::string_view name);
+    // Removes one field (or extension) of a message type; false when there is no such field.
+    bool RemoveField(std::string_view typeName, const std::string& fieldName);
+    bool WasRemoved(std::string_view fullName) const { return m_removed.count(fullName) != 0; }
     void Clear();
     const std::map<std::string, std::unique_ptr<PbType>, std::less<>>& Types() const { return m_types; }
     uint64_t Generation() const { return m_generation; }
@@ -118,6 +145,8 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<PbType>, std::less<>> m_types;
+    std::map<std::string, std::vector<PbField>, std::less<>> m_extensions;   // by extended type
+    std::set<std::string, std::less<>> m_removed;
     std::vector<std::unique_ptr<PbType>> m_retired;
     uint64_t m_generation = NextGeneration();
 

@@ -41,12 +41,17 @@ void InitSlice(lua_State* L, PbSlice& s, int arg) {
     s.levels.assign(1, PbSliceView{static_cast<size_t>(i - 1), static_cast<size_t>(i - 1), static_cast<size_t>(j)});
 }
 
-int Slice_New(lua_State* L) {
-    lua_settop(L, 3);
+PbSlice* PushEmptySlice(lua_State* L) {
     auto* s = new (lua_newuserdata(L, sizeof(PbSlice))) PbSlice();
+    s->levels.assign(1, PbSliceView{0, 0, 0});
     luaL_getmetatable(L, PB_SLICE_META);
     lua_setmetatable(L, -2);
-    InitSlice(L, *s, 1);
+    return s;
+}
+
+int Slice_New(lua_State* L) {
+    lua_settop(L, 3);
+    InitSlice(L, *PushEmptySlice(L), 1);
     return 1;
 }
 
@@ -80,7 +85,8 @@ int Slice_Len(lua_State* L) {
     return 1;
 }
 
-int Slice_Result(lua_State* L) {
+// [i, j] of what is left of the current view.
+std::string_view Remaining(lua_State* L) {
     PbSlice* s = CheckSlice(L, 1);
     const PbSliceView& v = s->levels.back();
     lua_Integer len = static_cast<lua_Integer>(v.end - v.pos);
@@ -90,8 +96,19 @@ int Slice_Result(lua_State* L) {
     if (j < 0) j += len + 1;
     if (i < 1) i = 1;
     if (j > len) j = len;
-    if (i > j) lua_pushliteral(L, "");
-    else lua_pushlstring(L, s->data.data() + v.pos + static_cast<size_t>(i - 1), static_cast<size_t>(j - i + 1));
+    if (i > j) return {};
+    return std::string_view(s->data.data() + v.pos + static_cast<size_t>(i - 1), static_cast<size_t>(j - i + 1));
+}
+
+int Slice_Result(lua_State* L) {
+    std::string_view bytes = Remaining(L);
+    lua_pushlstring(L, bytes.data(), bytes.size());
+    return 1;
+}
+
+int Slice_ToHex(lua_State* L) {
+    std::string hex = ToHex(Remaining(L));
+    lua_pushlstring(L, hex.data(), hex.size());
     return 1;
 }
 
@@ -139,24 +156,34 @@ int Slice_Enter(lua_State* L) {
     return 1;
 }
 
+// s:leave([n]): back n levels (not below the first); n above the level count is an error.
 int Slice_Leave(lua_State* L) {
     PbSlice* s = CheckSlice(L, 1);
     lua_Integer n = luaL_optinteger(L, 2, 1);
+    if (n > static_cast<lua_Integer>(s->levels.size()))
+        luaL_error(L, "level (%d) exceed max level %d", static_cast<int>(n), static_cast<int>(s->levels.size()));
     while (n-- > 0 && s->levels.size() > 1) s->levels.pop_back();
     lua_settop(L, 1);
     lua_pushinteger(L, static_cast<lua_Integer>(s->levels.size()));
     return 2;
 }
 
+// s:unpack(fmt, ...) reads from the slice; slice.unpack(data, fmt, ...) from a string or buffer.
 int Slice_Unpack(lua_State* L) {
-    PbSlice* s = CheckSlice(L, 1);
+    PbSlice* s = PbTestSlice(L, 1);
+    if (!s) {
+        std::string_view bytes;
+        if (!PbToBytes(L, 1, bytes)) luaL_typerror(L, 1, "string/buffer/slice");
+        s = PbNewSlice(L, bytes);
+        lua_replace(L, 1);
+    }
     return PbUnpackFormat(L, *s, luaL_checkstring(L, 2), 3);
 }
 
 const luaL_Reg SLICE_METHODS[] = {
     {"new", Slice_New},     {"delete", Slice_Delete}, {"reset", Slice_Reset},   {"result", Slice_Result},
-    {"level", Slice_Level}, {"enter", Slice_Enter},   {"leave", Slice_Leave},   {"unpack", Slice_Unpack},
-    {nullptr, nullptr}};
+    {"tohex", Slice_ToHex}, {"level", Slice_Level},   {"enter", Slice_Enter},   {"leave", Slice_Leave},
+    {"unpack", Slice_Unpack}, {nullptr, nullptr}};
 
 }  // namespace
 
@@ -164,6 +191,13 @@ Int64Mode PbCurrentInt64Mode(lua_State* L) {
     PbContext* X = PbPushContext(L);
     lua_pop(L, 1);   // the registry keeps the context alive
     return X->options.int64Mode;
+}
+
+PbSlice* PbNewSlice(lua_State* L, std::string_view bytes) {
+    PbSlice* s = PushEmptySlice(L);
+    s->data.assign(bytes.data(), bytes.size());
+    s->levels.back().end = s->data.size();
+    return s;
 }
 
 PbSlice* PbTestSlice(lua_State* L, int idx) {
@@ -205,6 +239,11 @@ int PbUnpackFormat(lua_State* L, PbSlice& s, const char* fmt, int arg) {
         uint64_t u64 = 0;
         uint32_t u32 = 0;
         bool ok = true;
+        const char* what = "varint";
+        if (!r.Left() && std::strchr("stScvbijuIJUdxyfqXYF", ch)) {
+            lua_pushnil(L);
+            return pushed + 1;
+        }
         switch (ch) {
         case ' ': case '\t': case '\n': continue;
         case '@':
@@ -219,14 +258,16 @@ int PbUnpackFormat(lua_State* L, PbSlice& s, const char* fmt, int arg) {
             v.pos = v.start + static_cast<size_t>(target - 1);
             continue;
         }
-        case 's': {
+        case 's': case 't': case 'S': {
             std::string_view bytes;
+            what = "bytes";
             if (!(ok = r.ReadBytes(bytes))) break;
             lua_pushlstring(L, bytes.data(), bytes.size());
             break;
         }
         case 'c': {
             lua_Integer n = luaL_checkinteger(L, arg++);
+            what = "sub string";
             if (!(ok = n >= 0 && static_cast<uint64_t>(n) <= r.Left())) break;
             lua_pushlstring(L, r.pos, static_cast<size_t>(n));
             r.pos += n;
@@ -245,6 +286,7 @@ int PbUnpackFormat(lua_State* L, PbSlice& s, const char* fmt, int arg) {
             }
             break;
         case 'd': case 'x': case 'y': case 'f':
+            what = "fixed32";
             if (!(ok = r.ReadFixed32(u32))) break;
             if (ch == 'f') {
                 float f;
@@ -257,6 +299,7 @@ int PbUnpackFormat(lua_State* L, PbSlice& s, const char* fmt, int arg) {
             }
             break;
         case 'q': case 'X': case 'Y': case 'F':
+            what = "fixed64";
             if (!(ok = r.ReadFixed64(u64))) break;
             if (ch == 'F') {
                 double d;
@@ -268,7 +311,8 @@ int PbUnpackFormat(lua_State* L, PbSlice& s, const char* fmt, int arg) {
             break;
         default: luaL_error(L, "invalid formater: '%c'", ch);
         }
-        if (!ok) luaL_error(L, "not enough data for format '%c' at offset %d", ch, static_cast<int>(v.pos - v.start + 1));
+        if (!ok)
+            luaL_error(L, "invalid %s%s at offset %d", what, ch == 'c' ? "" : " value", static_cast<int>(v.pos - v.start + 1));
         v.pos = static_cast<size_t>(r.pos - s.data.data());
         ++pushed;
     }
@@ -282,8 +326,6 @@ using namespace keel::luamods;
 extern "C" int luaopen_pb_slice(lua_State* L) {
     PbRegisterBufferMeta(L);
     PbRegisterSliceMeta(L);
-    luaL_getmetatable(L, PB_SLICE_META);
-    lua_getfield(L, -1, "__index");   // the module table is the method table
-    lua_remove(L, -2);
+    PbPushModuleOf(L, PB_SLICE_META);
     return 1;
 }

@@ -12,6 +12,7 @@ namespace {
 const char* const STATE_META = "pb.State";
 const char* const CONTEXT_META = "pb.Context";
 const char* const CURRENT_KEY = "keel.pb.currentstate";
+const char* const DEFAULT_KEY = "keel.pb.defaultstate";
 const char* const CONTEXT_KEY = "keel.pb.context";
 
 template <class T>
@@ -27,8 +28,16 @@ int ToString(lua_State* L) {
     return 1;
 }
 
+// state:setdefault()
+int State_SetDefault(lua_State* L) {
+    if (!PbToState(L, 1)) luaL_typerror(L, 1, STATE_META);
+    lua_settop(L, 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, DEFAULT_KEY);
+    return 0;
+}
+
 template <class T>
-T* NewUserdata(lua_State* L, const char* meta) {
+T* NewUserdata(lua_State* L, const char* meta, const luaL_Reg* methods) {
     auto* p = new (lua_newuserdata(L, sizeof(T))) T();
     if (luaL_newmetatable(L, meta)) {
         lua_pushcfunction(L, Gc<T>);
@@ -37,14 +46,30 @@ T* NewUserdata(lua_State* L, const char* meta) {
         lua_setfield(L, -2, "__tostring");
         lua_pushstring(L, meta);
         lua_setfield(L, -2, "__name");
+        if (methods) {
+            lua_newtable(L);
+            luaL_register(L, nullptr, methods);
+            lua_setfield(L, -2, "__index");
+        }
     }
     lua_setmetatable(L, -2);
     return p;
 }
 
+const luaL_Reg STATE_METHODS[] = {{"setdefault", State_SetDefault}, {nullptr, nullptr}};
+
 }  // namespace
 
-PbState* PbNewState(lua_State* L) { return NewUserdata<PbState>(L, STATE_META); }
+PbState* PbNewState(lua_State* L) {
+    PbState* S = NewUserdata<PbState>(L, STATE_META, STATE_METHODS);
+    lua_createtable(L, 0, 2);
+    for (const char* name : {PB_ENV_HOOKS, PB_ENV_ENCHOOKS}) {
+        lua_newtable(L);
+        lua_setfield(L, -2, name);
+    }
+    lua_setfenv(L, -2);
+    return S;
+}
 
 PbState* PbToState(lua_State* L, int idx) {
     void* p = lua_touserdata(L, idx);
@@ -61,7 +86,12 @@ PbState* PbPushCurrentState(lua_State* L) {
     PbPushCurrentStateOrNil(L);
     if (PbState* S = PbToState(L, -1)) return S;
     lua_pop(L, 1);
-    PbState* S = PbNewState(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, DEFAULT_KEY);
+    PbState* S = PbToState(L, -1);
+    if (!S) {
+        lua_pop(L, 1);
+        S = PbNewState(L);
+    }
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, CURRENT_KEY);
     return S;
@@ -73,12 +103,18 @@ void PbSetCurrentState(lua_State* L, int idx) {
 }
 
 PbContext* PbNewContext(lua_State* L) {
-    PbContext* X = NewUserdata<PbContext>(L, CONTEXT_META);
-    lua_createtable(L, 0, 4);
-    for (const char* name : {PB_ENV_HOOKS, PB_ENV_ENCHOOKS, PB_ENV_USERDEFS, PB_ENV_GENDEFS}) {
+    PbContext* X = NewUserdata<PbContext>(L, CONTEXT_META, nullptr);
+    lua_createtable(L, 0, 2);
+    for (const char* name : {PB_ENV_USERDEFS, PB_ENV_GENDEFS}) {
         lua_newtable(L);
         lua_setfield(L, -2, name);
     }
+    lua_getfield(L, -1, PB_ENV_USERDEFS);
+    for (const char* key : {PB_MAP_META_KEY, PB_ARRAY_META_KEY}) {
+        lua_newtable(L);
+        lua_setfield(L, -2, key);
+    }
+    lua_pop(L, 1);
     lua_setfenv(L, -2);
     return X;
 }
@@ -99,8 +135,8 @@ PbSession PbPushSession(lua_State* L) {
     return {S, X, lua_gettop(L)};
 }
 
-void PbPushEnv(lua_State* L, int contextIdx, const char* name) {
-    lua_getfenv(L, contextIdx);
+void PbPushEnv(lua_State* L, int idx, const char* name) {
+    lua_getfenv(L, idx);
     lua_getfield(L, -1, name);
     lua_remove(L, -2);
 }
@@ -115,6 +151,17 @@ const PbType* PbCheckType(lua_State* L, PbState* S, int arg) {
 
 void PbSettle(PbState* S) {
     if (S->busy == 0) S->schema.ReleaseRetired();
+}
+
+int PbLoadIntoCurrent(lua_State* L, std::string_view data) {
+    PbState* S = PbPushCurrentState(L);
+    PbSettle(S);
+    size_t pos = 0;
+    bool ok = S->schema.Load(data, pos);
+    lua_pop(L, 1);
+    lua_pushboolean(L, ok);
+    lua_pushinteger(L, static_cast<lua_Integer>(pos) + 1);
+    return 2;
 }
 
 }  // namespace keel::luamods

@@ -125,10 +125,17 @@ std::string ToHex(std::string_view bytes) {
 
 namespace {
 
-bool ParseHashNumber(const char* s, size_t len, int64_t& out) {
+// Integer text: any run of signs ('-' flips, '+' keeps) and at most one '#', then decimal or
+// "0x" hexadecimal digits ("#12", "-#0x0C", "#-12", "---1").
+bool ParseIntegerText(const char* s, size_t len, int64_t& out, bool& hashed) {
     size_t i = 0;
     bool neg = false;
-    if (i < len && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+    hashed = false;
+    for (; i < len; ++i) {
+        if (s[i] == '-') neg = !neg;
+        else if (s[i] == '#' && !hashed) hashed = true;
+        else if (s[i] != '+') break;
+    }
     int base = 10;
     if (i + 1 < len && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
         base = 16;
@@ -149,41 +156,34 @@ bool ParseHashNumber(const char* s, size_t len, int64_t& out) {
     return true;
 }
 
-bool NumberToInt64(double d, int64_t& out) {
-    if (std::isnan(d)) return false;
-    if (d >= 18446744073709551616.0 || d < -9223372036854775808.0) return false;
+IntParse NumberToInt64(double d, int64_t& out) {
+    if (std::isnan(d) || d >= 18446744073709551616.0 || d < -9223372036854775808.0) return IntParse::NoIntRep;
     if (d >= 9223372036854775808.0) out = static_cast<int64_t>(static_cast<uint64_t>(d));
     else out = static_cast<int64_t>(d);
-    return true;
+    return IntParse::Ok;
 }
 
 }  // namespace
 
-bool ToInt64(lua_State* L, int idx, int64_t& out) {
+IntParse ParseInt64(lua_State* L, int idx, int64_t& out) {
     int type = lua_type(L, idx);
     if (type == LUA_TNUMBER) return NumberToInt64(lua_tonumber(L, idx), out);
-    if (type != LUA_TSTRING) return false;
+    if (type != LUA_TSTRING) return IntParse::NotNumber;
     size_t len;
     const char* s = lua_tolstring(L, idx, &len);
-    if (len > 0 && s[0] == '#') return ParseHashNumber(s + 1, len - 1, out);
-    if (len > 1 && (s[0] == '-' || s[0] == '+') && s[1] == '#') {   // "-#0x10": the sign outside
-        if (len > 2 && (s[2] == '-' || s[2] == '+')) return false;
-        if (!ParseHashNumber(s + 2, len - 2, out)) return false;
-        if (s[0] == '-') out = static_cast<int64_t>(0 - static_cast<uint64_t>(out));
-        return true;
-    }
-    if (ParseHashNumber(s, len, out)) return true;   // plain integer text, exactly
-    if (!lua_isnumber(L, idx)) return false;
+    bool hashed;
+    if (ParseIntegerText(s, len, out, hashed)) return IntParse::Ok;
+    if (hashed || !lua_isnumber(L, idx)) return IntParse::BadText;
     return NumberToInt64(lua_tonumber(L, idx), out);
 }
 
 int64_t CheckInt64(lua_State* L, int idx) {
     int64_t v = 0;
-    if (!ToInt64(L, idx, v)) {
-        if (lua_type(L, idx) == LUA_TSTRING)
-            luaL_error(L, "integer format error: '%s'", lua_tostring(L, idx));
-        else
-            luaL_typerror(L, idx, "number/string");
+    switch (ParseInt64(L, idx, v)) {
+    case IntParse::Ok: break;
+    case IntParse::BadText: luaL_error(L, "integer format error: '%s'", lua_tostring(L, idx)); break;
+    case IntParse::NoIntRep: luaL_error(L, "number has no integer representation"); break;
+    case IntParse::NotNumber: luaL_typerror(L, idx, "number/string"); break;
     }
     return v;
 }
@@ -192,8 +192,7 @@ void PushInt64(lua_State* L, int64_t v, bool isUnsigned, Int64Mode mode) {
     bool small = isUnsigned ? static_cast<uint64_t>(v) <= 0xFFFFFFFFull
                             : (v >= INT32_MIN && v <= static_cast<int64_t>(0xFFFFFFFFll));
     if (mode == Int64Mode::Number || small) {
-        lua_pushnumber(L, isUnsigned ? static_cast<lua_Number>(static_cast<uint64_t>(v))
-                                     : static_cast<lua_Number>(v));
+        lua_pushnumber(L, static_cast<lua_Number>(v));   // unsigned with the top bit set: as signed
         return;
     }
     char buf[32];

@@ -49,15 +49,20 @@ struct WireReader {
 // Hex dump used by pb.tohex and b:tohex: "0A 03 61 62 63".
 std::string ToHex(std::string_view bytes);
 
-// 64-bit integers seen from Lua. A number is truncated toward zero; a string may be a number
-// text or a '#'-prefixed decimal or hexadecimal ("#-12", "-#12", "#0xFF") value.
-bool ToInt64(lua_State* L, int idx, int64_t& out);
-// ToInt64 or a Lua error naming what was expected.
+// 64-bit integers seen from Lua. A number is truncated toward zero (NoIntRep outside the 64-bit
+// range, or NaN); a string may be a number text or a '#'-prefixed decimal or hexadecimal value
+// with signs before it ("#-12", "-#12", "#0xFF", "---1").
+enum class IntParse { Ok, NotNumber, BadText, NoIntRep };
+IntParse ParseInt64(lua_State* L, int idx, int64_t& out);
+inline bool ToInt64(lua_State* L, int idx, int64_t& out) { return ParseInt64(L, idx, out) == IntParse::Ok; }
+// ParseInt64 or a Lua error: "integer format error: '...'", "number has no integer
+// representation", or a bad-argument error expecting number/string.
 int64_t CheckInt64(lua_State* L, int idx);
 
 // How 64-bit values are handed to Lua.
 enum class Int64Mode { Number, String, HexString };
-// A value outside the 32-bit ranges becomes a '#' string in the String and HexString modes.
+// A value outside the 32-bit ranges becomes a '#' string in the String and HexString modes; in
+// the Number mode an unsigned value with the top bit set comes out as the signed number.
 void PushInt64(lua_State* L, int64_t v, bool isUnsigned, Int64Mode mode);
 
 }  // namespace keel::luamods

@@ -1,5 +1,5 @@
-// protoc: compiles .proto text at run time (libprotobuf's parser and descriptor pool) into
-// descriptor tables, binary descriptor sets, or straight into the current pb state.
+// protoc: compiles .proto text at run time (libprotobuf's parser, then our own name resolution)
+// into descriptor tables, binary descriptor sets, or straight into the current pb state.
 #include <fstream>
 #include <map>
 #include <memory>
@@ -11,13 +11,13 @@
 #include <google/protobuf/compiler/parser.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
-#include <google/protobuf/io/tokenizer.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <lua.hpp>
 
 #include "platform/luamods/pb_codec.h"
 #include "platform/luamods/pb_module.h"
 #include "platform/luamods/pb_state.h"
+#include "platform/luamods/protoc_parse.h"
+#include "platform/luamods/protoc_resolve.h"
 
 namespace keel::luamods {
 
@@ -70,63 +70,40 @@ bool TableToFile(lua_State* L, int tableIdx, gp::FileDescriptorProto& file) {
     return file.ParseFromString(bytes);
 }
 
-// "file:line:column: " from the parser's 0-based line and column.
-std::string At(const std::string& name, int line, int column) {
-    return name + ":" + std::to_string(line + 1) + ":" + std::to_string(column + 1) + ": ";
-}
-
-class TextErrors : public gp::io::ErrorCollector {
-public:
-    explicit TextErrors(const std::string& name) : m_name(name) {}
-    std::string first;
-    void AddError(int line, gp::io::ColumnNumber column, const std::string& message) override {
-        if (first.empty()) first = At(m_name, line, column) + message;
-    }
-
-private:
-    const std::string& m_name;
-};
-
 // A file being compiled, with where the parser saw its definitions when it came from text.
 struct SourceFile {
     gp::FileDescriptorProto proto;
     gp::compiler::SourceLocationTable locations;
 };
 
-// At() for a definition the parser recorded, "" otherwise.
-std::string Where(const std::string& name, const gp::compiler::SourceLocationTable& locations,
-                  const gp::Message* descriptor,
-                  gp::DescriptorPool::ErrorCollector::ErrorLocation location) {
-    int line, column;
-    if (!descriptor || !locations.Find(descriptor, location, &line, &column)) return {};
-    return At(name, line, column);
-}
-
-class BuildErrors : public gp::DescriptorPool::ErrorCollector {
-public:
-    explicit BuildErrors(const std::map<std::string, SourceFile>& files) : m_files(files) {}
-    std::string first;
-    std::vector<std::string> all;
-    std::set<std::string> undefined;   // type names that did not resolve
-    void AddError(const std::string& filename, const std::string& element,
-                  const gp::Message* descriptor, ErrorLocation location,
-                  const std::string& message) override {
-        static const std::string SUFFIX = "\" is not defined.";
-        if (message.size() > SUFFIX.size() + 1 && message[0] == '"' &&
-            message.compare(message.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0)
-            undefined.insert(message.substr(1, message.size() - SUFFIX.size() - 1));
-        auto file = m_files.find(filename);
-        std::string where = file == m_files.end()
-                                ? ""
-                                : Where(filename, file->second.locations, descriptor, location);
-        if (where.empty()) where = filename + ": " + (element.empty() ? "" : element + ": ");
-        all.push_back(where + message);
-        if (first.empty()) first = all.back();
+// Reads file `name` from the compiler's search paths (self.paths, in order), then as named.
+bool ReadThroughPaths(lua_State* L, int self, const std::string& name, std::string& text) {
+    std::vector<std::string> candidates;
+    lua_getfield(L, self, "paths");
+    if (lua_istable(L, -1)) {
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, -1, i);
+            if (!lua_isstring(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            std::string dir = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            candidates.push_back(dir.empty() ? name : dir + "/" + name);
+        }
     }
-
-private:
-    const std::map<std::string, SourceFile>& m_files;
-};
+    lua_pop(L, 1);
+    candidates.push_back(name);
+    for (const auto& path : candidates) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) continue;
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+        return true;
+    }
+    return false;
+}
 
 // How an unknown import or type is treated: "true" accepts all, a string is a Lua pattern of
 // accepted names, a function supplies the answer.
@@ -154,7 +131,6 @@ private:
     std::vector<std::string> m_order;
     std::set<std::string> m_inProgress;
     std::set<std::string> m_fromText;   // parsed here, stored into self.loaded
-    bool m_droppedImport = false;       // an unknown import was accepted: its types cannot be checked
     std::vector<gp::FileDescriptorProto> m_built;
 
     Handler GetHandler(const char* field) {
@@ -205,20 +181,10 @@ private:
     }
 
     void ParseText(const std::string& text, const std::string& name) {
-        PbQuietProtobufLog quiet;   // a file without a syntax line is normal here
-        gp::io::ArrayInputStream input(text.data(), static_cast<int>(text.size()));
-        TextErrors errors(name);
-        gp::io::Tokenizer tokenizer(&input, &errors);
-        gp::compiler::Parser parser;
-        parser.RecordErrorsTo(&errors);
         SourceFile& source = m_files[name];
-        parser.RecordSourceLocationsTo(&source.locations);
         gp::FileDescriptorProto& file = source.proto;
-        if (!parser.Parse(&tokenizer, &file) || !errors.first.empty())
-            luaL_error(
-                m_L, "%s",
-                errors.first.empty() ? (name + ": syntax error").c_str() : errors.first.c_str());
-        file.set_name(name);
+        std::string error = ProtocParse(text, name, file, source.locations);
+        if (!error.empty()) luaL_error(m_L, "%s", error.c_str());
         if (Proto3OptionalRejected()) {
             for (const auto& m : file.message_type()) CheckNoProto3Optional(source, m);
         }
@@ -237,9 +203,10 @@ private:
     void CheckNoProto3Optional(const SourceFile& source, const gp::DescriptorProto& m) {
         for (const auto& f : m.field()) {
             if (!f.proto3_optional()) continue;
-            std::string where = Where(source.proto.name(), source.locations, &f,
-                                      gp::DescriptorPool::ErrorCollector::TYPE);
-            if (where.empty()) where = source.proto.name() + ": ";
+            int line, column;
+            std::string where = source.locations.Find(&f, gp::DescriptorPool::ErrorCollector::TYPE, &line, &column)
+                                    ? ProtocAt(source.proto.name(), line, column)
+                                    : source.proto.name() + ": ";
             luaL_error(m_L, "%sproto3 disallow 'optional' label", where.c_str());
         }
         for (const auto& n : m.nested_type()) CheckNoProto3Optional(source, n);
@@ -266,7 +233,7 @@ private:
         }
         lua_pop(m_L, 1);
         std::string text;
-        if (ReadFromPaths(dep, text)) {
+        if (ReadThroughPaths(m_L, m_self, dep, text)) {
             ParseText(text, dep);
             return true;
         }
@@ -277,12 +244,9 @@ private:
             return true;
         }
         switch (GetHandler("unknown_import")) {
-        case Handler::All:
-            m_droppedImport = true;
-            return false;
+        case Handler::All: return false;
         case Handler::Pattern:
             if (!MatchesPattern("unknown_import", dep)) break;
-            m_droppedImport = true;
             return false;
         case Handler::Function: {
             lua_getfield(m_L, m_self, "unknown_import");
@@ -311,109 +275,53 @@ private:
         const SourceFile& source = m_files[importer];
         int line, column;
         if (source.locations.FindImport(&source.proto, dep, &line, &column))
-            return At(importer, line, column);
+            return ProtocAt(importer, line, column);
         return importer + ": ";
     }
 
-    bool ReadFromPaths(const std::string& name, std::string& text) {
-        std::vector<std::string> candidates;
-        lua_getfield(m_L, m_self, "paths");
-        if (lua_istable(m_L, -1)) {
-            for (int i = 1;; ++i) {
-                lua_rawgeti(m_L, -1, i);
-                if (!lua_isstring(m_L, -1)) {
-                    lua_pop(m_L, 1);
-                    break;
-                }
-                std::string dir = lua_tostring(m_L, -1);
-                lua_pop(m_L, 1);
-                candidates.push_back(dir.empty() ? name : dir + "/" + name);
-            }
+
+    // unknown_type's answer for a type name no file defines.
+    bool UnknownType(const std::string& name, std::string& fullName, bool& isEnum) {
+        isEnum = false;
+        fullName = name;
+        switch (GetHandler("unknown_type")) {
+        case Handler::None: return false;
+        case Handler::All: return true;
+        case Handler::Pattern: return MatchesPattern("unknown_type", name);
+        case Handler::Function: break;
         }
-        lua_pop(m_L, 1);
-        if (candidates.empty()) candidates.push_back(name);
-        for (const auto& path : candidates) {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) continue;
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            text = ss.str();
-            return true;
+        lua_getfield(m_L, m_self, "unknown_type");
+        lua_pushvalue(m_L, m_self);
+        lua_pushlstring(m_L, name.data(), name.size());
+        lua_call(m_L, 2, 2);
+        bool known = lua_isstring(m_L, -2);
+        if (known) {
+            fullName = lua_tostring(m_L, -2);
+            isEnum = lua_isstring(m_L, -1) && std::string(lua_tostring(m_L, -1)) == "enum";
         }
-        return false;
+        lua_pop(m_L, 2);
+        return known;
     }
 
-    // Applies unknown_type to the undefined names; false (with the name) when one is not accepted.
-    bool ResolveUnknownTypes(const std::set<std::string>& undefined, std::string& rejected) {
-        Handler h = GetHandler("unknown_type");
-        if (h == Handler::None) return false;
-        for (const auto& name : undefined) {
-            rejected = name;
-            if (h == Handler::Pattern && !MatchesPattern("unknown_type", name)) return false;
-            if (h != Handler::Function) continue;
-            lua_getfield(m_L, m_self, "unknown_type");
-            lua_pushvalue(m_L, m_self);
-            lua_pushlstring(m_L, name.data(), name.size());
-            lua_call(m_L, 2, 2);
-            if (!lua_isstring(m_L, -2)) {
-                lua_pop(m_L, 2);
-                return false;
-            }
-            rejected.clear();
-            std::string replacement = lua_tostring(m_L, -2);
-            if (replacement.empty() || replacement[0] != '.') replacement = "." + replacement;
-            bool isEnum = lua_isstring(m_L, -1) && std::string(lua_tostring(m_L, -1)) == "enum";
-            lua_pop(m_L, 2);
-            for (auto& [fileName, file] : m_files)
-                RetypeFields(file.proto, name, replacement, isEnum);
+    // Resolves the names of the files parsed here against every file of the compilation.
+    void Build() {
+        ProtocResolver resolver([this](const std::string& name, std::string& fullName, bool& isEnum) {
+            return UnknownType(name, fullName, isEnum);
+        });
+        for (const auto& name : m_order) {
+            SourceFile& source = m_files[name];
+            std::string error = resolver.AddSymbols(source.proto, m_fromText.count(name) ? &source.locations : nullptr);
+            if (!error.empty()) luaL_error(m_L, "%s", error.c_str());
         }
-        return true;
-    }
-
-    static void RetypeMessage(gp::DescriptorProto& m, const std::string& from, const std::string& to, bool isEnum) {
-        for (auto& f : *m.mutable_field()) {
-            if (f.type_name() != from) continue;
-            f.set_type_name(to);
-            f.set_type(isEnum ? gp::FieldDescriptorProto::TYPE_ENUM : gp::FieldDescriptorProto::TYPE_MESSAGE);
-        }
-        for (auto& n : *m.mutable_nested_type()) RetypeMessage(n, from, to, isEnum);
-    }
-
-    static void RetypeFields(gp::FileDescriptorProto& file, const std::string& from, const std::string& to, bool isEnum) {
-        for (auto& m : *file.mutable_message_type()) RetypeMessage(m, from, to, isEnum);
-    }
-
-    bool TryBuild(bool lenient, BuildErrors& errors) {
-        gp::DescriptorPool pool;
-        if (lenient) pool.AllowUnknownDependencies();
         m_built.clear();
         for (const auto& name : m_order) {
-            const gp::FileDescriptor* fd =
-                pool.BuildFileCollectingErrors(m_files[name].proto, &errors);
-            if (!fd) return false;
-            gp::FileDescriptorProto out;
-            fd->CopyTo(&out);
-            m_built.push_back(std::move(out));
-        }
-        return true;
-    }
-
-    void Build() {
-        BuildErrors errors(m_files);
-        if (TryBuild(m_droppedImport, errors)) return;
-        std::string rejected;
-        if (!errors.undefined.empty() && ResolveUnknownTypes(errors.undefined, rejected)) {
-            BuildErrors again(m_files);
-            if (TryBuild(true, again)) return;
-            luaL_error(m_L, "%s", again.first.c_str());
-        }
-        std::string message = errors.first;
-        for (const auto& e : errors.all)
-            if (!rejected.empty() && e.find("\"" + rejected + "\" is not defined") != std::string::npos) {
-                message = e;
-                break;
+            SourceFile& source = m_files[name];
+            if (m_fromText.count(name)) {
+                std::string error = resolver.Resolve(source.proto, source.locations);
+                if (!error.empty()) luaL_error(m_L, "%s", error.c_str());
             }
-        luaL_error(m_L, "%s", message.c_str());
+            m_built.push_back(source.proto);
+        }
     }
 
     void StoreLoaded() {
@@ -458,16 +366,6 @@ bool IncludeImports(lua_State* L) {
     return on;
 }
 
-int LoadIntoPb(lua_State* L, const std::string& bytes) {
-    PbState* S = PbPushCurrentState(L);
-    PbSettle(S);
-    size_t pos = 0;
-    bool ok = S->schema.Load(bytes, pos);
-    lua_pushboolean(L, ok);
-    lua_pushinteger(L, static_cast<lua_Integer>(pos) + 1);
-    return 2;
-}
-
 int Protoc_Parse(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     Compiler c(L, 1);
@@ -489,36 +387,14 @@ int Protoc_Load(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     Compiler c(L, 1);
     c.Compile(CheckText(L, 2), OptName(L, 3));
-    return LoadIntoPb(L, SetBytes(c, IncludeImports(L)));
+    return PbLoadIntoCurrent(L, SetBytes(c, IncludeImports(L)));
 }
 
 // Reads the named file through self.paths; a Lua error when it is nowhere.
 std::string ReadNamed(lua_State* L, const std::string& name) {
-    std::vector<std::string> candidates;
-    lua_getfield(L, 1, "paths");
-    if (lua_istable(L, -1)) {
-        for (int i = 1;; ++i) {
-            lua_rawgeti(L, -1, i);
-            if (!lua_isstring(L, -1)) {
-                lua_pop(L, 1);
-                break;
-            }
-            std::string dir = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            candidates.push_back(dir.empty() ? name : dir + "/" + name);
-        }
-    }
-    lua_pop(L, 1);
-    candidates.push_back(name);
-    for (const auto& path : candidates) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) continue;
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    luaL_error(L, "cannot open file '%s'", name.c_str());
-    return {};
+    std::string text;
+    if (!ReadThroughPaths(L, 1, name, text)) luaL_error(L, "cannot open file '%s'", name.c_str());
+    return text;
 }
 
 int Protoc_ParseFile(lua_State* L) {
@@ -545,7 +421,7 @@ int Protoc_LoadFile(lua_State* L) {
     std::string name = CheckText(L, 2);
     Compiler c(L, 1);
     c.Compile(ReadNamed(L, name), name);
-    return LoadIntoPb(L, SetBytes(c, IncludeImports(L)));
+    return PbLoadIntoCurrent(L, SetBytes(c, IncludeImports(L)));
 }
 
 int Protoc_AddPath(lua_State* L) {
@@ -566,7 +442,7 @@ int Protoc_AddPath(lua_State* L) {
 int Protoc_Reload(lua_State* L) {
     gp::FileDescriptorSet set;
     gp::FileDescriptorProto::descriptor()->file()->CopyTo(set.add_file());
-    LoadIntoPb(L, set.SerializeAsString());
+    PbLoadIntoCurrent(L, set.SerializeAsString());
     lua_pushboolean(L, 1);
     return 1;
 }

@@ -6,10 +6,22 @@ end
 
 check(arg[1] == "one" and arg[2] == "two" and arg[3] == nil, "arg holds the arguments")
 check(type(arg[0]) == "string" and arg[0]:match("all_modules%.lua$"), "arg[0] is the file")
+-- arg[-1] starts a child interpreter, as with the stand-alone one.
+local base = os.tmpname()
+local child = base .. ".lua"
+local out = assert(io.open(child, "w"))
+out:write("io.write(require('pb.io').read())")
+out:close()
+local fh = assert(io.popen(arg[-1] .. " " .. child .. " < " .. child, "r"))
+local echoed = fh:read("*a")
+fh:close()
+os.remove(child)
+os.remove(base)
+check(echoed == "io.write(require('pb.io').read())", "arg[-1] runs keel lua")
 
 -- Native modules.
 local pb = require "pb"
-for _, name in ipairs {"pb.io", "pb.conv", "pb.buffer", "pb.slice"} do
+for _, name in ipairs {"pb.io", "pb.conv", "pb.buffer", "pb.slice", "pb.unsafe"} do
   check(type(require(name)) == "table", name)
 end
 local protoc = require "protoc"
@@ -46,6 +58,9 @@ check(type(socket.gettime()) == "number", "socket.core")
 check(type(require("socket.l").tcp) == "function", "socket.l")
 local mime = require "mime.core"
 check(mime.b64("keel") == "a2VlbA==", "mime.core base64")
+-- LuaSocket's Lua side, from Debian's folder as keel pack takes it.
+check(require("socket").tcp == socket.tcp and type(require("socket.url").parse) == "function", "socket")
+check(require("mime").b64 == mime.b64 and type(require("ltn12").pump.all) == "function", "mime, ltn12")
 
 -- Shell classes.
 check(LuaConst.zip == false and LuaConst.osDir == "Android", "LuaConst")

@@ -63,9 +63,9 @@ TEST_F(PbCodec, EncodesKnownBytes) {
         {"{names = {'a', ''}}", "AA 01 01 61 AA 01 00"},
         {"{num = 0}", "B8 01 00"},        // a oneof member is sent even when zero
         {"{maybe = 0}", "C0 01 00"},      // so is a proto3 optional
-        {"{i32 = 0, s = '', b = false, c = 'RED', packed = {}}", ""},   // zero values are implicit
-        {"{s = 1.5}", "72 03 31 2E 35"},  // numbers are accepted as strings
-        {"{i32 = '12'}", "08 0C"},        // and number texts as integers
+        {"{i32 = 0, s = '', b = false, c = 'RED'}", ""},   // zero values are implicit
+        {"{packed = {}}", "92 01 00"},    // an empty packed array is sent empty
+        {"{i32 = '12'}", "08 0C"},        // number texts are integers
         {"{i64 = '-#0x10'}", "10 F0 FF FF FF FF FF FF FF FF 01"},
     };
     for (const auto& c : cases)
@@ -94,17 +94,22 @@ TEST_F(PbCodec, RoundTripsEveryKind) {
               "s64=-9000000000,sf32=-3,sf64=-4,text=\"t\",u32=4000000000,u64=12345678901234}");
 }
 
-TEST_F(PbCodec, Proto3DecodeFillsScalarDefaults) {
+// A new table gets the scalar defaults and empty tables for repeated and map fields; a table the
+// caller passes gets nothing it did not decode.
+TEST_F(PbCodec, Proto3DecodeFillsDefaultsIntoNewTablesOnly) {
     EXPECT_EQ(lua.Run("local t = pb.decode('game.Item', '') return t.id, t.name == ''"), "0,true");
-    EXPECT_EQ(lua.Run("local t = pb.decode('game.All', '') return t.c, t.b, t.item, t.maybe, t.text, t.packed"),
-              "RED,false,nil,nil,nil,nil");
+    EXPECT_EQ(lua.Run("local t = pb.decode('game.All', '') return t.c, t.b, t.item, t.maybe, t.text,"
+                      " next(t.packed), next(t.items), next(t.m)"),
+              "RED,false,nil,nil,nil,nil,nil,nil");
+    EXPECT_EQ(lua.Run("local t = pb.decode('game.All', '\\8\\1', {}) return t.i32, t.s, t.packed"), "1,nil,nil");
+    EXPECT_EQ(lua.Run("local t = pb.decode('game.All', '\\138\\1\\0') return t.item.id, t.item.name"), "0,");
 }
 
 // A proto3 optional field is the one member of its synthetic oneof: decoding names it there and
 // pb.field reports the oneof.
 TEST_F(PbCodec, Proto3OptionalFieldsNameTheirOneof) {
     EXPECT_EQ(lua.Run("local t = pb.decode('game.All', '\\192\\1\\0') return t.maybe, t._maybe"), "0,maybe");
-    EXPECT_EQ(lua.Run("return pb.field('game.All', 'maybe')"), "maybe,24,int32,nil,optional,_maybe,2");
+    EXPECT_EQ(lua.Run("return pb.field('game.All', 'maybe')"), "maybe,24,int32,nil,optional,_maybe,1");
     EXPECT_EQ(lua.Run("return pb.decode('game.All', '')._maybe"), "nil");
 }
 
@@ -133,23 +138,37 @@ TEST_F(PbCodec, MergesRepeatedOccurrencesAndDecodesIntoGivenTable) {
               "true,1,1,x");
 }
 
-TEST_F(PbCodec, MalformedWireDataRaisesErrors) {
+TEST_F(PbCodec, MalformedValuesOfKnownFieldsRaiseErrors) {
     struct Case { const char* data; const char* message; } cases[] = {
-        {"\\8", "invalid varint value"},
+        {"\\8", "invalid varint value at offset 2"},
         {"\\8\\255\\255\\255\\255\\255\\255\\255\\255\\255\\255\\1", "invalid varint value"},
-        {"\\114\\5ab", "invalid bytes length"},
+        {"\\114\\5ab", "unfinished bytes (len 5 at offset 3)"},
+        {"\\114\\255", "invalid bytes length: 0 (at offset 2)"},
         {"\\61\\1\\2", "invalid fixed32 value"},
-        {"\\0\\1", "invalid tag"},
-        {"\\114\\0\\114", "invalid bytes length"},
-        {"\\10\\1\\1", "type mismatch for field 'i32'"},
-        {"\\146\\3\\9", "invalid value of unknown field"},
-        {"\\155\\3\\8\\1", "invalid value of unknown field"},   // group never closed
-        {"\\164\\3", "unexpected end group"},
-        {"\\138\\1\\1\\8", "invalid varint value"},             // truncated inside a nested message
-        {"\\162\\1\\3\\10\\5a", "invalid bytes length"},         // truncated map entry
+        {"\\114\\0\\114", "invalid bytes length: 0 (at offset 4)"},
+        {"\\10\\1\\1", "type mismatch for field 'i32' at offset 2, varint expected for type int32, got bytes"},
+        {"\\152\\1\\1", "type mismatch for repeated field 'items'"},
+        {"\\138\\1\\1\\8", "invalid varint value"},             // cut short inside a nested message
+        {"\\162\\1\\3\\10\\5a", "unfinished bytes"},            // cut short inside a map entry
     };
     for (const auto& c : cases)
         EXPECT_THAT(lua.Error(std::string("pb.decode('game.All', '") + c.data + "')"), HasSubstr(c.message)) << c.data;
+}
+
+// What cannot belong to a known field is no error: a tag or an unknown field's value cut short
+// ends the message, and tags without values are passed over.
+TEST_F(PbCodec, TrailingAndUnknownOddsAreDropped) {
+    struct Case { const char* data; const char* i32; } cases[] = {
+        {"\\8\\42\\255", "42"},                 // a tag cut short
+        {"\\8\\42\\146\\3\\9", "42"},          // an unknown field's bytes cut short
+        {"\\8\\42\\165\\3\\1", "42"},          // an unknown fixed32 cut short
+        {"\\8\\42\\7", "42"},                   // a wire type that does not exist
+        {"\\8\\42\\0\\1", "42"},                // field number 0 is unknown, its value skipped
+        {"\\164\\3\\8\\42", "42"},              // an end of group with no group open
+        {"\\155\\3\\8\\1", "1"},               // a group never closed: a tag without a value
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lua.Run(std::string("return pb.decode('game.All', '") + c.data + "').i32"), c.i32) << c.data;
 }
 
 TEST_F(PbCodec, DeepNestingIsRefused) {
@@ -163,29 +182,28 @@ TEST_F(PbCodec, DeepNestingIsRefused) {
         pb.encode("Node", t)
     )"),
                 HasSubstr("nested too deep"));
-    // 150 levels of "0A 02 ..." would need real lengths; a self-similar prefix is enough here:
-    // every level claims the rest of the buffer.
     EXPECT_THAT(lua.Error(R"(
-        local parts = {}
-        for i = 1, 150 do parts[i] = "\10" end
         local s = ""
-        for i = 150, 1, -1 do s = "\10" .. string.char(math.min(#s, 127)) .. s end
+        for i = 1, 150 do s = "\10" .. require("pb.buffer").pack("s", s) end
         pb.decode("Node", s)
     )"),
-                ::testing::AnyOf(HasSubstr("nested too deep"), HasSubstr("invalid")));
+                HasSubstr("nested too deep"));
 }
 
 TEST_F(PbCodec, WrongTableValuesRaiseErrors) {
     struct Case { const char* table; const char* message; } cases[] = {
-        {"{i32 = 'abc'}", "integer format error"},
-        {"{i32 = {}}", "number expected for field 'i32', got table"},
+        {"{i32 = 'abc'}", "number/'#number' expected for field 'i32', got string"},
+        {"{i32 = {}}", "number/'#number' expected for field 'i32', got table"},
+        {"{i32 = 1e300}", "number has no integer representation"},
+        {"{u64 = 0/0}", "number has no integer representation"},
         {"{db = 'x'}", "number expected for field 'db'"},
         {"{s = {}}", "string expected for field 's', got table"},
-        {"{item = 1}", "table expected for field 'item', got number"},
-        {"{packed = 1}", "table expected for field 'packed'"},
-        {"{packed = {'x'}}", "integer format error"},
+        {"{s = 1.5}", "string expected for field 's', got number"},
+        {"{item = 1}", "table expected at field 'item', got number"},
+        {"{packed = 1}", "table expected at field 'packed', got number"},
+        {"{packed = {'x'}}", "number/'#number' expected for field 'packed', got string"},
         {"{c = 'PURPLE'}", "can not encode unknown enum 'PURPLE' at field 'c'"},
-        {"{c = true}", "number/string expected for field 'c'"},
+        {"{c = true}", "number/string expected at enum field 'c', got boolean"},
         {"{m = {[{}] = 1}}", "invalid key type for map field 'm'"},
     };
     for (const auto& c : cases)
@@ -204,6 +222,42 @@ TEST_F(PbCodec, EncodeIntoBufferAndDecodeFromSliceAndBuffer) {
         return b:tohex(), pb.decode("game.Item", s).id, pb.decode("game.Item", buffer.new("\8\9")).id
     )"),
               "FF 08 01,1,9");
+}
+
+// A message type never loaded stands for a message without fields; one removed by pb.clear
+// takes its fields out of encodings and decodings.
+TEST_F(PbCodec, TypesNeverLoadedAndTypesRemoved) {
+    ASSERT_EQ(lua.Run(R"(
+        local p = protoc.new()
+        p:parse("syntax = 'proto2'; message Inner { optional int32 x = 1; }", "inner.proto")
+        assert(p:load("syntax = 'proto2'; import 'inner.proto'; message Outer { optional Inner in = 1; optional int32 n = 2; }"))
+        data = {["in"] = {x = 5}, n = 2}
+    )"), "");
+    EXPECT_EQ(lua.Run("pb.option 'encode_order' local s = pb.encode('Outer', data)"
+                      " return hex(s), dump(pb.decode('Outer', '\\10\\2\\8\\5\\16\\2'))"),
+              "0A 00 10 02,{in={},n=2}");
+    ASSERT_EQ(lua.Run("assert(protoc:load('syntax = \"proto2\"; message Inner { optional int32 x = 1; }'))"), "");
+    EXPECT_EQ(lua.Run("return hex(pb.encode('Outer', data))"), "0A 02 08 05 10 02");
+    EXPECT_EQ(lua.Run("pb.clear('Inner') return hex(pb.encode('Outer', data)), dump(pb.decode('Outer', '\\10\\2\\8\\5\\16\\2'))"),
+              "10 02,{n=2}");
+}
+
+TEST_F(PbCodec, EnumValuesAliasesAnd64Bits) {
+    ASSERT_EQ(lua.Run(R"(assert(protoc:load [[
+        syntax = "proto2";
+        enum E { option allow_alias = true; ZERO = 0; ONE = 1; FIRST = 1; NEG = -1; }
+        message M { repeated E e = 1; }
+    ]]))"), "");
+    // Of aliases the last name wins; a negative value is ten bytes on the wire.
+    EXPECT_EQ(lua.Run("return dump(pb.decode('M', pb.encode('M', {e = {'ONE', 'NEG', 7}})).e),"
+                      " hex(pb.encode('M', {e = {-1}}))"),
+              "{1=\"FIRST\",2=\"NEG\",3=7},08 FF FF FF FF FF FF FF FF FF 01");
+    // -1 sent as a 32-bit varint names the same value.
+    EXPECT_EQ(lua.Run("return pb.decode('M', '\\8\\255\\255\\255\\255\\15').e[1]"), "NEG");
+    EXPECT_EQ(lua.Run("pb.option 'enum_as_value' local a = pb.decode('M', '\\8\\255\\255\\255\\255\\255\\255\\255\\255\\255\\1').e[1]"
+                      " pb.option 'int64_as_string' local b = pb.decode('M', '\\8\\255\\255\\255\\255\\255\\255\\255\\255\\255\\1').e[1]"
+                      " return a, b"),
+              "-1,#18446744073709551615");
 }
 
 TEST_F(PbCodec, Proto2GroupsAndDefaults) {

@@ -12,7 +12,9 @@ TEST(PbConv, Conversions) {
     PbLua lua;
     ASSERT_EQ(lua.Run("conv = require 'pb.conv'"), "");
     struct Case { const char* option; const char* call; const char* expected; } cases[] = {
-        {"int64_as_number", "conv.encode_int32(-1) == 2^64", "true"},
+        {"int64_as_number", "conv.encode_int32(-1)", "-1"},   // 2^64 - 1, as a number: signed
+        {"int64_as_number", "conv.encode_sint32('---1')", "1"},   // signs flip: -1
+        {"int64_as_number", "conv.encode_sint32('-#0x10')", "31"},
         {"int64_as_number", "conv.encode_int32(5)", "5"},
         {"int64_as_number", "conv.decode_int32(4294967295)", "-1"},
         {"int64_as_number", "conv.decode_int32('#18446744073709551615')", "-1"},
@@ -42,6 +44,9 @@ TEST(PbConv, Conversions) {
                   c.expected)
             << c.option << " " << c.call;
     EXPECT_THAT(lua.Error("conv.encode_int32('x')"), HasSubstr("integer format error"));
+    EXPECT_THAT(lua.Error("conv.encode_sint64('@xyz')"), HasSubstr("integer format error: '@xyz'"));
+    EXPECT_THAT(lua.Error("conv.encode_sint64(true)"), HasSubstr("number/string expected, got boolean"));
+    EXPECT_THAT(lua.Error("conv.encode_sint64(2^64)"), HasSubstr("number has no integer representation"));
     EXPECT_THAT(lua.Error("conv.encode_float('x')"), HasSubstr("number expected"));
 }
 

@@ -41,10 +41,12 @@ TEST_F(PbOptions, EnumAsNameOrValue) {
 }
 
 TEST_F(PbOptions, Int64Modes) {
-    // big = 2^63 + 1 (varint of 9 bytes of 0x80.. then 0x01), neg = -5.
+    // big = 2^63 + 1 (varint of 9 bytes of 0x80.. then 0x01), neg = -5. As a number, an unsigned
+    // value with the top bit set is the signed one.
     const char* setup = "local data = pb.encode('Msg', {big = '#0x8000000000000001', neg = -5, n = 1}) ";
     EXPECT_EQ(lua.Run(std::string(setup) + "local t = pb.decode('Msg', data) return t.big, t.neg"),
-              "9.2233720368548e+18,-5");
+              "-9.2233720368548e+18,-5");
+    EXPECT_EQ(lua.Run("return pb.decode('Msg', pb.encode('Msg', {big = '#18446744073709551615'})).big"), "-1");
     EXPECT_EQ(lua.Run(std::string(setup) + "pb.option 'int64_as_string' local t = pb.decode('Msg', data)"
                                            " return t.big, t.neg, type(t.neg)"),
               "#9223372036854775809,-5,number");
@@ -57,7 +59,8 @@ TEST_F(PbOptions, Int64Modes) {
 
 TEST_F(PbOptions, DefaultValueModes) {
     // proto3 gets defaults automatically, proto2 does not.
-    EXPECT_EQ(lua.Run("local t = pb.decode('Msg', '') return t.n, t.c, t.big, t.item, t.list"), "0,RED,0,nil,nil");
+    EXPECT_EQ(lua.Run("local t = pb.decode('Msg', '') return t.n, t.c, t.big, t.item, type(t.list)"),
+              "0,RED,0,nil,table");
     EXPECT_EQ(lua.Run("local t = pb.decode('Old', '') return t.a, t.s"), "nil,nil");
     EXPECT_EQ(lua.Run("pb.option 'no_default_values' return pb.decode('Msg', '').n"), "nil");
     EXPECT_EQ(lua.Run("pb.option 'use_default_values' local t = pb.decode('Old', '\\8\\9')"
@@ -69,17 +72,18 @@ TEST_F(PbOptions, DefaultValueModes) {
 }
 
 TEST_F(PbOptions, DefaultArraysAndMessages) {
-    EXPECT_EQ(lua.Run("pb.option 'decode_default_array' local t = pb.decode('Msg', '')"
+    EXPECT_EQ(lua.Run("pb.option 'no_default_values' pb.option 'decode_default_array' local t = pb.decode('Msg', '')"
                       " return dump(t.list), dump(t.m), t.item"),
               "{},{},nil");
     EXPECT_EQ(lua.Run("pb.option 'no_decode_default_array' pb.option 'decode_default_message'"
                       " local t = pb.decode('Msg', '')"
                       " return dump(t.item), t.list"),
-              "{id=0,name=\"\"},nil");
+              "{},nil");
+    EXPECT_EQ(lua.Run("pb.option 'auto_default_values' return dump(pb.decode('Msg', '').item)"), "{id=0,name=\"\"}");
     // A type that contains itself gets no endless chain of default messages.
     EXPECT_EQ(lua.Run("pb.option 'decode_default_message' return dump(pb.decode('Loop', '\\10\\0'))"),
               "{next={v=0},v=0}");
-    EXPECT_EQ(lua.Run("pb.option 'decode_default_array' pb.option 'no_decode_default_array'"
+    EXPECT_EQ(lua.Run("pb.option 'no_default_values' pb.option 'decode_default_array' pb.option 'no_decode_default_array'"
                       " return pb.decode('Msg', '').list"),
               "nil");
 }
@@ -89,17 +93,17 @@ TEST_F(PbOptions, EncodeDefaultValuesAndOrder) {
     EXPECT_EQ(lua.Run("pb.option 'encode_default_values' pb.option 'encode_order'"
                       " return hex(pb.encode('Msg', {c = 'RED', n = 0}))"),
               "08 00 18 00");
-    // An empty packed array is sent too, and decodes back to an empty array.
+    // An empty packed array is sent, and decodes back to an empty array.
     EXPECT_EQ(lua.Run("pb.option 'encode_default_values' local s = pb.encode('Msg', {list = {}})"
                       " pb.option 'no_default_values' local t = pb.decode('Msg', s) pb.option 'auto_default_values'"
                       " return hex(s), dump(t)"),
               "2A 00,{list={}}");
-    EXPECT_EQ(lua.Run("pb.option 'no_encode_default_values' return hex(pb.encode('Msg', {list = {}}))"), "");
+    EXPECT_EQ(lua.Run("pb.option 'no_encode_default_values' return hex(pb.encode('Msg', {list = {}}))"), "2A 00");
     EXPECT_EQ(lua.Run("pb.option 'encode_order' return hex(pb.encode('Msg', {m = {b = 2, a = 1}, c = 1, n = 3}))"),
               "08 03 18 01 32 05 0A 01 61 10 01 32 05 0A 01 62 10 02");
     EXPECT_EQ(lua.Run("pb.option 'no_encode_order'"
                       " return dump(pb.decode('Msg', pb.encode('Msg', {m = {b = 2, a = 1}, n = 3})))"),
-              "{big=0,c=\"RED\",m={a=1,b=2},n=3,neg=0}");
+              "{big=0,c=\"RED\",list={},m={a=1,b=2},n=3,neg=0}");
 }
 
 TEST_F(PbOptions, DecodeHooks) {
@@ -148,8 +152,8 @@ TEST_F(PbOptions, HooksMayChangeTheSchemaMidDecode) {
     ASSERT_EQ(lua.Run("assert(protoc:load 'syntax = \"proto3\"; message Item { int32 id = 1; } "
                       "message Msg { Item item = 4; }') pb.hook('Item', function() pb.clear() end)"),
               "");
-    EXPECT_THAT(lua.Error("pb.decode('Msg', '\\34\\2\\8\\1\\34\\2\\8\\2')"),
-                HasSubstr("type '.Item' does not exists"));
+    // The second item finds its type gone: a type no longer loaded stands for an empty message.
+    EXPECT_EQ(lua.Run("return pb.decode('Msg', '\\34\\2\\8\\1\\34\\2\\8\\2').item.id"), "1");
 }
 
 TEST_F(PbOptions, EncodeHooksForMessagesAndEnums) {
@@ -191,7 +195,7 @@ TEST_F(PbOptions, EncodeHooksForMessagesAndEnums) {
                 HasSubstr("table expected from encode hook"));
     EXPECT_THAT(lua.Error("pb.option 'enable_enchooks' pb.encode_hook('Item', function() return 1 end)"
                           " pb.encode('Msg', {item = {}})"),
-                HasSubstr("table expected for field 'item', got number"));
+                HasSubstr("table expected at field 'item', got number"));
 }
 
 TEST_F(PbOptions, DefaultsTablesCanBeSetAndCleared) {
@@ -212,6 +216,16 @@ TEST_F(PbOptions, DefaultsTablesCanBeSetAndCleared) {
         return getmetatable(t.list) == mt, t.list[5]
     )"),
               "true,dflt");
+    // Decoded maps and arrays share a metatable of their kind from the start; nil removes it.
+    EXPECT_EQ(lua.Run(R"(
+        pb.defaults("*arr", nil)
+        local map = pb.defaults("*map")
+        local t = pb.decode("Msg", "\50\0\40\1")
+        local before = getmetatable(t.m) == map and next(map) == nil
+        local old = pb.defaults("*map", nil)
+        return before, old == map, getmetatable(pb.decode("Msg", "\50\0").m), getmetatable(t.list)
+    )"),
+              "true,true,nil,nil");
 }
 
 TEST_F(PbOptions, BadOptionAndArguments) {
@@ -219,15 +233,19 @@ TEST_F(PbOptions, BadOptionAndArguments) {
     EXPECT_THAT(lua.Error("pb.hook('Item', 1)"), HasSubstr("function expected"));
     EXPECT_THAT(lua.Error("pb.defaults('Item', 1)"), HasSubstr("table expected"));
     EXPECT_THAT(lua.Error("pb.state(1)"), HasSubstr("pb.State expected"));
+    EXPECT_THAT(lua.Error("pb.hook('Nope')"), HasSubstr("type not found"));
+    EXPECT_THAT(lua.Error("pb.encode_hook('Nope')"), HasSubstr("type not found"));
+    EXPECT_THAT(lua.Error("pb.defaults('Nope')"), HasSubstr("type not found"));
 }
 
-TEST_F(PbOptions, StatesHoldTypesWhileOptionsAndHooksStay) {
+TEST_F(PbOptions, StatesHoldTypesAndHooksWhileOptionsStay) {
     EXPECT_EQ(lua.Run(R"(
         pb.hook("Item", function(t) t.hooked = true end)
         local old = pb.state(nil)
         local empty = pb.type("Msg")
         pb.option "enum_as_value"
-        assert(protoc:load "message Other { optional int32 x = 1; }")
+        assert(protoc:load "message Other { optional int32 x = 1; } message Item { optional int32 id = 1; }")
+        assert(pb.hook("Item") == nil)
         local mine = pb.state(old)
         local back = pb.type("Msg")
         local c = pb.decode("Msg", "\24\1").c

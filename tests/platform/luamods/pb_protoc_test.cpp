@@ -65,7 +65,7 @@ TEST_F(Protoc, ParseErrorsNameFileLineAndColumn) {
     struct Case { const char* text; const char* message;
     } cases[] = {
         {"message A {\\n  int32 x = ;\\n}", "<input>:2:3: Expected \"required\""},
-        {"message A { optional int32 x = 1 }", "<input>:1:34: Expected \";\"."},
+        {"message A { optional int32 x = 1 2; }", "<input>:1:35: Expected"},
         {"syntax = \\\"proto4\\\";", "<input>:1:10:"},
         {"message A {\\n  optional Missing m = 1;\\n}",
          "<input>:2:12: \"Missing\" is not defined."},
@@ -73,8 +73,9 @@ TEST_F(Protoc, ParseErrorsNameFileLineAndColumn) {
          "<input>:1:54: Field number 1 has already been used"},
         {"message A { optional int32 x = 1; }\\nmessage A {}",
          "<input>:2:9: \"A\" is already defined."},
-        {"syntax = 'proto3'; enum E { E1 = 1; }",
-         "<input>:1:34: The first enum value must be zero in proto3."},
+        {"message A { optional int32 x = 1 [nope = 1]; }", "<input>:1:35: Option \"nope\" unknown."},
+        {"message A { optional int32 x = 1 [(nope) = 1]; }", "<input>:1:35: Option \"(nope)\" unknown."},
+        {"message A { optional int32 x = 1 [packed = 3]; }", "Value of option \"packed\" does not fit its type."},
         {"message A {}\\nimport \\\"nowhere.proto\\\";",
          "<input>:2:1: module 'nowhere.proto' not found"},
         {"\\255\\0garbage", "<input>:1:"},
@@ -85,6 +86,71 @@ TEST_F(Protoc, ParseErrorsNameFileLineAndColumn) {
     EXPECT_THAT(lua.Error("p:compile('import \"named.proto\";', 'named.proto')"),
                 HasSubstr("named.proto:1:1: import cycle through 'named.proto'"));
     EXPECT_THAT(lua.Error("p:compile(nil)"), HasSubstr("string expected"));
+}
+
+// Text the parser's grammar is stricter about: a statement's ';' may be missing, and a bool
+// default may be any identifier (standing for no default).
+TEST_F(Protoc, LooserGrammarOfProtoFiles) {
+    struct Case { const char* text; const char* check; const char* expected; } cases[] = {
+        {"message A { optional int32 x = 1 }", "hex(pb.encode('A', {x = 1}))", "08 01"},
+        {"syntax = 'proto3'\\nmessage A { int32 x = 1; }", "hex(pb.encode('A', {x = 1}))", "08 01"},
+        {"enum E { A = 1; B = 2 } message A { optional E e = 1 }", "pb.enum('E', 'B')", "2"},
+        {"message A { optional bool b = 1 [default = maybe]; optional bool c = 2 [default = true]; }",
+         "dump(pb.defaults('A'))", "{c=true}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lua.Run(std::string("pb.clear() assert(p:load(\"") + c.text + "\")) return " + c.check), c.expected)
+            << c.text;
+    EXPECT_EQ(lua.Run(R"(
+        p:parse("syntax = 'proto2'; message Lib { optional int32 v = 1; }", "lib.proto")
+        p.include_imports = true
+        assert(p:load("import 'lib.proto'\n\nmessage M { optional Lib l = 1; }"))
+        return hex(pb.encode("M", {l = {v = 1}}))
+    )"),
+              "0A 02 08 01");
+}
+
+// Only the checks that keep data from being lost remain of a descriptor pool's validation.
+TEST_F(Protoc, AcceptsWhatThePoolWouldRefuse) {
+    EXPECT_EQ(lua.Run(R"(
+        assert(p:load([[
+          syntax = "proto3";
+          enum Kind { HOME = 1; WORK = 2; }
+          message P {
+            Kind kind = 1;
+            map<string, int32> m = 2 [packed = true];
+            int32 id = 200;
+            extensions 100 to 199;
+          }
+        ]], "p.proto"))
+        assert(p:load [[ syntax = "proto3"; import "p.proto"; extend P { string tag = 100; } ]])
+        return hex(pb.encode("P", {kind = "WORK", m = {a = 1}, tag = "x"})), pb.decode("P", "").kind
+    )"),
+              "08 02 12 05 0A 01 61 10 01 A2 06 01 78,0");
+}
+
+// Extensions join their message whenever it is loaded, before or after them; custom options are
+// kept as the option message's fields of their number.
+TEST_F(Protoc, ExtensionsAndCustomOptions) {
+    EXPECT_EQ(lua.Run(R"(
+        p.unknown_type = true
+        assert(p:load([[
+          syntax = "proto2";
+          extend google.protobuf.EnumValueOptions { optional string label = 51000; }
+          extend Later { optional string note = 100; }
+        ]], "opts.proto"))
+        p.unknown_type = nil
+        local set = p:compile([[
+          syntax = "proto2";
+          import "opts.proto";
+          enum Mood { CALM = 1 [(label) = "calm"]; }
+          message Later { optional int32 id = 1; extensions 100 to max; }
+        ]])
+        assert(pb.load(set))
+        local file = pb.decode("google.protobuf.FileDescriptorSet", set).file[1]
+        return file.enum_type[1].value[1].options.label, hex(pb.encode("Later", {note = "n"}))
+    )"),
+              "calm,A2 06 01 6E");
 }
 
 TEST_F(Protoc, ImportsFromPathsBuiltinsAndLoadedText) {

@@ -40,16 +40,32 @@ TEST_F(PbBytes, PackLettersGiveWireBytes) {
         {"'(vvv)', 1, 2, 3", "03 01 02 03"},
         {"'v(v(s))v', 1, 2, 'x', 3", "01 04 02 02 01 78 03"},
         {"'v v', 1, 2", "01 02"},
+        {"'t', 'ab'", "02 61 62"},   // the string letter, as pb.typefmt gives it
     };
     for (const auto& c : cases)
         EXPECT_EQ(lua.Run(std::string("return buffer.new():pack(") + c.args + "):tohex()"), c.hex) << c.args;
 }
 
+// b:pack('#', n) puts the length of what follows the first n bytes in front of it: n is the
+// buffer's size before the part to measure.
 TEST_F(PbBytes, PackPrependsLengthWithHash) {
-    EXPECT_EQ(lua.Run("local b = buffer.new() b:pack('v', 10) b:pack('vv', 5, 6) b:pack('#', 2) return b:tohex()"),
+    EXPECT_EQ(lua.Run("local b = buffer.new() b:pack('v', 10) b:pack('vv', 5, 6) b:pack('#', 1) return b:tohex()"),
               "0A 02 05 06");
-    EXPECT_EQ(lua.Run("local b = buffer.new('x') b:pack('c', ('y'):rep(200)) b:pack('#', 1) return #b, b:tohex(1, 3)"),
+    EXPECT_EQ(lua.Run("local b = buffer.new('x') b:pack('c', ('y'):rep(200)) b:pack('#', 0) return #b, b:tohex(1, 3)"),
               "203,C9 01 78");
+    EXPECT_EQ(lua.Run("local b = buffer.new('x') b:pack('#', 1) return b:tohex()"), "78 00");
+}
+
+// The modules' functions also work on plain strings, through a temporary buffer or slice, and
+// the modules are callable as their `new`.
+TEST_F(PbBytes, ModuleFunctionsTakeStrings) {
+    EXPECT_EQ(lua.Run("return buffer.pack('vvv', 1, 2, 3) == '\\1\\2\\3', buffer.tohex('\\1\\255'),"
+                      " buffer.result('abc', 2)"),
+              "true,01 FF,bc");
+    EXPECT_EQ(lua.Run("return buffer('a', 'b'):result(), buffer():pack('v', 1):tohex(), #slice('abc')"), "ab,01,3");
+    EXPECT_EQ(lua.Run("return slice.unpack('\\255\\1', 'v@')"), "255,3");
+    EXPECT_EQ(lua.Run("return slice.unpack(buffer.new('\\3abc'), 's')"), "abc");
+    EXPECT_THAT(lua.Error("slice.unpack(true, 'v')"), HasSubstr("string/buffer/slice expected, got boolean"));
 }
 
 TEST_F(PbBytes, BufferMethods) {
@@ -71,13 +87,17 @@ TEST_F(PbBytes, BadPackFormatsAndValues) {
     struct Case { const char* args; const char* message; } cases[] = {
         {"'z', 1", "invalid formater: 'z'"},
         {"'(v', 1", "unmatch '('"},
-        {"'v)', 1", "unmatch ')'"},
+        {"'v)', 1", "unexpected ')' in format"},
         {"'v'", "bad argument #2"},
         {"'v', 'abc'", "integer format error: 'abc'"},
         {"'v', {}", "number/string expected"},
         {"'s', {}", "string expected"},
         {"'f', 'x'", "number expected"},
-        {"'#', 9", "offset out of range"},
+        {"'#', 9", "encode bytes failed"},
+        {"'#', -1", "encode bytes failed"},
+        {"'v', 1e308", "number has no integer representation"},
+        {"'i', 'foo'", "number/'#number' expected for type 'int32', got string"},
+        {"'Y', true", "number/'#number' expected for type 'sfixed64', got boolean"},
     };
     for (const auto& c : cases)
         EXPECT_THAT(lua.Error(std::string("buffer.new():pack(") + c.args + ")"), HasSubstr(c.message)) << c.args;
@@ -113,10 +133,20 @@ TEST_F(PbBytes, EnterLeaveAndLevels) {
         r[#r + 1] = s:unpack("v")
         s:enter(1, 2)
         r[#r + 1] = s:result()
-        r[#r + 1] = select(2, s:leave(5))
+        r[#r + 1] = s:tohex()
+        r[#r + 1] = select(2, s:leave(2))   -- never below the first level
         return unpack(r)
     )"),
-              "1,4,2,3:3:4,2:3,0,1,4,\1\2,1");
+              "1,4,2,3:3:4,2:3,0,1,4,\1\2,01 02,1");
+    EXPECT_THAT(lua.Error("local s = slice.new('\\1\\2\\3') s:enter() s:leave(3)"),
+                HasSubstr("level (3) exceed max level 2"));
+}
+
+// Reading past the end of the view gives nil, so a slice can be read in a loop.
+TEST_F(PbBytes, ReadingAtTheEndGivesNil) {
+    EXPECT_EQ(lua.Run("local s = slice.new('\\1\\2') return s:unpack('v'), s:unpack('v'), s:unpack('v'), #s"),
+              "1,2,nil,0");
+    EXPECT_EQ(lua.Run("return select('#', slice.new('\\1'):unpack('vvv')), slice.new(''):unpack('s')"), "2,nil");
 }
 
 TEST_F(PbBytes, SliceViewsAndResults) {
@@ -135,17 +165,18 @@ TEST_F(PbBytes, SliceViewsAndResults) {
 
 TEST_F(PbBytes, TruncatedAndBadSliceInput) {
     struct Case { const char* data; const char* fmt; const char* message; } cases[] = {
-        {"''", "v", "not enough data for format 'v' at offset 1"},
-        {"'\\128'", "v", "not enough data for format 'v'"},
-        {"'\\1\\2\\3'", "d", "not enough data for format 'd'"},
-        {"'\\1\\2\\3'", "q", "not enough data for format 'q'"},
-        {"'\\5ab'", "s", "not enough data for format 's'"},
+        {"'\\128'", "v", "invalid varint value at offset 1"},
+        {"'\\128'", "i", "invalid varint value at offset 1"},
+        {"'\\1\\2\\3'", "d", "invalid fixed32 value at offset 1"},
+        {"'\\1\\2\\3'", "q", "invalid fixed64 value at offset 1"},
+        {"'\\1\\2\\3'", "X", "invalid fixed64 value at offset 1"},
+        {"'\\5ab'", "s", "invalid bytes value at offset 1"},
         {"'ab'", "z", "invalid formater: 'z'"},
     };
     for (const auto& c : cases)
         EXPECT_THAT(lua.Error(std::string("slice.new(") + c.data + "):unpack('" + c.fmt + "')"), HasSubstr(c.message))
             << c.data << " " << c.fmt;
-    EXPECT_THAT(lua.Error("slice.new('ab'):unpack('c', 3)"), HasSubstr("not enough data for format 'c'"));
+    EXPECT_THAT(lua.Error("slice.new('ab'):unpack('c', 3)"), HasSubstr("invalid sub string at offset 1"));
     EXPECT_THAT(lua.Error("slice.new('\\9a'):enter()"), HasSubstr("bytes wireformat expected at offset 1"));
     EXPECT_THAT(lua.Error("slice.new({})"), HasSubstr("string expected"));
 }
