@@ -347,8 +347,20 @@ engine::Routine UpdateView::StarDownloadAndWriteFile(std::string name, std::stri
     const BatchItem target = m_items[item];
     std::string bytes = std::move(response->body);
     if (!m_expectedList.empty()) {
-        bool matches = target.control ? bytes == (name == version ? m_expectedVersion : m_expectedList)
-                                      : Sha256Hex(bytes) == target.tag;
+        bool matches = false;
+        if (target.control) {
+            matches = bytes == (name == version ? m_expectedVersion : m_expectedList);
+        } else {
+            // The digest is taken on a worker: a large file must not stall the frame.
+            auto shared = std::make_shared<std::string>(std::move(bytes));
+            std::function<std::string()> digest = [shared] { return Sha256Hex(*shared); };
+            std::shared_ptr<engine::AsyncResult<std::string>> hashing =
+                engine::RunOnWorker(std::move(digest));
+            Result<std::string> tag = co_await engine::Await(hashing);
+            if (batch != m_batch || Failed()) co_return;
+            matches = tag.ok() && tag.value() == target.tag;
+            bytes = std::move(*shared);
+        }
         if (!matches) {
             Fail(name + ": the content does not match the signed list");
             co_return;
