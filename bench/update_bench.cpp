@@ -2,7 +2,8 @@
 // in-process static server on loopback, against `curl --parallel --parallel-max 8` fetching the
 // same URLs into a folder, in the same run. Also printed: the longest frame while the update ran
 // (the frame loop keeps ticking), the peak count of open file descriptors and the process's peak
-// resident memory. Run: keel_bench_update [FILES] [KB_PER_FILE] (defaults 2000 and 100).
+// resident memory. Run: keel_bench_update [FILES] [KB_PER_FILE] [signed] (defaults 2000 and 100;
+// "signed": the set is signed and the package holds the key, so every file's tag is checked).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -54,6 +55,8 @@ double Seconds(Clock::time_point from) {
 int main(int argc, char** argv) {
     const int files = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int kilobytes = argc > 2 ? std::atoi(argv[2]) : 100;
+    const bool sign = argc > 3 && std::string(argv[3]) == "signed";
+    const keel::shell::SigningKey key = keel::shell::NewSigningKey();
     fs::path root = fs::temp_directory_path() / ("keel_update_bench_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::path server = root / "server", package = root / "package", data = root / "data";
@@ -74,6 +77,11 @@ int main(int argc, char** argv) {
     }
     Put(server / "files.txt", list);
     Put(server / "version.txt", "1.1");
+    if (sign) {
+        Put(server / keel::shell::SIGNATURE_FILE, keel::shell::SignResourceSet(key, "1.1", list));
+        Put(package / "assets" / keel::shell::SIGNATURE_FILE,
+            keel::shell::SignResourceSet(key, "1.0", ""));
+    }
     Put(package / "assets" / "version.txt", "1.0");
     Put(package / "assets" / "files.txt", "");
     Put(package / "resources" / "channel.json", R"({"channel": "bench"})");
@@ -84,7 +92,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot serve: %s\n", error.c_str());
         return 1;
     }
-    Put(package / "settings.json", R"({"updateUrl": ")" + http.url() + R"("})");
+    Put(package / "settings.json", R"({"updateUrl": ")" + http.url() + R"(", "updatePublicKey": ")" +
+                                       (sign ? key.publicHex : std::string()) + R"("})");
 
     keel::engine::Log::SetStderr(false);
     keel::engine::Application::SetPackageFolder(package.string());
@@ -133,8 +142,8 @@ int main(int argc, char** argv) {
     int curlStatus = std::system(command.c_str());
     double curlSeconds = Seconds(curlStart);
 
-    std::printf("update of %d files (%d MB) from the loopback server, %d frames\n", files,
-                files * kilobytes / 1024, frames);
+    std::printf("update of %d files (%d MB%s) from the loopback server, %d frames\n", files,
+                files * kilobytes / 1024, sign ? ", signed, tags checked" : "", frames);
     std::printf("  UpdateView (fetch, stage, commit): %8.2f s\n", updateSeconds);
     std::printf("  curl --parallel --parallel-max 8:  %8.2f s%s\n", curlSeconds,
                 curlStatus == 0 ? "" : " (curl failed)");
