@@ -1,8 +1,9 @@
 // LuaClient::CallLuaFunc, the shell's one way into Lua, beside raw lua_pcall of the same global
-// in the same run: with no arguments, and with three (a number, a text, an object handle).
-// Both look the global up by name on every call, as CallLuaFunc does; CallLuaFunc adds the
-// function reference it holds for the call, the run-time typed argument list and the traceback
-// handler. The argument list is built once, outside the loop. Ratios are printed after the table.
+// in the same run: with no arguments, and with three (a number, a text, an object handle); and
+// with no arguments against raw lua_pcall with a message handler, which CallLuaFunc needs to
+// keep the traceback of an error. All look the global up by name on every call, as CallLuaFunc
+// does; CallLuaFunc adds the check that it is a function and the run-time typed argument list
+// (built once, outside the loop). Ratios are printed after the table.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -67,6 +68,24 @@ void RawPcallNoArgs(benchmark::State& state) {
     }
 }
 
+// The same with a message handler below the function, as any call that keeps the traceback of
+// an error needs.
+int BareHandler(lua_State*) { return 1; }
+
+void RawPcallHandlerNoArgs(benchmark::State& state) {
+    TheHost();
+    lua_State* L = LuaClient::GetMainState()->L();
+    lua_pushcfunction(L, &BareHandler);
+    int handler = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
+        lua_getglobal(L, "none");
+        if (lua_pcall(L, 0, 0, -2) != 0) state.SkipWithError(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, handler);
+}
+
 void CallLuaFuncThreeArgs(benchmark::State& state) {
     Host& h = TheHost();
     const std::vector<LuaValue> objs{3.5, "message", h.target};
@@ -86,7 +105,6 @@ void RawPcallThreeArgs(benchmark::State& state) {
     }
 }
 
-// Keeps each row's time so the ratios can be printed after the table.
 
 }  // namespace
 
@@ -94,12 +112,17 @@ int main(int argc, char** argv) {
     engine::Log::SetStderr(false);
     benchmark::RegisterBenchmark("CallLuaFuncNoArgs", CallLuaFuncNoArgs);
     benchmark::RegisterBenchmark("RawPcallNoArgs", RawPcallNoArgs);
+    benchmark::RegisterBenchmark("RawPcallHandlerNoArgs", RawPcallHandlerNoArgs);
     benchmark::RegisterBenchmark("CallLuaFuncThreeArgs", CallLuaFuncThreeArgs);
     benchmark::RegisterBenchmark("RawPcallThreeArgs", RawPcallThreeArgs);
     return keel::bench::RunAndCompare(
         argc, argv,
         {{"CallLuaFunc(name) vs raw lua_pcall, no arguments", "CallLuaFuncNoArgs",
+          "RawPcallNoArgs", 1.5},
+         {"  of which a traceback handler: raw lua_pcall with one vs without", "RawPcallHandlerNoArgs",
           "RawPcallNoArgs"},
+         {"CallLuaFunc(name) vs raw lua_pcall with a traceback handler", "CallLuaFuncNoArgs",
+          "RawPcallHandlerNoArgs"},
          {"CallLuaFunc(name, {number, text, object}) vs raw lua_pcall", "CallLuaFuncThreeArgs",
-          "RawPcallThreeArgs"}});
+          "RawPcallThreeArgs", 1.5}});
 }

@@ -1,11 +1,15 @@
 // The Lua host's call costs, each beside its baseline measured in the same run:
 //  - a call from Lua to a bound C++ method (member lookup, guard, handle check) against a bare
-//    lua_CFunction doing the same work;
+//    lua_CFunction doing the same work, and against one that also checks its self as the method
+//    does (a live object of the class); the same method bound by deduction (BoundMethod)
+//    against the hand-written wrapper;
 //  - making a shared object from Lua (a constructor using PushNew), and pushing a new
 //    shared_ptr made in C++ (which asks the identity cache), against a bare userdata that owns a
 //    new heap object; both include the garbage collection of the object;
 //  - calling a Lua function through LuaFunction with no arguments and with three (a number, a
-//    text, an object handle) against raw lua_pcall of the same function with the same values.
+//    text, an object handle) against raw lua_pcall of the same function with the same values,
+//    and with no arguments against raw lua_pcall with a message handler (which a call keeping
+//    the traceback of an error cannot do without).
 // The ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
@@ -28,13 +32,16 @@ constexpr int CALLS_PER_LOOP = 1000;
 class Counter : public engine::ScriptComponent {
 public:
     double total = 0;
+    void Add(double amount) { total += amount; }
 };
 
+// The hand-written wrapper; AddBound is the same method with a deduced one.
 int Counter_Add(lua_State* L) {
-    CheckObject<Counter>(L, 1)->total += Check<double>(L, 2);
+    CheckObject<Counter>(L, 1)->Add(Check<double>(L, 2));
     return 0;
 }
-constexpr Member COUNTER[] = {KEEL_LUA_METHOD(Counter, Add)};
+constexpr Member COUNTER[] = {KEEL_LUA_METHOD(Counter, Add),
+                              BoundMethod<&Counter::Add>("AddBound")};
 
 // A plain class held by shared_ptr, made from Lua with Bench.Blob.New().
 struct Blob {
@@ -63,6 +70,12 @@ int BareAdd(lua_State* L) {
     g_bareTotal += luaL_checknumber(L, 2);
     return 0;
 }
+// The bare function resolving its self as a bound method must (is it a live Counter?): what
+// that check alone costs, without the member lookup and the guard.
+int BareCheckedAdd(lua_State* L) {
+    CheckObject<Counter>(L, 1)->total += luaL_checknumber(L, 2);
+    return 0;
+}
 
 // One engine, one state and one bound object for every benchmark.
 struct Host {
@@ -76,6 +89,8 @@ struct Host {
         lua_setglobal(lua.L(), "counter");
         lua_pushcfunction(lua.L(), &BareAdd);
         lua_setglobal(lua.L(), "bareAdd");
+        lua_pushcfunction(lua.L(), &BareCheckedAdd);
+        lua_setglobal(lua.L(), "bareCheckedAdd");
         RegisterClass<Blob>(lua.L(), "Bench.Blob", BLOB);
         lua_createtable(lua.L(), 0, 1);
         lua_pushcfunction(lua.L(), &BareBlobGc);
@@ -84,7 +99,9 @@ struct Host {
         lua_setglobal(lua.L(), "bareNew");
         lua.DoString(R"(
             function boundLoop(n) local c = counter for i = 1, n do c:Add(1) end end
+            function deducedLoop(n) local c = counter for i = 1, n do c:AddBound(1) end end
             function bareLoop(n) local c, add = counter, bareAdd for i = 1, n do add(c, 1) end end
+            function checkedLoop(n) local c, add = counter, bareCheckedAdd for i = 1, n do add(c, 1) end end
             function newLoop(n) local new = Bench.Blob.New for i = 1, n do new() end end
             function makeLoop(n) local make = Bench.Blob.Make for i = 1, n do make() end end
             function bareNewLoop(n) local new = bareNew for i = 1, n do new() end end
@@ -106,7 +123,9 @@ void RunLoop(benchmark::State& state, const char* loop) {
     state.SetItemsProcessed(state.iterations() * CALLS_PER_LOOP);
 }
 void BoundMethodCall(benchmark::State& state) { RunLoop(state, "boundLoop"); }
+void DeducedMethodCall(benchmark::State& state) { RunLoop(state, "deducedLoop"); }
 void BareCFunctionCall(benchmark::State& state) { RunLoop(state, "bareLoop"); }
+void BareCheckedCFunctionCall(benchmark::State& state) { RunLoop(state, "checkedLoop"); }
 void NewSharedObject(benchmark::State& state) { RunLoop(state, "newLoop"); }
 void PushSharedObject(benchmark::State& state) { RunLoop(state, "makeLoop"); }
 void BareNewUserdata(benchmark::State& state) { RunLoop(state, "bareNewLoop"); }
@@ -125,6 +144,26 @@ void RawPcallNoArgs(benchmark::State& state) {
         if (lua_pcall(L, 0, 0, 0) != 0) state.SkipWithError(lua_tostring(L, -1));
     }
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+// The same with a message handler below the function, as any call that keeps the traceback of
+// an error needs: what the handler alone costs.
+int BareHandler(lua_State*) { return 1; }
+
+void RawPcallHandlerNoArgs(benchmark::State& state) {
+    lua_State* L = TheHost().lua.L();
+    lua_pushcfunction(L, &BareHandler);
+    int handler = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_getglobal(L, "none");
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        if (lua_pcall(L, 0, 0, -2) != 0) state.SkipWithError(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    luaL_unref(L, LUA_REGISTRYINDEX, handler);
 }
 
 void LuaFunctionThreeArgs(benchmark::State& state) {
@@ -150,29 +189,41 @@ void RawPcallThreeArgs(benchmark::State& state) {
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 
-// Keeps each row's time per item so the ratios can be printed after the table.
 
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::Log::SetStderr(false);
     benchmark::RegisterBenchmark("BoundMethodCall", BoundMethodCall);
+    benchmark::RegisterBenchmark("DeducedMethodCall", DeducedMethodCall);
     benchmark::RegisterBenchmark("BareCFunctionCall", BareCFunctionCall);
+    benchmark::RegisterBenchmark("BareCheckedCFunctionCall", BareCheckedCFunctionCall);
     benchmark::RegisterBenchmark("NewSharedObject", NewSharedObject);
     benchmark::RegisterBenchmark("PushSharedObject", PushSharedObject);
     benchmark::RegisterBenchmark("BareNewUserdata", BareNewUserdata);
     benchmark::RegisterBenchmark("LuaFunctionNoArgs", LuaFunctionNoArgs);
     benchmark::RegisterBenchmark("RawPcallNoArgs", RawPcallNoArgs);
+    benchmark::RegisterBenchmark("RawPcallHandlerNoArgs", RawPcallHandlerNoArgs);
     benchmark::RegisterBenchmark("LuaFunctionThreeArgs", LuaFunctionThreeArgs);
     benchmark::RegisterBenchmark("RawPcallThreeArgs", RawPcallThreeArgs);
     return keel::bench::RunAndCompare(
         argc, argv,
         {{"Lua -> bound method vs bare lua_CFunction, per call", "BoundMethodCall",
+          "BareCFunctionCall", 1.25},
+         {"  of which the self check: bare lua_CFunction with it vs without", "BareCheckedCFunctionCall",
           "BareCFunctionCall"},
+         {"Lua -> bound method vs bare lua_CFunction checking its self", "BoundMethodCall",
+          "BareCheckedCFunctionCall"},
+         {"Lua -> deduced bound method vs hand-written wrapper", "DeducedMethodCall",
+          "BoundMethodCall"},
          {"Class.New() from Lua, PushNew vs bare userdata", "NewSharedObject", "BareNewUserdata"},
          {"new shared_ptr from C++, Push vs bare userdata", "PushSharedObject", "BareNewUserdata"},
          {"LuaFunction::Call() vs raw lua_pcall, no arguments", "LuaFunctionNoArgs",
+          "RawPcallNoArgs", 1.3},
+         {"  of which a traceback handler: raw lua_pcall with one vs without", "RawPcallHandlerNoArgs",
           "RawPcallNoArgs"},
+         {"LuaFunction::Call() vs raw lua_pcall with a traceback handler", "LuaFunctionNoArgs",
+          "RawPcallHandlerNoArgs"},
          {"LuaFunction::Call(number, text, object) vs raw lua_pcall", "LuaFunctionThreeArgs",
           "RawPcallThreeArgs"}});
 }

@@ -1,8 +1,11 @@
 // The resource framework against the plain operations it wraps, measured in the same run:
 //   LoadResource of a cached asset           vs a bare hash-map lookup of the same key
 //   release by object among 10,000 entries   vs release by path (and the linear scan an index
-//   avoids) decoding a 100,000-entry configuration   vs reading its bytes from disk heap
-//   allocations per load/release cycle of a cached asset and per instantiate/release cycle of a
+//   avoids)
+//   decoding a 100,000-entry configuration   vs reading its bytes from disk, and vs copying the
+//                                            decoded value (the allocations any decoder makes);
+//                                            reading its records alone vs the whole decode
+//   heap allocations per load/release cycle of a cached asset and per instantiate/release cycle of a
 //   pooled object (keel_counting_new replaces the global operator new to count them; 0 is the
 //   goal).
 // The ratios follow the usual table.
@@ -24,6 +27,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_layout.h"
+#include "platform/formats/nrbf.h"
 #include "shell/resource/asset_bundle_config.h"
 #include "shell/resource/asset_bundle_manager.h"
 #include "shell/resource/crc32.h"
@@ -224,6 +228,29 @@ void DecodeConfiguration(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 
+// The first half of decoding: the stream's records read into flat arrays, not yet typed.
+void ReadConfigurationRecords(benchmark::State& state) {
+    const ConfigFile& f = TheConfigFile();
+    for (auto _ : state) {
+        auto records = formats::nrbf::ReadFlat(f.bytes);
+        if (!records.ok()) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
+// What the decoded value alone costs to make and free: a copy of it (every string and list
+// allocated and copied), the floor under any decoder that returns this type.
+void CopyDecodedConfiguration(benchmark::State& state) {
+    const ConfigFile& f = TheConfigFile();
+    const shell::AssetBundleConfig decoded = shell::AssetBundleConfig::FromNrbf(f.bytes).value();
+    for (auto _ : state) {
+        shell::AssetBundleConfig copy = decoded;
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
 void ReadConfigurationBytes(benchmark::State& state) {
     const ConfigFile& f = TheConfigFile();
     for (auto _ : state) {
@@ -276,6 +303,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ReleaseByPath", ReleaseByPath);
     benchmark::RegisterBenchmark("FindByObjectScan", FindByObjectScan);
     benchmark::RegisterBenchmark("DecodeConfiguration", DecodeConfiguration)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReadConfigurationRecords", ReadConfigurationRecords)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CopyDecodedConfiguration", CopyDecodedConfiguration)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadConfigurationBytes", ReadConfigurationBytes)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("AllocsLoadReleaseCached", AllocsLoadReleaseCached);
     benchmark::RegisterBenchmark("AllocsInstantiateReleasePooled", AllocsInstantiateReleasePooled);
@@ -289,7 +318,11 @@ int main(int argc, char** argv) {
          {"scan for an object vs release by object (10,000 entries)", "FindByObjectScan",
           "ReleaseByObject"},
          {"decode 100,000-entry configuration vs read its bytes", "DecodeConfiguration",
-          "ReadConfigurationBytes"}});
+          "ReadConfigurationBytes", 0, 500},
+         {"decode 100,000-entry configuration vs copy the decoded value", "DecodeConfiguration",
+          "CopyDecodedConfiguration"},
+         {"  of which reading the records: that alone vs the whole decode", "ReadConfigurationRecords",
+          "DecodeConfiguration"}});
     std::printf("  configuration stream: %zu bytes\n", TheConfigFile().bytes.size());
     return rc;
 }

@@ -1,9 +1,8 @@
-// The frame loop, destruction, scene loads and the main-thread queue.
+// The frame loop, destruction, scene loads, the main-thread queue and the engine's services.
 #include "platform/engine/engine.h"
 
-#include <map>
-
 #include <algorithm>
+#include <map>
 
 #include "platform/engine/application.h"
 #include "platform/engine/asset.h"
@@ -31,6 +30,14 @@ constexpr PhaseHook PHASES[3] = {
     {Subsystem::AFTER_LATE_UPDATE, "AfterLateUpdate", &Subsystem::AfterLateUpdate},
     {Subsystem::END_OF_FRAME, "EndOfFrame", &Subsystem::EndOfFrame},
 };
+
+// Inserts service after those of lower or equal order: equal orders keep the order added.
+void InsertInOrder(std::vector<std::unique_ptr<Subsystem>>& services,
+                   std::unique_ptr<Subsystem> service) {
+    auto at = std::upper_bound(services.begin(), services.end(), service->order(),
+                               [](int order, const auto& other) { return order < other->order(); });
+    services.insert(at, std::move(service));
+}
 
 template <class F>
 bool GuardedService(Subsystem* s, const char* what, F&& f) {
@@ -62,7 +69,11 @@ Engine::Engine(std::unique_ptr<Clock> clock) : m_clock(std::move(clock)) {
     m_activeScene->m_buildIndex = 0;
     m_persistentScene.m_name = "KeptAcrossScenes";
     for (auto& list : m_behaviours) list.reserve(1024);
-    for (const detail::SubsystemFactory& make : detail::RegisteredSubsystems()) AddSubsystem(make());
+    // Registered services start in their order, whatever order they registered in.
+    std::vector<std::unique_ptr<Subsystem>> services;
+    for (const detail::SubsystemFactory& make : detail::RegisteredSubsystems())
+        InsertInOrder(services, make());
+    for (auto& service : services) AddSubsystem(std::move(service));
 }
 
 Engine::~Engine() {
@@ -79,10 +90,7 @@ Engine* Engine::Current() { return g_current; }
 void Engine::AddSubsystem(std::unique_ptr<Subsystem> service) {
     Subsystem* s = service.get();
     if (!GuardedService(s, "Start", [s] { s->Start(); })) return;
-    // After those of the same order already here: equal orders start in the order added.
-    auto at = std::upper_bound(m_subsystems.begin(), m_subsystems.end(), s->order(),
-                               [](int order, const auto& other) { return order < other->order(); });
-    m_subsystems.insert(at, std::move(service));
+    InsertInOrder(m_subsystems, std::move(service));
     m_phasesChanged = true;
 }
 
@@ -95,10 +103,11 @@ void Engine::StopSubsystems() {
 
 void Engine::RunPhase(int phase) {
     const PhaseHook& p = PHASES[phase];
-    for (Subsystem* s : m_phaseServices[phase]) GuardedService(s, p.name, [s, &p] { (s->*p.hook)(); });
+    for (Subsystem* s : m_phaseServices[phase])
+        GuardedService(s, p.name, [s, &p] { (s->*p.hook)(); });
 }
 
-void Engine::SortPhaseServices() {
+void Engine::CollectPhaseServices() {
     m_phasesChanged = false;
     for (int phase = 0; phase < 3; ++phase) {
         m_phaseServices[phase].clear();
@@ -151,7 +160,7 @@ void Engine::Tick() {
     t.unscaledTime += raw;
     t.time += raw * t.timeScale;
 
-    if (m_phasesChanged) SortPhaseServices();  // services added since the last frame
+    if (m_phasesChanged) CollectPhaseServices();  // services added since the last frame
 
     Input::BeginFrame();
     RunFixedSteps();

@@ -94,7 +94,7 @@ private:
     void Compact();
     void DestroyScene(Scene& scene);
     void StopSubsystems();
-    void SortPhaseServices();
+    void CollectPhaseServices();
     void RunPhase(int phase);  // index into m_phaseServices
 
     // Services in start order, and those asking for each frame phase (rebuilt between frames).

@@ -10,9 +10,9 @@
 //   };
 //   const SubsystemRegistration<TweenDriver> TWEENS_REGISTERED;   // in tween_driver.cpp
 //
-// A registration gives every engine made afterwards its own instance; the engine owns it.
-// Engine::AddSubsystem adds one to a running engine. Main thread only: every hook runs on the
-// thread that ticks the engine.
+// A registration gives every engine made afterwards its own instance; the engine owns it and
+// starts the registered services in their order. Engine::AddSubsystem starts one at once in a
+// running engine. Main thread only: every hook runs on the thread that ticks the engine.
 
 #include <cstdint>
 #include <functional>

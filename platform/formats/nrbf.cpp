@@ -12,25 +12,30 @@ Value Value::Single(float v) { return {Kind::Primitive, PrimitiveType::Single, 0
 float Value::AsSingle() const { return std::bit_cast<float>(static_cast<uint32_t>(bits)); }
 double Value::AsDouble() const { return std::bit_cast<double>(bits); }
 
-std::optional<size_t> Graph::AddObject(Object&& object) {
-    if (Find(object.id) != nullptr) return std::nullopt;
-    size_t pos = objects.size();
-    auto id = static_cast<size_t>(object.id);
+bool IdIndex::Add(int32_t id, size_t pos) {
+    if (Find(id) != NONE) return false;
+    auto i = static_cast<size_t>(id);
     size_t limit = std::max(m_DenseLimit, 2 * pos + 1024);
-    if (object.id >= 0 && id < limit && pos < UINT32_MAX) {
-        if (id >= m_Dense.size()) m_Dense.resize(std::min(std::max(id + 1, 2 * m_Dense.size()), limit), 0);
-        m_Dense[id] = static_cast<uint32_t>(pos + 1);
+    if (id >= 0 && i < limit && pos < UINT32_MAX) {
+        if (i >= m_Dense.size()) m_Dense.resize(std::min(std::max(i + 1, 2 * m_Dense.size()), limit), 0);
+        m_Dense[i] = static_cast<uint32_t>(pos + 1);
     } else {
-        m_Sparse.emplace(object.id, pos);
+        m_Sparse.emplace(id, pos);
     }
-    objects.push_back(std::move(object));
-    return pos;
+    return true;
 }
 
-const Object* Graph::FindSparse(int32_t id) const {
-    if (m_Sparse.empty()) return nullptr;
+size_t IdIndex::FindSparse(int32_t id) const {
+    if (m_Sparse.empty()) return NONE;
     auto it = m_Sparse.find(id);
-    return it == m_Sparse.end() ? nullptr : &objects[it->second];
+    return it == m_Sparse.end() ? NONE : it->second;
+}
+
+std::optional<size_t> Graph::AddObject(Object&& object) {
+    size_t pos = objects.size();
+    if (!m_Ids.Add(object.id, pos)) return std::nullopt;
+    objects.push_back(std::move(object));
+    return pos;
 }
 
 bool IsValuePrimitive(PrimitiveType p) {

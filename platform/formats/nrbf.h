@@ -7,17 +7,21 @@
 // a stream that is truncated, malformed, references a missing object or contains a reference
 // cycle is rejected with a Status naming the offset or object. Nothing is allocated beyond what
 // the stream's own bytes can account for, plus a fixed allowance for spare list capacity.
+// ReadFlat reads the same records into a FlatGraph for typed decoders (nrbf_objects.h): a few
+// flat arrays and strings left in the stream's bytes, without the check of every reference.
 //
 //   Result<nrbf::Graph> g = nrbf::Read(bytes);
 //   if (g.ok()) std::string text = nrbf::DumpJson(g.value());
 //
-// Plain functions over plain data: any thread, no shared state. The Graph owns all its data.
+// Plain functions over plain data: any thread, no shared state. The Graph owns all its data; a
+// FlatGraph views the bytes it was read from, which must outlive it.
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -158,6 +162,31 @@ struct Object {
     std::vector<Value> values;
 };
 
+// Object ids to positions. Ids below a limit (and below twice the object count in any case) go
+// to a plain table that grows with the largest such id; readers set the limit from the stream
+// size, since streams number their objects from 1. Other ids go to a hash map.
+class IdIndex {
+public:
+    static constexpr size_t NONE = SIZE_MAX;
+
+    void DenseBelow(size_t limit) { m_DenseLimit = limit; }
+    // Records id at pos, the count of objects indexed so far; false (and nothing recorded) when
+    // the id is taken.
+    bool Add(int32_t id, size_t pos);
+    size_t Find(int32_t id) const {
+        auto i = static_cast<size_t>(id);
+        if (id >= 0 && i < m_Dense.size() && m_Dense[i] != 0) return m_Dense[i] - 1;
+        return FindSparse(id);
+    }
+
+private:
+    size_t FindSparse(int32_t id) const;
+
+    std::vector<uint32_t> m_Dense;  // id -> position plus one; 0 for none
+    size_t m_DenseLimit = 0;
+    std::unordered_map<int32_t, size_t> m_Sparse;
+};
+
 struct Graph {
     int32_t rootId = 1;
     int32_t headerId = -1;
@@ -172,26 +201,75 @@ struct Graph {
     // the id is taken.
     std::optional<size_t> AddObject(Object&& object);
     const Object* Find(int32_t id) const {
-        auto i = static_cast<size_t>(id);
-        if (id >= 0 && i < m_Dense.size() && m_Dense[i] != 0) return &objects[m_Dense[i] - 1];
-        return FindSparse(id);
+        const size_t pos = m_Ids.Find(id);
+        return pos == IdIndex::NONE ? nullptr : &objects[pos];
     }
     const ClassInfo& ClassOf(const Object& object) const { return classes.at(static_cast<size_t>(object.classIndex)); }
-    // Ids below `limit` (and below twice the object count in any case) go to a plain table that
-    // grows with the largest such id; readers set it from the stream size, since streams number
-    // their objects from 1. Other ids go to a hash map.
-    void IndexIdsBelow(size_t limit) { m_DenseLimit = limit; }
+    // See IdIndex.
+    void IndexIdsBelow(size_t limit) { m_Ids.DenseBelow(limit); }
 
 private:
-    const Object* FindSparse(int32_t id) const;
+    IdIndex m_Ids;
+};
 
-    std::vector<uint32_t> m_Dense;  // id -> position in `objects` plus one; 0 for none
-    size_t m_DenseLimit = 0;
-    std::unordered_map<int32_t, size_t> m_Sparse;  // id -> position in `objects`
+// One object of a FlatGraph. A string's text is the stream's bytes [first, first + count); a
+// class object's members and an array's elements are FlatGraph::values [first, first + count).
+struct FlatObject {
+    int32_t id = 0;
+    ObjectKind kind = ObjectKind::Class;
+    bool inlined = false;  // as Object::inlined
+    int32_t index = -1;    // Class: into FlatGraph::classes; Array: into FlatGraph::arrays
+    uint32_t count = 0;
+    size_t first = 0;
+};
+
+// An array's record form, shape and element type (as the fields of Object).
+struct FlatArray {
+    RecordType record = RecordType::ArraySingleObject;
+    BinaryArrayType type = BinaryArrayType::Single;
+    uint32_t rank = 1;
+    size_t dims = 0;  // into FlatGraph::dims: rank lengths, then rank lower bounds (*Offset types)
+    TypeInfo element;
+};
+
+// The records of a stream in flat arrays: one allocation per kind of thing, not per record.
+struct FlatGraph {
+    std::span<const uint8_t> bytes;  // the stream, which string texts point into
+    int32_t rootId = 1;
+    int32_t headerId = -1;
+    int32_t majorVersion = 1;
+    int32_t minorVersion = 0;
+    std::map<int32_t, std::string> libraries;
+    std::vector<ClassInfo> classes;
+    std::vector<FlatObject> objects;  // in stream order
+    std::vector<FlatArray> arrays;
+    std::vector<int32_t> dims;
+    std::vector<Value> values;
+    std::vector<std::string> decimals;
+    IdIndex ids;
+
+    const FlatObject* Find(int32_t id) const {
+        const size_t pos = ids.Find(id);
+        return pos == IdIndex::NONE ? nullptr : &objects[pos];
+    }
+    const ClassInfo& ClassOf(const FlatObject& o) const { return classes.at(static_cast<size_t>(o.index)); }
+    const FlatArray& ArrayOf(const FlatObject& o) const { return arrays.at(static_cast<size_t>(o.index)); }
+    std::span<const Value> ValuesOf(const FlatObject& o) const {
+        if (o.kind == ObjectKind::String) return {};
+        return {values.data() + o.first, o.count};
+    }
+    // A string object's text.
+    std::string_view TextOf(const FlatObject& o) const {
+        return {reinterpret_cast<const char*>(bytes.data()) + o.first, o.count};
+    }
 };
 
 // Reads one stream (header record to message end). Bytes after the message end are ignored.
 Result<Graph> Read(std::span<const uint8_t> bytes);
+// Reads as Read does, but leaves the references unchecked: a typed decoder checks the ones it
+// follows (a reference to a missing object fails there; it follows a fixed layout, so a cycle
+// cannot make it loop).
+Result<FlatGraph> ReadFlat(std::span<const uint8_t> bytes);
 
 // Writes a graph as a stream the .NET deserializer accepts: libraries before first use, class
 // metadata reused by id, strings written once and referenced after, runs of nulls compressed.

@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/formats/nrbf.h"
@@ -45,7 +46,9 @@ public:
     int32_t I32() { return static_cast<int32_t>(Uint(4)); }
 
     // LengthPrefixedString: 7-bit encoded length (at most 5 bytes), then UTF-8 bytes.
-    std::string String() {
+    std::string String() { return std::string(StringView()); }
+    // The same, left in the bytes being read.
+    std::string_view StringView() {
         size_t at = m_Pos;
         uint32_t length = 0;
         for (int i = 0;; ++i) {
@@ -55,7 +58,7 @@ public:
             if ((b & 0x80) == 0) break;
         }
         if (length > Remaining()) [[unlikely]] StringTooLong(length, at);
-        std::string s(reinterpret_cast<const char*>(m_Bytes.data() + m_Pos), length);
+        std::string_view s(reinterpret_cast<const char*>(m_Bytes.data() + m_Pos), length);
         m_Pos += length;
         return s;
     }

@@ -25,7 +25,7 @@ bool IsPrime(uint32_t n) {
 
 // ---- ObjectReader -----------------------------------------------------------------------------
 
-ObjectReader::ObjectReader(const Graph& graph, size_t streamSize)
+ObjectReader::ObjectReader(const FlatGraph& graph, size_t streamSize)
     // Copies of shared objects and strings may take this many units (entries and string bytes):
     // generous for data where strings are shared, small enough that a stream built to expand
     // one object many times over is refused instead of exhausting memory.
@@ -35,67 +35,65 @@ void ObjectReader::Fail(std::string_view what, const std::string& problem) const
     throw FormatError(std::string(what) + ": " + problem);
 }
 
-void ObjectReader::Charge(size_t units) {
-    if (units > m_Budget) throw FormatError("shared objects expand beyond what the stream can hold");
-    m_Budget -= units;
-}
+void ObjectReader::Overdrawn() { throw FormatError("shared objects expand beyond what the stream can hold"); }
 
-const Object* ObjectReader::Deref(const Value& v, ObjectKind kind, std::string_view what) const {
+const FlatObject* ObjectReader::DerefOther(const Value& v, ObjectKind kind, std::string_view what) const {
     if (v.kind == Value::Kind::Null) return nullptr;
     if (v.kind != Value::Kind::Object) {
         Fail(what, std::string("expected ") + KindName(kind) + ", found a value of type " + PrimitiveTypeName(v.primitive));
     }
-    const Object* o = m_Graph.Find(v.object);
+    const FlatObject* o = m_Graph.Find(v.object);
     if (o == nullptr) Fail(what, "missing object " + std::to_string(v.object));
     if (o->kind != kind) Fail(what, std::string("expected ") + KindName(kind) + ", found " + KindName(o->kind));
     return o;
 }
 
-const Object& ObjectReader::Root(std::string_view className) {
-    const Object* root = ClassObject(Value::Ref(m_Graph.rootId), className, "root");
+const FlatObject& ObjectReader::Root(std::string_view className) {
+    const FlatObject* root = ClassObject(Value::Ref(m_Graph.rootId), className, "root");
     if (root == nullptr) Fail("root", "missing");
     return *root;
 }
 
-const Object* ObjectReader::ClassObject(const Value& v, std::string_view className, std::string_view what) {
-    const Object* o = Deref(v, ObjectKind::Class, what);
-    if (o != nullptr && !className.empty() && m_Graph.ClassOf(*o).name != className) {
+const FlatObject* ObjectReader::ClassObject(const Value& v, std::string_view className, std::string_view what) {
+    const FlatObject* o = Deref(v, ObjectKind::Class, what);
+    if (o == nullptr || className.empty()) return o;
+    // Entries of a list are mostly of one class: the last class that matched is not compared again.
+    if (o->index == m_LastClass && className.data() == m_LastClassName.data() && className.size() == m_LastClassName.size()) {
+        return o;
+    }
+    if (m_Graph.ClassOf(*o).name != className) {
         Fail(what, "expected class " + std::string(className) + ", found " + m_Graph.ClassOf(*o).name);
     }
+    m_LastClass = o->index;
+    m_LastClassName = className;
     return o;
 }
 
-const Value* ObjectReader::FindMember(const Object& o, std::string_view name) const {
+const Value* ObjectReader::FindMember(const FlatObject& o, std::string_view name) const {
     const ClassInfo& c = m_Graph.ClassOf(o);
     for (size_t i = 0; i < c.members.size(); ++i) {
-        if (c.members[i].name == name) return &o.values[i];
+        if (c.members[i].name == name) return &m_Graph.values[o.first + i];
     }
     return nullptr;
 }
 
-const Value& ObjectReader::Member(const Object& o, std::string_view name) const {
+const Value& ObjectReader::Member(const FlatObject& o, std::string_view name) const {
     const Value* v = FindMember(o, name);
     if (v == nullptr) Fail(m_Graph.ClassOf(o).name, "no member " + std::string(name));
     return *v;
 }
 
-const Value& ObjectReader::Member(const Object& o, MemberName& name) const {
-    if (name.m_Graph == &m_Graph && name.m_ClassIndex == o.classIndex) return o.values[name.m_Position];
+const Value& ObjectReader::FindAndRemember(const FlatObject& o, MemberName& name) const {
     const Value& v = Member(o, name.m_Name);
     name.m_Graph = &m_Graph;
-    name.m_ClassIndex = o.classIndex;
-    name.m_Position = static_cast<size_t>(&v - o.values.data());
+    name.m_ClassIndex = o.index;
+    name.m_Position = static_cast<size_t>(&v - &m_Graph.values[o.first]);
     return v;
 }
 
 int32_t ObjectReader::Int32(const Value& v, std::string_view what) const {
     if (v.kind != Value::Kind::Primitive || v.primitive != PrimitiveType::Int32) Fail(what, "expected Int32");
     return static_cast<int32_t>(v.AsInt());
-}
-
-uint32_t ObjectReader::UInt32(const Value& v, std::string_view what) const {
-    if (v.kind != Value::Kind::Primitive || v.primitive != PrimitiveType::UInt32) Fail(what, "expected UInt32");
-    return static_cast<uint32_t>(v.bits);
 }
 
 float ObjectReader::Single(const Value& v, std::string_view what) const {
@@ -105,41 +103,37 @@ float ObjectReader::Single(const Value& v, std::string_view what) const {
 
 int32_t ObjectReader::Enum32(const Value& v, std::string_view what) {
     if (v.kind == Value::Kind::Primitive) return Int32(v, what);
-    const Object* boxed = ClassObject(v, "", what);
+    const FlatObject* boxed = ClassObject(v, "", what);
     if (boxed == nullptr) Fail(what, "expected an enum value, found null");
     return Int32(Member(*boxed, m_EnumValue), what);
 }
 
-std::optional<std::string> ObjectReader::String(const Value& v, std::string_view what) {
-    const Object* s = Deref(v, ObjectKind::String, what);
-    if (s == nullptr) return std::nullopt;
-    Charge(s->text.size() + 1);
-    return s->text;
-}
-
-const Object& ObjectReader::ListItems(const Object& list, std::string_view what) {
-    const std::string& name = m_Graph.ClassOf(list).name;
-    if (name.compare(0, LIST_CLASS.size(), LIST_CLASS) != 0) Fail(what, "expected a generic list, found " + name);
-    const Object* items = Deref(Member(list, m_Items), ObjectKind::Array, what);
-    if (items == nullptr) Fail(what, "list without _items");
-    if (items->lengths.size() != 1) Fail(what, "list _items is not a one-dimensional array");
-    int32_t size = Int32(Member(list, m_Size), what);
-    if (size < 0 || static_cast<size_t>(size) > items->values.size()) {
-        Fail(what, "list _size " + std::to_string(size) + " outside its capacity " + std::to_string(items->values.size()));
+std::span<const Value> ObjectReader::ListItems(const FlatObject& list, std::string_view what) {
+    // A class that m_Items remembers has passed this test already.
+    if (m_Items.m_Graph != &m_Graph || m_Items.m_ClassIndex != list.index) {
+        const std::string& name = m_Graph.ClassOf(list).name;
+        if (name.compare(0, LIST_CLASS.size(), LIST_CLASS) != 0) Fail(what, "expected a generic list, found " + name);
     }
-    return *items;
+    const FlatObject* items = Deref(Member(list, m_Items), ObjectKind::Array, what);
+    if (items == nullptr) Fail(what, "list without _items");
+    if (m_Graph.ArrayOf(*items).rank != 1) Fail(what, "list _items is not a one-dimensional array");
+    int32_t size = Int32(Member(list, m_Size), what);
+    if (size < 0 || static_cast<size_t>(size) > items->count) {
+        Fail(what, "list _size " + std::to_string(size) + " outside its capacity " + std::to_string(items->count));
+    }
+    return m_Graph.ValuesOf(*items).first(static_cast<size_t>(size));
 }
 
-std::vector<const Value*> ObjectReader::DictionaryPairs(const Object& dic, std::string_view what) const {
+std::vector<const Value*> ObjectReader::DictionaryPairs(const FlatObject& dic, std::string_view what) const {
     const std::string& name = m_Graph.ClassOf(dic).name;
     if (name.compare(0, DICTIONARY_CLASS.size(), DICTIONARY_CLASS) != 0) Fail(what, "expected a dictionary, found " + name);
     std::vector<const Value*> pairs;
     // An empty dictionary is stored without its pairs.
     const Value* kv = FindMember(dic, "KeyValuePairs");
     if (kv == nullptr) return pairs;
-    const Object* array = Deref(*kv, ObjectKind::Array, what);
+    const FlatObject* array = Deref(*kv, ObjectKind::Array, what);
     if (array == nullptr) return pairs;
-    for (const Value& v : array->values) {
+    for (const Value& v : m_Graph.ValuesOf(*array)) {
         if (v.IsNull()) Fail(what, "null entry among the dictionary's pairs");
         pairs.push_back(&v);
     }

@@ -1,11 +1,12 @@
 #pragma once
-// Typed access to NRBF graphs: ObjectReader walks a read Graph for a known class layout
-// (members by name, generic lists, dictionaries, enums); GraphBuilder builds the Graph of a
-// typed object the way the .NET serializer records it (list capacity, shared empty arrays,
-// boxed enums, dictionaries with their comparer and pairs).
+// Typed access to NRBF graphs: ObjectReader walks the records of a stream (ReadFlat) for a
+// known class layout (members by name, generic lists, dictionaries, enums), checking each
+// reference it follows; GraphBuilder builds the Graph of a typed object the way the .NET
+// serializer records it (list capacity, shared empty arrays, boxed enums, dictionaries with
+// their comparer and pairs).
 //
-//   nrbf::ObjectReader r(graph, bytes.size());
-//   const nrbf::Object& root = r.Root("AssetBundleConfig");
+//   nrbf::ObjectReader r(flat, bytes.size());
+//   const nrbf::FlatObject& root = r.Root("AssetBundleConfig");
 //   auto names = r.List<std::optional<std::string>>(r.Member(root, "<Names>k__BackingField"), "Names",
 //                                                    [&](const nrbf::Value& v) { return r.String(v, "item"); });
 //
@@ -36,7 +37,7 @@ public:
 private:
     friend class ObjectReader;
     std::string_view m_Name;
-    const Graph* m_Graph = nullptr;
+    const FlatGraph* m_Graph = nullptr;
     int32_t m_ClassIndex = -1;
     size_t m_Position = 0;
 };
@@ -44,61 +45,90 @@ private:
 class ObjectReader {
 public:
     // `streamSize` bounds how far shared objects may be expanded into copies.
-    ObjectReader(const Graph& graph, size_t streamSize);
+    ObjectReader(const FlatGraph& graph, size_t streamSize);
 
-    const Object& Root(std::string_view className);
+    const FlatObject& Root(std::string_view className);
     // The class object a value refers to; nullptr for null. Fails for another class or kind.
-    const Object* ClassObject(const Value& v, std::string_view className, std::string_view what);
-    const Value& Member(const Object& o, std::string_view name) const;
-    const Value& Member(const Object& o, MemberName& name) const;
-    const Value* FindMember(const Object& o, std::string_view name) const;
+    const FlatObject* ClassObject(const Value& v, std::string_view className, std::string_view what);
+    const Value& Member(const FlatObject& o, std::string_view name) const;
+    const Value& Member(const FlatObject& o, MemberName& name) const {
+        if (name.m_Graph == &m_Graph && name.m_ClassIndex == o.index) [[likely]] return m_Graph.values[o.first + name.m_Position];
+        return FindAndRemember(o, name);
+    }
+    const Value* FindMember(const FlatObject& o, std::string_view name) const;
 
     int32_t Int32(const Value& v, std::string_view what) const;
-    uint32_t UInt32(const Value& v, std::string_view what) const;
+    uint32_t UInt32(const Value& v, std::string_view what) const {
+        if (v.kind != Value::Kind::Primitive || v.primitive != PrimitiveType::UInt32) [[unlikely]] Fail(what, "expected UInt32");
+        return static_cast<uint32_t>(v.bits);
+    }
     float Single(const Value& v, std::string_view what) const;
     // A 32-bit enum: a plain Int32 or the boxed form (a class with one member "value__").
     int32_t Enum32(const Value& v, std::string_view what);
-    std::optional<std::string> String(const Value& v, std::string_view what);
+    std::optional<std::string> String(const Value& v, std::string_view what) {
+        const FlatObject* s = Deref(v, ObjectKind::String, what);
+        if (s == nullptr) return std::nullopt;
+        Charge(s->count + size_t{1});
+        return std::string(m_Graph.TextOf(*s));
+    }
 
     // A generic list: nullopt for null, else the first _size entries of _items, each decoded by
     // item(const Value&).
     template <class T, class F>
     std::optional<std::vector<T>> List(const Value& v, std::string_view what, F&& item) {
-        const Object* list = ClassObject(v, "", what);
+        const FlatObject* list = ClassObject(v, "", what);
         if (list == nullptr) return std::nullopt;
-        const Object& items = ListItems(*list, what);
-        auto size = static_cast<size_t>(Int32(Member(*list, m_Size), what));
+        const std::span<const Value> items = ListItems(*list, what);
+        Charge(items.size());
         std::vector<T> out;
-        out.reserve(size);
-        for (size_t i = 0; i < size; ++i) {
-            Charge(1);
-            out.push_back(item(items.values[i]));
-        }
+        out.reserve(items.size());
+        // Each entry is made by a conversion where it is stored, so the compiler can build it in
+        // place instead of moving a finished entry in.
+        struct InPlace {
+            F& item;
+            const Value& v;
+            operator T() const { return item(v); }
+        };
+        for (const Value& i : items) out.emplace_back(InPlace{item, i});
         return out;
     }
 
     // A generic dictionary: false for null, else pair(key, value) for each stored pair in order.
     template <class F>
     bool Dictionary(const Value& v, std::string_view what, F&& pair) {
-        const Object* dic = ClassObject(v, "", what);
+        const FlatObject* dic = ClassObject(v, "", what);
         if (dic == nullptr) return false;
         for (const Value* p : DictionaryPairs(*dic, what)) {
             Charge(1);
-            const Object& kv = *Deref(*p, ObjectKind::Class, what);
+            const FlatObject& kv = *Deref(*p, ObjectKind::Class, what);
             pair(Member(kv, m_Key), Member(kv, m_Value));
         }
         return true;
     }
 
-    [[noreturn]] void Fail(std::string_view what, const std::string& problem) const;
+    [[noreturn]] [[gnu::cold]] void Fail(std::string_view what, const std::string& problem) const;
 
 private:
-    const Object* Deref(const Value& v, ObjectKind kind, std::string_view what) const;
-    const Object& ListItems(const Object& list, std::string_view what);
-    std::vector<const Value*> DictionaryPairs(const Object& dic, std::string_view what) const;
-    void Charge(size_t units);
+    // The object of that kind v refers to; nullptr for null. Fails for anything else.
+    const FlatObject* Deref(const Value& v, ObjectKind kind, std::string_view what) const {
+        if (v.kind == Value::Kind::Object) [[likely]] {
+            const FlatObject* o = m_Graph.Find(v.object);
+            if (o != nullptr && o->kind == kind) [[likely]] return o;
+        }
+        return DerefOther(v, kind, what);
+    }
+    const FlatObject* DerefOther(const Value& v, ObjectKind kind, std::string_view what) const;
+    const Value& FindAndRemember(const FlatObject& o, MemberName& name) const;
+    // The first _size entries of the list's _items.
+    std::span<const Value> ListItems(const FlatObject& list, std::string_view what);
+    std::vector<const Value*> DictionaryPairs(const FlatObject& dic, std::string_view what) const;
+    void Charge(size_t units) {
+        if (units > m_Budget) [[unlikely]] Overdrawn();
+        m_Budget -= units;
+    }
+    [[noreturn]] [[gnu::cold]] static void Overdrawn();
 
-    const Graph& m_Graph;
+    const FlatGraph& m_Graph;
     size_t m_Budget;
     // Members of the generic lists, dictionary pairs and boxed enums.
     MemberName m_Items{"_items"};
@@ -106,6 +136,9 @@ private:
     MemberName m_Key{"key"};
     MemberName m_Value{"value"};
     MemberName m_EnumValue{"value__"};
+    // The last class ClassObject found to be className (compared by the name's address).
+    int32_t m_LastClass = -1;
+    std::string_view m_LastClassName;
 };
 
 class GraphBuilder {

@@ -287,6 +287,27 @@ bool Matches(lua_State* L, const Token& t, int index) {
     return false;
 }
 
+}  // namespace
+
+void CheckStackBalance(lua_State* L, int before, int results) {
+    const int top = lua_gettop(L);
+    if (results >= 0 && top == before + results) return;
+    throw std::logic_error("bound function unbalanced the stack: it returned " +
+                           std::to_string(results) + " results with " +
+                           std::to_string(top - before) + " values pushed");
+}
+
+namespace {
+
+// Balanced for a function chosen at run time.
+int CallBalanced(lua_State* L, lua_CFunction fn) {
+    if constexpr (!STACK_CHECK) return fn(L);
+    const int before = lua_gettop(L);
+    const int results = fn(L);
+    CheckStackBalance(L, before, results);
+    return results;
+}
+
 // Overload dispatcher. Upvalue: the OverloadSet.
 int Dispatch(lua_State* L) {
     auto* set = static_cast<const OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -296,7 +317,7 @@ int Dispatch(lua_State* L) {
         bool ok = true;
         for (size_t i = 0; ok && i < c.tokens.size(); ++i)
             ok = Matches(L, c.tokens[i], set->first + static_cast<int>(i));
-        if (ok) return GuardCall(L, c.fn);
+        if (ok) return RunGuarded(L, [fn = c.fn](lua_State* s) { return CallBalanced(s, fn); });
     }
     return luaL_error(L, "invalid arguments to method: %s", set->qualifiedName.c_str());
 }
@@ -662,39 +683,41 @@ const char* BoundClassName(lua_State* L, int index) {
 
 }  // namespace detail
 
-void RegisterEnum(lua_State* L, const char* luaName, std::initializer_list<EnumValue> values) {
+namespace {
+
+// Pushes the table of that dotted name ("Engine.LogType"), made when absent.
+void PushNamedTable(lua_State* L, const char* luaName, int sizeHint) {
     std::string leaf;
     detail::PushParent(L, luaName, &leaf);
     lua_getfield(L, -1, leaf.c_str());
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        lua_createtable(L, 0, static_cast<int>(values.size()));
+        lua_createtable(L, 0, sizeHint);
         lua_pushvalue(L, -1);
         lua_setfield(L, -3, leaf.c_str());
     }
+    lua_remove(L, -2);  // the parent
+}
+
+}  // namespace
+
+void RegisterEnum(lua_State* L, const char* luaName, std::initializer_list<EnumValue> values) {
+    PushNamedTable(L, luaName, static_cast<int>(values.size()));
     for (const EnumValue& v : values) {
         lua_pushinteger(L, v.value);
         lua_setfield(L, -2, v.name);
     }
-    lua_pop(L, 2);
+    lua_pop(L, 1);
 }
 
 void RegisterFunctions(lua_State* L, const char* luaName, std::span<const Member> functions) {
-    std::string leaf;
-    detail::PushParent(L, luaName, &leaf);
-    lua_getfield(L, -1, leaf.c_str());
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, -3, leaf.c_str());
-    }
+    PushNamedTable(L, luaName, 0);
     detail::ClassRegistry& reg = detail::Registry(L);
     for (const Member& m : functions) {
         detail::PushMemberFunction(L, reg, luaName, m);
         lua_setfield(L, -2, m.name);
     }
-    lua_pop(L, 2);
+    lua_pop(L, 1);
 }
 
 bool IsNullObject(lua_State* L, int index) {

@@ -62,10 +62,39 @@ struct Member {
     size_t overloadCount = 0;
 };
 
+namespace detail {
+// Checking builds: a bound function that leaves the stack other than as it found it plus its
+// results raises an error naming what it left.
+#if !defined(NDEBUG) || defined(KEEL_LUA_STACK_CHECK)
+inline constexpr bool STACK_CHECK = true;
+#else
+inline constexpr bool STACK_CHECK = false;
+#endif
+// Throws std::logic_error unless the stack holds before + results values.
+void CheckStackBalance(lua_State* L, int before, int results);
+}  // namespace detail
+
+// F with the stack-balance check of checking builds; F itself otherwise.
+template <lua_CFunction F>
+int Balanced(lua_State* L) {
+    if constexpr (detail::STACK_CHECK) {
+        const int before = lua_gettop(L);
+        const int results = F(L);
+        detail::CheckStackBalance(L, before, results);
+        return results;
+    } else {
+        return F(L);
+    }
+}
+
 // The entries of a member table. A function for Cls and Name is called Cls_Name; getters and
 // setters Cls_get_name and Cls_set_name; an overload set is the array Cls_Name_OVERLOADS.
-#define KEEL_LUA_MEMBER_(kind, name, fn) \
-    ::keel::luahost::Member { ::keel::luahost::MemberKind::kind, name, &::keel::luahost::Guard<&fn> }
+// member_binding.h makes entries straight from C++ members instead.
+#define KEEL_LUA_MEMBER_(kind, name, fn)                             \
+    ::keel::luahost::Member {                                        \
+        ::keel::luahost::MemberKind::kind, name,                     \
+            &::keel::luahost::Guard<&::keel::luahost::Balanced<&fn>> \
+    }
 #define KEEL_LUA_METHOD(Cls, Name) KEEL_LUA_MEMBER_(Method, #Name, Cls##_##Name)
 #define KEEL_LUA_FUNCTION(Cls, Name) KEEL_LUA_MEMBER_(Function, #Name, Cls##_##Name)
 #define KEEL_LUA_GET(Cls, Name) KEEL_LUA_MEMBER_(Get, #Name, Cls##_get_##Name)
@@ -183,7 +212,8 @@ void RegisterClass(lua_State* L, const char* luaName, std::span<const Member> me
     detail::RegisterClass(L, desc, members);
 }
 
-// A table of named numbers under a dotted Lua name ("Engine.LogType").
+// A table of named numbers under a dotted Lua name ("Engine.LogType"); registering the name
+// again adds values.
 void RegisterEnum(lua_State* L, const char* luaName, std::initializer_list<EnumValue> values);
 // Plain functions in a table under a dotted Lua name (created when absent).
 void RegisterFunctions(lua_State* L, const char* luaName, std::span<const Member> functions);

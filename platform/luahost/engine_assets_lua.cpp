@@ -7,6 +7,7 @@
 #include "platform/luahost/class_binding.h"
 #include "platform/luahost/convert.h"
 #include "platform/luahost/host_internal.h"
+#include "platform/luahost/member_binding.h"
 
 namespace keel::luahost::detail {
 namespace {
@@ -32,21 +33,6 @@ AssetKind KindArg(lua_State* L, int index) {
     return static_cast<AssetKind>(kind);
 }
 
-// Engine.AssetBundle.LoadFromFile(path) -> bundle or nil; LoadFromFileAsync(path) -> request;
-// GetAllLoadedAssetBundles() -> {bundle...}; UnloadAllAssetBundles(unloadAllObjects)
-int AssetBundle_LoadFromFile(lua_State* L) {
-    return Push(L, AssetBundle::LoadFromFile(Check<std::string>(L, 1)));
-}
-int AssetBundle_LoadFromFileAsync(lua_State* L) {
-    return Push(L, AssetBundle::LoadFromFileAsync(Check<std::string>(L, 1)));
-}
-int AssetBundle_GetAllLoadedAssetBundles(lua_State* L) {
-    return Push(L, AssetBundle::GetAllLoadedAssetBundles());
-}
-int AssetBundle_UnloadAllAssetBundles(lua_State* L) {
-    AssetBundle::UnloadAllAssetBundles(Check<bool>(L, 1));
-    return 0;
-}
 // b:LoadAsset(name [, kind]) -> asset or nil; b:LoadAssetAsync(name [, kind]) -> request
 int AssetBundle_LoadAsset(lua_State* L) {
     AssetBundle* b = CheckObject<AssetBundle>(L, 1);
@@ -56,140 +42,75 @@ int AssetBundle_LoadAssetAsync(lua_State* L) {
     AssetBundle* b = CheckObject<AssetBundle>(L, 1);
     return Push(L, b->LoadAssetAsync(Check<std::string>(L, 2), KindArg(L, 3)));
 }
-int AssetBundle_Contains(lua_State* L) {
-    return Push(L, CheckObject<AssetBundle>(L, 1)->Contains(Check<std::string_view>(L, 2)));
-}
-int AssetBundle_GetAllAssetNames(lua_State* L) {
-    return Push(L, CheckObject<AssetBundle>(L, 1)->GetAllAssetNames());
-}
-int AssetBundle_Unload(lua_State* L) {
-    CheckObject<AssetBundle>(L, 1)->Unload(Check<bool>(L, 2));
-    return 0;
-}
-int AssetBundle_get_path(lua_State* L) {
-    return Push(L, CheckObject<AssetBundle>(L, 1)->path());
-}
 
+// Engine.AssetBundle.LoadFromFile(path) -> bundle or nil; LoadFromFileAsync(path) -> request;
+// GetAllLoadedAssetBundles() -> {bundle...}; UnloadAllAssetBundles(unloadAllObjects);
+// b:Contains(name), b:GetAllAssetNames(), b:Unload(unloadAllLoadedObjects), b.path
 constexpr Member ASSET_BUNDLE[] = {
-    KEEL_LUA_FUNCTION(AssetBundle, LoadFromFile),
-    KEEL_LUA_FUNCTION(AssetBundle, LoadFromFileAsync),
-    KEEL_LUA_FUNCTION(AssetBundle, GetAllLoadedAssetBundles),
-    KEEL_LUA_FUNCTION(AssetBundle, UnloadAllAssetBundles),
+    BoundFunction<&AssetBundle::LoadFromFile>("LoadFromFile"),
+    BoundFunction<&AssetBundle::LoadFromFileAsync>("LoadFromFileAsync"),
+    BoundFunction<&AssetBundle::GetAllLoadedAssetBundles>("GetAllLoadedAssetBundles"),
+    BoundFunction<&AssetBundle::UnloadAllAssetBundles>("UnloadAllAssetBundles"),
     KEEL_LUA_METHOD(AssetBundle, LoadAsset),
     KEEL_LUA_METHOD(AssetBundle, LoadAssetAsync),
-    KEEL_LUA_METHOD(AssetBundle, Contains),
-    KEEL_LUA_METHOD(AssetBundle, GetAllAssetNames),
-    KEEL_LUA_METHOD(AssetBundle, Unload),
-    KEEL_LUA_GET(AssetBundle, path),
+    BoundMethod<&AssetBundle::Contains>("Contains"),
+    BoundMethod<&AssetBundle::GetAllAssetNames>("GetAllAssetNames"),
+    BoundMethod<&AssetBundle::Unload>("Unload"),
+    BoundGet<&AssetBundle::path>("path"),
 };
 
 // request.assetBundle, request.asset (read; nil until done or on failure)
-int AssetBundleCreateRequest_get_assetBundle(lua_State* L) {
-    return Push(L, CheckObject<AssetBundleCreateRequest>(L, 1)->assetBundle());
-}
-constexpr Member CREATE_REQUEST[] = {KEEL_LUA_GET(AssetBundleCreateRequest, assetBundle)};
+constexpr Member CREATE_REQUEST[] = {
+    BoundGet<&AssetBundleCreateRequest::assetBundle>("assetBundle"),
+};
+// Hand-written: asset() is overloaded.
 int AssetBundleRequest_get_asset(lua_State* L) {
     return Push(L, CheckObject<AssetBundleRequest>(L, 1)->asset());
 }
 constexpr Member ASSET_REQUEST[] = {KEEL_LUA_GET(AssetBundleRequest, asset)};
 
 // manifest:GetAllAssetBundles(), GetDirectDependencies(name), GetAllDependencies(name)
-int AssetBundleManifest_GetAllAssetBundles(lua_State* L) {
-    return Push(L, CheckObject<AssetBundleManifest>(L, 1)->GetAllAssetBundles());
-}
-int AssetBundleManifest_GetDirectDependencies(lua_State* L) {
-    return Push(
-        L, CheckObject<AssetBundleManifest>(L, 1)->GetDirectDependencies(Check<std::string>(L, 2)));
-}
-int AssetBundleManifest_GetAllDependencies(lua_State* L) {
-    return Push(
-        L, CheckObject<AssetBundleManifest>(L, 1)->GetAllDependencies(Check<std::string>(L, 2)));
-}
 constexpr Member MANIFEST[] = {
-    KEEL_LUA_METHOD(AssetBundleManifest, GetAllAssetBundles),
-    KEEL_LUA_METHOD(AssetBundleManifest, GetDirectDependencies),
-    KEEL_LUA_METHOD(AssetBundleManifest, GetAllDependencies),
+    BoundMethod<&AssetBundleManifest::GetAllAssetBundles>("GetAllAssetBundles"),
+    BoundMethod<&AssetBundleManifest::GetDirectDependencies>("GetDirectDependencies"),
+    BoundMethod<&AssetBundleManifest::GetAllDependencies>("GetAllDependencies"),
 };
 
 // asset.kind (an Engine.AssetKind)
-int Asset_get_kind(lua_State* L) {
-    return Push(L, CheckObject<Asset>(L, 1)->kind());
-}
-constexpr Member ASSET[] = {KEEL_LUA_GET(Asset, kind)};
+constexpr Member ASSET[] = {BoundGet<&Asset::kind>("kind")};
 
 // text.text, text.bytes (the same bytes; any bytes, zeros included)
-int TextAsset_get_text(lua_State* L) {
-    return Push(L, CheckObject<TextAsset>(L, 1)->text());
-}
-int TextAsset_get_bytes(lua_State* L) {
-    return Push(L, CheckObject<TextAsset>(L, 1)->text());
-}
-constexpr Member TEXT_ASSET[] = {KEEL_LUA_GET(TextAsset, text), KEEL_LUA_GET(TextAsset, bytes)};
-
-int Texture2D_get_width(lua_State* L) {
-    return Push(L, CheckObject<Texture2D>(L, 1)->width());
-}
-int Texture2D_get_height(lua_State* L) {
-    return Push(L, CheckObject<Texture2D>(L, 1)->height());
-}
-constexpr Member TEXTURE[] = {KEEL_LUA_GET(Texture2D, width), KEEL_LUA_GET(Texture2D, height)};
-
-int Sprite_get_rect(lua_State* L) {
-    return Push(L, CheckObject<Sprite>(L, 1)->rect());
-}
-int Sprite_get_pivot(lua_State* L) {
-    return Push(L, CheckObject<Sprite>(L, 1)->pivot());
-}
-constexpr Member SPRITE[] = {KEEL_LUA_GET(Sprite, rect), KEEL_LUA_GET(Sprite, pivot)};
-
-// material.shaderName, HasProperty(name), GetFloat/SetFloat, GetColor/SetColor, GetString
-int Material_get_shaderName(lua_State* L) {
-    return Push(L, CheckObject<Material>(L, 1)->shaderName());
-}
-int Material_HasProperty(lua_State* L) {
-    return Push(L, CheckObject<Material>(L, 1)->HasProperty(Check<std::string>(L, 2)));
-}
-int Material_GetFloat(lua_State* L) {
-    return Push(L, CheckObject<Material>(L, 1)->GetFloat(Check<std::string>(L, 2)));
-}
-int Material_SetFloat(lua_State* L) {
-    CheckObject<Material>(L, 1)->SetFloat(Check<std::string>(L, 2), Check<float>(L, 3));
-    return 0;
-}
-int Material_GetColor(lua_State* L) {
-    return Push(L, CheckObject<Material>(L, 1)->GetColor(Check<std::string>(L, 2)));
-}
-int Material_SetColor(lua_State* L) {
-    CheckObject<Material>(L, 1)->SetColor(Check<std::string>(L, 2), Check<engine::Color>(L, 3));
-    return 0;
-}
-int Material_GetString(lua_State* L) {
-    return Push(L, CheckObject<Material>(L, 1)->GetString(Check<std::string>(L, 2)));
-}
-constexpr Member MATERIAL[] = {
-    KEEL_LUA_GET(Material, shaderName),   KEEL_LUA_METHOD(Material, HasProperty),
-    KEEL_LUA_METHOD(Material, GetFloat),  KEEL_LUA_METHOD(Material, SetFloat),
-    KEEL_LUA_METHOD(Material, GetColor),  KEEL_LUA_METHOD(Material, SetColor),
-    KEEL_LUA_METHOD(Material, GetString),
+constexpr Member TEXT_ASSET[] = {
+    BoundGet<&TextAsset::text>("text"),
+    BoundGet<&TextAsset::text>("bytes"),
 };
 
-int AudioClip_get_length(lua_State* L) {
-    return Push(L, CheckObject<AudioClip>(L, 1)->length());
-}
-int AudioClip_get_frequency(lua_State* L) {
-    return Push(L, CheckObject<AudioClip>(L, 1)->frequency());
-}
-int AudioClip_get_channels(lua_State* L) {
-    return Push(L, CheckObject<AudioClip>(L, 1)->channels());
-}
-int AudioClip_get_samples(lua_State* L) {
-    return Push(L, CheckObject<AudioClip>(L, 1)->samples());
-}
+constexpr Member TEXTURE[] = {
+    BoundGet<&Texture2D::width>("width"),
+    BoundGet<&Texture2D::height>("height"),
+};
+
+constexpr Member SPRITE[] = {
+    BoundGet<&Sprite::rect>("rect"),
+    BoundGet<&Sprite::pivot>("pivot"),
+};
+
+// material.shaderName, HasProperty(name), GetFloat/SetFloat, GetColor/SetColor, GetString
+constexpr Member MATERIAL[] = {
+    BoundGet<&Material::shaderName>("shaderName"),
+    BoundMethod<&Material::HasProperty>("HasProperty"),
+    BoundMethod<&Material::GetFloat>("GetFloat"),
+    BoundMethod<&Material::SetFloat>("SetFloat"),
+    BoundMethod<&Material::GetColor>("GetColor"),
+    BoundMethod<&Material::SetColor>("SetColor"),
+    BoundMethod<&Material::GetString>("GetString"),
+};
+
 constexpr Member AUDIO_CLIP[] = {
-    KEEL_LUA_GET(AudioClip, length),
-    KEEL_LUA_GET(AudioClip, frequency),
-    KEEL_LUA_GET(AudioClip, channels),
-    KEEL_LUA_GET(AudioClip, samples),
+    BoundGet<&AudioClip::length>("length"),
+    BoundGet<&AudioClip::frequency>("frequency"),
+    BoundGet<&AudioClip::channels>("channels"),
+    BoundGet<&AudioClip::samples>("samples"),
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/luahost/class_binding.h"
 #include "platform/luahost/convert.h"
 #include "platform/luahost/host_internal.h"
+#include "platform/luahost/member_binding.h"
 
 namespace keel::luahost::detail {
 namespace {
@@ -22,35 +23,18 @@ using engine::ScriptComponent;
 using engine::Object;
 using engine::Routine;
 
-// obj.name (read, write)
-int Object_get_name(lua_State* L) { return Push(L, CheckObject<Object>(L, 1)->name()); }
-int Object_set_name(lua_State* L) {
-    CheckObject<Object>(L, 1)->setName(Check<std::string>(L, 2));
-    return 0;
-}
-// obj:GetInstanceID() -> number
-int Object_GetInstanceID(lua_State* L) { return Push(L, CheckObject<Object>(L, 1)->GetInstanceID()); }
-
+// obj.name (read, write), obj:GetInstanceID() -> number
 constexpr Member OBJECT[] = {
-    KEEL_LUA_GET(Object, name),
-    KEEL_LUA_SET(Object, name),
-    KEEL_LUA_METHOD(Object, GetInstanceID),
+    BoundGet<&Object::name>("name"),
+    BoundSet<&Object::setName>("name"),
+    BoundMethod<&Object::GetInstanceID>("GetInstanceID"),
 };
 
 // behaviour.enabled (read, write), behaviour.isActiveAndEnabled (read)
-int Behaviour_get_enabled(lua_State* L) { return Push(L, CheckObject<Behaviour>(L, 1)->enabled()); }
-int Behaviour_set_enabled(lua_State* L) {
-    CheckObject<Behaviour>(L, 1)->setEnabled(Check<bool>(L, 2));
-    return 0;
-}
-int Behaviour_get_isActiveAndEnabled(lua_State* L) {
-    return Push(L, CheckObject<Behaviour>(L, 1)->isActiveAndEnabled());
-}
-
 constexpr Member BEHAVIOUR[] = {
-    KEEL_LUA_GET(Behaviour, enabled),
-    KEEL_LUA_SET(Behaviour, enabled),
-    KEEL_LUA_GET(Behaviour, isActiveAndEnabled),
+    BoundGet<&Behaviour::enabled>("enabled"),
+    BoundSet<&Behaviour::setEnabled>("enabled"),
+    BoundGet<&Behaviour::isActiveAndEnabled>("isActiveAndEnabled"),
 };
 
 // Completes the operation when it goes: with the frame of the routine it lives in, so both when
@@ -89,16 +73,9 @@ int ScriptComponent_StartCoroutine(lua_State* L) {
 constexpr Member SCRIPT_COMPONENT[] = {KEEL_LUA_METHOD(ScriptComponent, StartCoroutine)};
 
 // op.isDone, op.progress (read)
-int AsyncOperation_get_isDone(lua_State* L) {
-    return Push(L, CheckObject<AsyncOperation>(L, 1)->isDone());
-}
-int AsyncOperation_get_progress(lua_State* L) {
-    return Push(L, CheckObject<AsyncOperation>(L, 1)->progress());
-}
-
 constexpr Member ASYNC_OPERATION[] = {
-    KEEL_LUA_GET(AsyncOperation, isDone),
-    KEEL_LUA_GET(AsyncOperation, progress),
+    BoundGet<&AsyncOperation::isDone>("isDone"),
+    BoundGet<&AsyncOperation::progress>("progress"),
 };
 
 // IsNull(x) -> true for nil and for an engine object that has been destroyed.

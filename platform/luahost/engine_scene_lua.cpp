@@ -8,6 +8,7 @@
 #include "platform/luahost/convert.h"
 #include "platform/luahost/host_internal.h"
 #include "platform/luahost/lua_state.h"
+#include "platform/luahost/member_binding.h"
 
 namespace keel::luahost::detail {
 namespace {
@@ -15,18 +16,11 @@ namespace {
 using engine::Component;
 using engine::GameObject;
 using engine::Object;
-using engine::Quat;
 using engine::RectTransform;
 using engine::Transform;
-using engine::Vec2;
-using engine::Vec3;
 
 // Engine.Object.Destroy(obj) (at the end of the frame), DestroyImmediate(obj),
 // KeepAcrossScenes(go), FindObjectFromInstanceID(id) -> object or nil
-int Object_Destroy(lua_State* L) {
-    engine::Engine::Destroy(CheckObject<Object>(L, 1));
-    return 0;
-}
 int Object_DestroyImmediate(lua_State* L) {
     Object* target = CheckObject<Object>(L, 1);
     if (const LuaState* state = LuaState::From(L); state && state->WouldDestroyOwner(target))
@@ -35,32 +29,18 @@ int Object_DestroyImmediate(lua_State* L) {
     engine::Engine::DestroyImmediate(target);
     return 0;
 }
-int Object_KeepAcrossScenes(lua_State* L) {
-    engine::Engine::KeepAcrossScenes(CheckObject<GameObject>(L, 1));
-    return 0;
-}
-int Object_FindObjectFromInstanceID(lua_State* L) {
-    return Push(L, Object::FindObjectFromInstanceID(Check<int32_t>(L, 1)));
-}
 
 constexpr Member OBJECT[] = {
-    KEEL_LUA_FUNCTION(Object, Destroy),
+    BoundFunction<&engine::Engine::Destroy>("Destroy"),
     KEEL_LUA_FUNCTION(Object, DestroyImmediate),
-    KEEL_LUA_FUNCTION(Object, KeepAcrossScenes),
-    KEEL_LUA_FUNCTION(Object, FindObjectFromInstanceID),
+    BoundFunction<&engine::Engine::KeepAcrossScenes>("KeepAcrossScenes"),
+    BoundFunction<&Object::FindObjectFromInstanceID>("FindObjectFromInstanceID"),
 };
 
 // component.gameObject, component.transform (read)
-int Component_get_gameObject(lua_State* L) {
-    return Push(L, CheckObject<Component>(L, 1)->gameObject());
-}
-int Component_get_transform(lua_State* L) {
-    return Push(L, CheckObject<Component>(L, 1)->transform());
-}
-
 constexpr Member COMPONENT[] = {
-    KEEL_LUA_GET(Component, gameObject),
-    KEEL_LUA_GET(Component, transform),
+    BoundGet<&Component::gameObject>("gameObject"),
+    BoundGet<&Component::transform>("transform"),
 };
 
 // Engine.GameObject.New(name [, withRectTransform]) -> a root of the active scene
@@ -70,72 +50,19 @@ int GameObject_New(lua_State* L) {
     return Push(L, GameObject::Create(std::move(name), rect ? GameObject::TransformKind::Rect
                                                             : GameObject::TransformKind::Plain));
 }
-// Engine.GameObject.Find(name) -> the first active object of that name, or nil
-int GameObject_Find(lua_State* L) {
-    return Push(L, GameObject::Find(Check<std::string_view>(L, 1)));
-}
-int GameObject_get_transform(lua_State* L) {
-    return Push(L, CheckObject<GameObject>(L, 1)->transform());
-}
-int GameObject_get_activeSelf(lua_State* L) {
-    return Push(L, CheckObject<GameObject>(L, 1)->activeSelf());
-}
-int GameObject_get_activeInHierarchy(lua_State* L) {
-    return Push(L, CheckObject<GameObject>(L, 1)->activeInHierarchy());
-}
-int GameObject_get_layer(lua_State* L) {
-    return Push(L, CheckObject<GameObject>(L, 1)->layer());
-}
-int GameObject_set_layer(lua_State* L) {
-    CheckObject<GameObject>(L, 1)->setLayer(Check<int>(L, 2));
-    return 0;
-}
-int GameObject_SetActive(lua_State* L) {
-    CheckObject<GameObject>(L, 1)->SetActive(Check<bool>(L, 2));
-    return 0;
-}
 
 constexpr Member GAME_OBJECT[] = {
     KEEL_LUA_FUNCTION(GameObject, New),
-    KEEL_LUA_FUNCTION(GameObject, Find),
-    KEEL_LUA_GET(GameObject, transform),
-    KEEL_LUA_GET(GameObject, activeSelf),
-    KEEL_LUA_GET(GameObject, activeInHierarchy),
-    KEEL_LUA_GET(GameObject, layer),
-    KEEL_LUA_SET(GameObject, layer),
-    KEEL_LUA_METHOD(GameObject, SetActive),
+    // Engine.GameObject.Find(name) -> the first active object of that name, or nil
+    BoundFunction<&GameObject::Find>("Find"),
+    BoundGet<&GameObject::transform>("transform"),
+    BoundGet<&GameObject::activeSelf>("activeSelf"),
+    BoundGet<&GameObject::activeInHierarchy>("activeInHierarchy"),
+    BoundGet<&GameObject::layer>("layer"),
+    BoundSet<&GameObject::setLayer>("layer"),
+    BoundMethod<&GameObject::SetActive>("SetActive"),
 };
 
-// A read/write value property of Transform (or RectTransform) through its getter and setter.
-#define KEEL_TRANSFORM_PROPERTY(Cls, Type, prop, getter, setter) \
-    int Cls##_get_##prop(lua_State* L) {                         \
-        return Push(L, CheckObject<Cls>(L, 1)->getter());        \
-    }                                                            \
-    int Cls##_set_##prop(lua_State* L) {                         \
-        CheckObject<Cls>(L, 1)->setter(Check<Type>(L, 2));       \
-        return 0;                                                \
-    }
-
-KEEL_TRANSFORM_PROPERTY(Transform, Vec3, localPosition, localPosition, setLocalPosition)
-KEEL_TRANSFORM_PROPERTY(Transform, Quat, localRotation, localRotation, setLocalRotation)
-KEEL_TRANSFORM_PROPERTY(Transform, Vec3, localEulerAngles, localEulerAngles, setLocalEulerAngles)
-KEEL_TRANSFORM_PROPERTY(Transform, Vec3, localScale, localScale, setLocalScale)
-KEEL_TRANSFORM_PROPERTY(Transform, Vec3, position, position, setPosition)
-KEEL_TRANSFORM_PROPERTY(Transform, Quat, rotation, rotation, setRotation)
-KEEL_TRANSFORM_PROPERTY(Transform, Vec3, eulerAngles, eulerAngles, setEulerAngles)
-
-int Transform_get_lossyScale(lua_State* L) {
-    return Push(L, CheckObject<Transform>(L, 1)->lossyScale());
-}
-int Transform_get_parent(lua_State* L) {
-    return Push(L, CheckObject<Transform>(L, 1)->parent());
-}
-int Transform_get_root(lua_State* L) {
-    return Push(L, CheckObject<Transform>(L, 1)->root());
-}
-int Transform_get_childCount(lua_State* L) {
-    return Push(L, CheckObject<Transform>(L, 1)->childCount());
-}
 // t:SetParent(parent or nil [, worldPositionStays = true])
 int Transform_SetParent(lua_State* L) {
     Transform* t = CheckObject<Transform>(L, 1);
@@ -149,87 +76,38 @@ int Transform_GetChild(lua_State* L) {
     int index = Check<int>(L, 2);
     return Push(L, index >= 0 && index < t->childCount() ? t->GetChild(index) : nullptr);
 }
-int Transform_Find(lua_State* L) {
-    return Push(L, CheckObject<Transform>(L, 1)->Find(Check<std::string_view>(L, 2)));
-}
-int Transform_GetSiblingIndex(lua_State* L) {
-    return Push(L, CheckObject<Transform>(L, 1)->GetSiblingIndex());
-}
-int Transform_SetSiblingIndex(lua_State* L) {
-    CheckObject<Transform>(L, 1)->SetSiblingIndex(Check<int>(L, 2));
-    return 0;
-}
-int Transform_SetAsFirstSibling(lua_State* L) {
-    CheckObject<Transform>(L, 1)->SetAsFirstSibling();
-    return 0;
-}
-int Transform_SetAsLastSibling(lua_State* L) {
-    CheckObject<Transform>(L, 1)->SetAsLastSibling();
-    return 0;
-}
-int Transform_TransformPoint(lua_State* L) {
-    return Push(L, CheckObject<Transform>(L, 1)->TransformPoint(Check<Vec3>(L, 2)));
-}
-int Transform_InverseTransformPoint(lua_State* L) {
-    return Push(L, CheckObject<Transform>(L, 1)->InverseTransformPoint(Check<Vec3>(L, 2)));
-}
-int Transform_Translate(lua_State* L) {
-    CheckObject<Transform>(L, 1)->Translate(Check<Vec3>(L, 2));
-    return 0;
-}
-// t:Rotate({x=, y=, z=}) in degrees
-int Transform_Rotate(lua_State* L) {
-    CheckObject<Transform>(L, 1)->Rotate(Check<Vec3>(L, 2));
-    return 0;
-}
-
 constexpr Member TRANSFORM[] = {
-    KEEL_LUA_GET(Transform, localPosition),
-    KEEL_LUA_SET(Transform, localPosition),
-    KEEL_LUA_GET(Transform, localRotation),
-    KEEL_LUA_SET(Transform, localRotation),
-    KEEL_LUA_GET(Transform, localEulerAngles),
-    KEEL_LUA_SET(Transform, localEulerAngles),
-    KEEL_LUA_GET(Transform, localScale),
-    KEEL_LUA_SET(Transform, localScale),
-    KEEL_LUA_GET(Transform, position),
-    KEEL_LUA_SET(Transform, position),
-    KEEL_LUA_GET(Transform, rotation),
-    KEEL_LUA_SET(Transform, rotation),
-    KEEL_LUA_GET(Transform, eulerAngles),
-    KEEL_LUA_SET(Transform, eulerAngles),
-    KEEL_LUA_GET(Transform, lossyScale),
-    KEEL_LUA_GET(Transform, parent),
-    KEEL_LUA_GET(Transform, root),
-    KEEL_LUA_GET(Transform, childCount),
+    BoundGet<&Transform::localPosition>("localPosition"),
+    BoundSet<&Transform::setLocalPosition>("localPosition"),
+    BoundGet<&Transform::localRotation>("localRotation"),
+    BoundSet<&Transform::setLocalRotation>("localRotation"),
+    BoundGet<&Transform::localEulerAngles>("localEulerAngles"),
+    BoundSet<&Transform::setLocalEulerAngles>("localEulerAngles"),
+    BoundGet<&Transform::localScale>("localScale"),
+    BoundSet<&Transform::setLocalScale>("localScale"),
+    BoundGet<&Transform::position>("position"),
+    BoundSet<&Transform::setPosition>("position"),
+    BoundGet<&Transform::rotation>("rotation"),
+    BoundSet<&Transform::setRotation>("rotation"),
+    BoundGet<&Transform::eulerAngles>("eulerAngles"),
+    BoundSet<&Transform::setEulerAngles>("eulerAngles"),
+    BoundGet<&Transform::lossyScale>("lossyScale"),
+    BoundGet<&Transform::parent>("parent"),
+    BoundGet<&Transform::root>("root"),
+    BoundGet<&Transform::childCount>("childCount"),
     KEEL_LUA_METHOD(Transform, SetParent),
     KEEL_LUA_METHOD(Transform, GetChild),
-    KEEL_LUA_METHOD(Transform, Find),
-    KEEL_LUA_METHOD(Transform, GetSiblingIndex),
-    KEEL_LUA_METHOD(Transform, SetSiblingIndex),
-    KEEL_LUA_METHOD(Transform, SetAsFirstSibling),
-    KEEL_LUA_METHOD(Transform, SetAsLastSibling),
-    KEEL_LUA_METHOD(Transform, TransformPoint),
-    KEEL_LUA_METHOD(Transform, InverseTransformPoint),
-    KEEL_LUA_METHOD(Transform, Translate),
-    KEEL_LUA_METHOD(Transform, Rotate),
+    BoundMethod<&Transform::Find>("Find"),
+    BoundMethod<&Transform::GetSiblingIndex>("GetSiblingIndex"),
+    BoundMethod<&Transform::SetSiblingIndex>("SetSiblingIndex"),
+    BoundMethod<&Transform::SetAsFirstSibling>("SetAsFirstSibling"),
+    BoundMethod<&Transform::SetAsLastSibling>("SetAsLastSibling"),
+    BoundMethod<&Transform::TransformPoint>("TransformPoint"),
+    BoundMethod<&Transform::InverseTransformPoint>("InverseTransformPoint"),
+    BoundMethod<&Transform::Translate>("Translate"),
+    BoundMethod<&Transform::Rotate>("Rotate"),  // t:Rotate({x=, y=, z=}) in degrees
 };
 
-KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, anchorMin, anchorMin, setAnchorMin)
-KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, anchorMax, anchorMax, setAnchorMax)
-KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, pivot, pivot, setPivot)
-KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, sizeDelta, sizeDelta, setSizeDelta)
-KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, anchoredPosition, anchoredPosition,
-                        setAnchoredPosition)
-KEEL_TRANSFORM_PROPERTY(RectTransform, Vec3, anchoredPosition3D, anchoredPosition3D,
-                        setAnchoredPosition3D)
-KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, offsetMin, offsetMin, setOffsetMin)
-KEEL_TRANSFORM_PROPERTY(RectTransform, Vec2, offsetMax, offsetMax, setOffsetMax)
-#undef KEEL_TRANSFORM_PROPERTY
-
-int RectTransform_get_rect(lua_State* L) {
-    return Push(L, CheckObject<RectTransform>(L, 1)->rect());
-}
 // rt:SetSizeWithCurrentAnchors(axis, size): axis 0 horizontal, 1 vertical
 int RectTransform_SetSizeWithCurrentAnchors(lua_State* L) {
     int axis = Check<int>(L, 2);
@@ -239,23 +117,23 @@ int RectTransform_SetSizeWithCurrentAnchors(lua_State* L) {
 }
 
 constexpr Member RECT_TRANSFORM[] = {
-    KEEL_LUA_GET(RectTransform, anchorMin),
-    KEEL_LUA_SET(RectTransform, anchorMin),
-    KEEL_LUA_GET(RectTransform, anchorMax),
-    KEEL_LUA_SET(RectTransform, anchorMax),
-    KEEL_LUA_GET(RectTransform, pivot),
-    KEEL_LUA_SET(RectTransform, pivot),
-    KEEL_LUA_GET(RectTransform, sizeDelta),
-    KEEL_LUA_SET(RectTransform, sizeDelta),
-    KEEL_LUA_GET(RectTransform, anchoredPosition),
-    KEEL_LUA_SET(RectTransform, anchoredPosition),
-    KEEL_LUA_GET(RectTransform, anchoredPosition3D),
-    KEEL_LUA_SET(RectTransform, anchoredPosition3D),
-    KEEL_LUA_GET(RectTransform, offsetMin),
-    KEEL_LUA_SET(RectTransform, offsetMin),
-    KEEL_LUA_GET(RectTransform, offsetMax),
-    KEEL_LUA_SET(RectTransform, offsetMax),
-    KEEL_LUA_GET(RectTransform, rect),
+    BoundGet<&RectTransform::anchorMin>("anchorMin"),
+    BoundSet<&RectTransform::setAnchorMin>("anchorMin"),
+    BoundGet<&RectTransform::anchorMax>("anchorMax"),
+    BoundSet<&RectTransform::setAnchorMax>("anchorMax"),
+    BoundGet<&RectTransform::pivot>("pivot"),
+    BoundSet<&RectTransform::setPivot>("pivot"),
+    BoundGet<&RectTransform::sizeDelta>("sizeDelta"),
+    BoundSet<&RectTransform::setSizeDelta>("sizeDelta"),
+    BoundGet<&RectTransform::anchoredPosition>("anchoredPosition"),
+    BoundSet<&RectTransform::setAnchoredPosition>("anchoredPosition"),
+    BoundGet<&RectTransform::anchoredPosition3D>("anchoredPosition3D"),
+    BoundSet<&RectTransform::setAnchoredPosition3D>("anchoredPosition3D"),
+    BoundGet<&RectTransform::offsetMin>("offsetMin"),
+    BoundSet<&RectTransform::setOffsetMin>("offsetMin"),
+    BoundGet<&RectTransform::offsetMax>("offsetMax"),
+    BoundSet<&RectTransform::setOffsetMax>("offsetMax"),
+    BoundGet<&RectTransform::rect>("rect"),
     KEEL_LUA_METHOD(RectTransform, SetSizeWithCurrentAnchors),
 };
 

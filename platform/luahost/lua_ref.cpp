@@ -33,26 +33,16 @@ bool LuaRef::PushValue(lua_State* L) const {
     return true;
 }
 
-lua_State* LuaRef::BeginCall(const char* what) const {
-    if (!IsLive()) {
-        engine::Log::Warning(std::string("Lua reference: ") + what + " on a reference that is " +
-                             (IsDisposed() ? "disposed" : "of a closed state"));
-        return nullptr;
-    }
-    lua_State* L = m_core->L;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
-    return L;
-}
-
-void LuaFunction::Finish(lua_State* L, int nargs, int nresults) {
-    detail::ProtectedCall(core(), L, nargs, nresults);
+void LuaRef::WarnNotLive(const char* what) const {
+    engine::Log::Warning(std::string("Lua reference: ") + what + " on a reference that is " +
+                         (IsDisposed() ? "disposed" : "of a closed state"));
 }
 
 void LuaFunction::CallWith(std::span<const LuaValue> args) {
     lua_State* L = BeginCall("call");
     if (!L) return;
     for (const LuaValue& v : args) v.Push(L);
-    Finish(L, static_cast<int>(args.size()), 0);
+    detail::ProtectedCall(core(), L, static_cast<int>(args.size()), 0);
 }
 
 lua_State* LuaTable::PushField(const char* key) const {

@@ -48,11 +48,23 @@ public:
     lua_State* state() const { return m_core->L; }
 
 protected:
-    // Pushes the value on the main state; nullptr (after logging a warning) when not live.
-    lua_State* BeginCall(const char* what) const;
+    // Pushes the traceback handler and the value on the main state (see detail::ProtectedCall);
+    // nullptr, after logging a warning, when not live.
+    lua_State* BeginCall(const char* what) const {
+        if (!IsLive()) [[unlikely]] {
+            WarnNotLive(what);
+            return nullptr;
+        }
+        lua_State* L = m_core->L;
+        detail::PushTracebackHandler(*m_core, L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
+        return L;
+    }
     detail::StateCore& core() const { return *m_core; }
 
 private:
+    [[gnu::cold]] void WarnNotLive(const char* what) const;
+
     std::shared_ptr<detail::StateCore> m_core;
     int m_ref = LUA_NOREF;
 };
@@ -85,7 +97,7 @@ public:
         lua_State* L = BeginCall("call");
         if (!L) return;
         (luahost::Push(L, args), ...);
-        Finish(L, sizeof...(A), 0);
+        detail::ProtectedCall(core(), L, sizeof...(A), 0);
     }
     void CallWith(std::span<const LuaValue> args);
 
@@ -95,22 +107,21 @@ public:
     R Invoke(const A&... args) {
         lua_State* L = BeginCall("call");
         if (!L) return R{};
-        int top = lua_gettop(L) - 1;
         (luahost::Push(L, args), ...);
-        Finish(L, sizeof...(A), 1);
-        R result = ConvertResult<R>(L, top);
-        lua_settop(L, top);
-        return result;
+        detail::ProtectedCall(core(), L, sizeof...(A), 1);
+        return ConvertResult<R>(L);
     }
 
 private:
-    void Finish(lua_State* L, int nargs, int nresults);
+    // Converts the result on top and pops it with the handler below it.
     template <class R>
-    static R ConvertResult(lua_State* L, int top) {
+    static R ConvertResult(lua_State* L) {
         try {
-            return Check<R>(L, -1);
+            R result = Check<R>(L, -1);
+            lua_pop(L, 2);
+            return result;
         } catch (const ArgError& e) {
-            lua_settop(L, top);
+            lua_pop(L, 2);
             throw LuaError(std::string("bad result (") + e.what() + ")", "");
         }
     }

@@ -28,24 +28,20 @@ int TracebackHandler(lua_State* L) {
     return 1;
 }
 
+void WarnMissingFunction(std::string_view name) {
+    engine::Log::Warning("Lua function " + std::string(name) + " not exists");
+}
+
 }  // namespace
 
 namespace detail {
 
-void ProtectedCall(StateCore& core, lua_State* L, int nargs, int nresults) {
-    int fn = lua_gettop(L) - nargs;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, core.tracebackHandler);
-    lua_insert(L, fn);
-    int status = lua_pcall(L, nargs, nresults, fn);
-    if (status == 0) {
-        lua_remove(L, fn);
-        return;
-    }
+void ThrowCallError(StateCore& core, lua_State* L, int status) {
     const char* text = lua_tostring(L, -1);
     std::string message = text ? text : "(error object is not a string)";
     std::string traceback = status == LUA_ERRRUN ? std::move(core.lastTraceback) : std::string();
     core.lastTraceback.clear();
-    lua_settop(L, fn - 1);
+    lua_pop(L, 2);  // the message and the handler
     throw LuaError(message, std::move(traceback));
 }
 
@@ -106,9 +102,10 @@ LuaState* LuaState::From(lua_State* L) {
 void LuaState::DoString(std::string_view code, const std::string& chunkName) {
     lua_State* L = this->L();
     std::string name = "=" + chunkName;
+    detail::PushTracebackHandler(*m_core, L);
     if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) != 0) {
         std::string message = lua_tostring(L, -1);
-        lua_pop(L, 1);
+        lua_pop(L, 2);
         throw LuaError(message, "");
     }
     detail::ProtectedCall(*m_core, L, 0, 0);
@@ -116,9 +113,10 @@ void LuaState::DoString(std::string_view code, const std::string& chunkName) {
 
 void LuaState::DoFile(std::string_view scriptName) {
     lua_State* L = this->L();
+    detail::PushTracebackHandler(*m_core, L);
     if (detail::LoadScript(L, m_reader, scriptName) != 0) {
         std::string message = lua_tostring(L, -1);
-        lua_pop(L, 1);
+        lua_pop(L, 2);
         throw LuaError(message, "");
     }
     detail::ProtectedCall(*m_core, L, 0, 0);
@@ -126,19 +124,39 @@ void LuaState::DoFile(std::string_view scriptName) {
 
 void LuaState::PushGlobal(std::string_view name) {
     lua_State* L = this->L();
+    if (!name.empty() && name.find('.') == std::string_view::npos) {  // the common case
+        lua_pushlstring(L, name.data(), name.size());
+        lua_gettable(L, LUA_GLOBALSINDEX);
+        return;
+    }
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     while (!name.empty()) {
-        size_t dot = name.find('.');
-        std::string part(name.substr(0, dot));
+        const size_t dot = name.find('.');
+        const std::string_view part = name.substr(0, dot);
         name = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
         if (!lua_istable(L, -1)) {
             lua_pop(L, 1);
             lua_pushnil(L);
             return;
         }
-        lua_getfield(L, -1, part.c_str());
-        lua_remove(L, -2);
+        lua_pushlstring(L, part.data(), part.size());
+        lua_gettable(L, -2);
+        lua_replace(L, -2);
     }
+}
+
+bool LuaState::CallFunction(std::string_view name, std::span<const LuaValue> args) {
+    lua_State* L = this->L();
+    detail::PushTracebackHandler(*m_core, L);
+    PushGlobal(name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 2);
+        WarnMissingFunction(name);
+        return false;
+    }
+    for (const LuaValue& v : args) v.Push(L);
+    detail::ProtectedCall(*m_core, L, static_cast<int>(args.size()), 0);
+    return true;
 }
 
 std::shared_ptr<LuaFunction> LuaState::GetFunction(std::string_view name, bool logMissing) {
@@ -147,7 +165,7 @@ std::shared_ptr<LuaFunction> LuaState::GetFunction(std::string_view name, bool l
     if (lua_isfunction(L(), -1))
         f = std::make_shared<LuaFunction>(L(), -1);
     else if (logMissing)
-        engine::Log::Warning("Lua function " + std::string(name) + " not exists");
+        WarnMissingFunction(name);
     lua_pop(L(), 1);
     return f;
 }

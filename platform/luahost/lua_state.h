@@ -16,6 +16,7 @@
 // and drivers that outlive it turn not live. Main thread only.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,11 @@ public:
     // "Lua function {name} not exists" at warning level.
     std::shared_ptr<LuaFunction> GetFunction(std::string_view name, bool logMissing = true);
     std::shared_ptr<LuaTable> GetTable(std::string_view name);
+    // Calls the global function name (a dotted path is followed) with args, results discarded,
+    // holding no reference to it: the way to call a function by name once. False, after
+    // logging "Lua function {name} not exists" at warning level, when there is none. Throws
+    // LuaError when the function raises.
+    bool CallFunction(std::string_view name, std::span<const LuaValue> args = {});
 
     // The functions that fire the per-frame events (see LuaLooper).
     struct Beats {

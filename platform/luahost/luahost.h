@@ -5,6 +5,7 @@
 //   InstallScriptRoutines(lua, hostComponent);           // script_routines.h
 //   hostObject->AddComponent<LuaLooper>(lua);            // lua_looper.h
 //   RegisterClass<Mover, ScriptComponent>(lua.L(), "Game.Mover", MOVER_MEMBERS);  // class_binding.h
+//   (MOVER_MEMBERS lists BoundMethod<&Mover::Move>("Move"), ...: member_binding.h)
 //   lua.DoFile("main.lua");
 //
 // See docs/scripting.md for what scripts see. Main thread only.
@@ -16,5 +17,6 @@
 #include "platform/luahost/lua_looper.h"
 #include "platform/luahost/lua_ref.h"
 #include "platform/luahost/lua_state.h"
+#include "platform/luahost/member_binding.h"
 #include "platform/luahost/script_reader.h"
 #include "platform/luahost/script_routines.h"

@@ -97,10 +97,6 @@ json ToJson(lua_State* L, int index, int depth) {
     return object;
 }
 
-// AssetManager.instance (static, read)
-int AssetManager_get_instance(lua_State* L) {
-    return Push(L, AssetManager::instance());
-}
 // am.configStr (read, write): the channel configuration as a table
 int AssetManager_get_configStr(lua_State* L) {
     PushJson(L, CheckObject<AssetManager>(L, 1)->configStr);
@@ -112,23 +108,6 @@ int AssetManager_set_configStr(lua_State* L) {
     am->configStr = ToJson(L, 2, 0);
     return 0;
 }
-// am.versionInfo (read, write)
-int AssetManager_get_versionInfo(lua_State* L) {
-    return Push(L, CheckObject<AssetManager>(L, 1)->versionInfo);
-}
-int AssetManager_set_versionInfo(lua_State* L) {
-    CheckObject<AssetManager>(L, 1)->versionInfo = Check<std::string>(L, 2);
-    return 0;
-}
-// am:ReadConfig() -> configStr as JSON text
-int AssetManager_ReadConfig(lua_State* L) {
-    return Push(L, CheckObject<AssetManager>(L, 1)->ReadConfig());
-}
-// am:Init(): loads the UI skeletal material again
-int AssetManager_Init(lua_State* L) {
-    CheckObject<AssetManager>(L, 1)->Init();
-    return 0;
-}
 // The start-up routine of the manager, which it may outlive: it does nothing once the manager
 // is gone.
 engine::Routine LoadAssetBundlesOf(engine::Handle<AssetManager> am) {
@@ -137,17 +116,6 @@ engine::Routine LoadAssetBundlesOf(engine::Handle<AssetManager> am) {
 // am:loadAssetBundles() -> the start-up routine, unstarted (mb:StartCoroutine(routine) runs it)
 int AssetManager_loadAssetBundles(lua_State* L) {
     return PushNew<engine::Routine>(L, LoadAssetBundlesOf(CheckObject<AssetManager>(L, 1)));
-}
-// am:GetAllDependencies(name) -> {name, dependency...}
-int AssetManager_GetAllDependencies(lua_State* L) {
-    std::vector<std::string> list =
-        CheckObject<AssetManager>(L, 1)->GetAllDependencies(Check<std::string>(L, 2));
-    lua_createtable(L, static_cast<int>(list.size()), 0);
-    for (size_t i = 0; i < list.size(); ++i) {
-        Push(L, list[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
-    return 1;
 }
 // am:LoadGameObjectAsset(path, resType, func(asset))
 int AssetManager_LoadGameObjectAsset(lua_State* L) {
@@ -170,15 +138,16 @@ int AssetManager_LoadAssetSpriteChildAsset(lua_State* L) {
 }
 
 constexpr Member METHODS[] = {
-    KEEL_LUA_STATIC_GET(AssetManager, instance),
+    BoundStaticGet<&AssetManager::instance>("instance"),  // AssetManager.instance
     KEEL_LUA_GET(AssetManager, configStr),
     KEEL_LUA_SET(AssetManager, configStr),
-    KEEL_LUA_GET(AssetManager, versionInfo),
-    KEEL_LUA_SET(AssetManager, versionInfo),
-    KEEL_LUA_METHOD(AssetManager, ReadConfig),
-    KEEL_LUA_METHOD(AssetManager, Init),
+    BoundGet<&AssetManager::versionInfo>("versionInfo"),  // am.versionInfo (read, write)
+    BoundSet<&AssetManager::versionInfo>("versionInfo"),
+    BoundMethod<&AssetManager::ReadConfig>("ReadConfig"),  // am:ReadConfig() -> JSON text
+    BoundMethod<&AssetManager::Init>("Init"),              // loads the UI skeletal material again
     KEEL_LUA_METHOD(AssetManager, loadAssetBundles),
-    KEEL_LUA_METHOD(AssetManager, GetAllDependencies),
+    // am:GetAllDependencies(name) -> {name, dependency...}
+    BoundMethod<&AssetManager::GetAllDependencies>("GetAllDependencies"),
     KEEL_LUA_METHOD(AssetManager, LoadGameObjectAsset),
     KEEL_LUA_METHOD(AssetManager, LoadAssetSpriteAsset),
     KEEL_LUA_METHOD(AssetManager, LoadAssetSpriteChildAsset),

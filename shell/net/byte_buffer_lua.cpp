@@ -46,7 +46,8 @@ int ByteBuffer_New(lua_State* L) {
 }
 constexpr Overload ByteBuffer_New_OVERLOADS[] = {{"string?", &ByteBuffer_New}};
 
-// buffer:WriteByte(n), WriteShort(n), WriteInt(n), WriteLong(n), WriteFloat(n), WriteDouble(n)
+// buffer:WriteByte(n), WriteShort(n), WriteInt(n), WriteLong(n): the number's integer part,
+// wrapped to the width written.
 int ByteBuffer_WriteByte(lua_State* L) {
     Self(L)->WriteByte(CheckInteger<uint8_t>(L, 2));
     return 0;
@@ -63,50 +64,10 @@ int ByteBuffer_WriteLong(lua_State* L) {
     Self(L)->WriteLong(CheckInteger<int64_t>(L, 2));
     return 0;
 }
-int ByteBuffer_WriteFloat(lua_State* L) {
-    Self(L)->WriteFloat(Check<float>(L, 2));
-    return 0;
-}
-int ByteBuffer_WriteDouble(lua_State* L) {
-    Self(L)->WriteDouble(Check<double>(L, 2));
-    return 0;
-}
-// buffer:WriteString(text): count, then UTF-8; nil is an argument error.
-int ByteBuffer_WriteString(lua_State* L) {
-    Self(L)->WriteString(Check<std::string_view>(L, 2));
-    return 0;
-}
-// buffer:WriteBytes(bytes), buffer:WriteBuffer(bytes): the bytes as they are, no count.
+// buffer:WriteBytes(bytes): the bytes as they are, no count.
 int ByteBuffer_WriteBytes(lua_State* L) {
     std::string_view v = Check<std::string_view>(L, 2);
     Self(L)->WriteBytes({reinterpret_cast<const uint8_t*>(v.data()), v.size()});
-    return 0;
-}
-int ByteBuffer_WriteBuffer(lua_State* L) {
-    Self(L)->WriteBuffer(Check<std::string_view>(L, 2));
-    return 0;
-}
-
-// buffer:ReadByte() ... ReadString() -> the value; ReadBytes(), ReadBuffer() -> the rest.
-int ByteBuffer_ReadByte(lua_State* L) { return Push(L, Self(L)->ReadByte()); }
-int ByteBuffer_ReadShort(lua_State* L) { return Push(L, Self(L)->ReadShort()); }
-int ByteBuffer_ReadInt(lua_State* L) { return Push(L, Self(L)->ReadInt()); }
-int ByteBuffer_ReadLong(lua_State* L) { return Push(L, Self(L)->ReadLong()); }
-int ByteBuffer_ReadFloat(lua_State* L) { return Push(L, Self(L)->ReadFloat()); }
-int ByteBuffer_ReadDouble(lua_State* L) { return Push(L, Self(L)->ReadDouble()); }
-int ByteBuffer_ReadString(lua_State* L) { return Push(L, Self(L)->ReadString()); }
-int ByteBuffer_ReadBytes(lua_State* L) { return Push(L, Self(L)->ReadBytes()); }
-int ByteBuffer_ReadBuffer(lua_State* L) { return Push(L, Self(L)->ReadBuffer()); }
-
-// buffer:GetLength() -> number; ToBytes() -> bytes; Flush(); Close()
-int ByteBuffer_GetLength(lua_State* L) { return Push(L, Self(L)->GetLength()); }
-int ByteBuffer_ToBytes(lua_State* L) { return Push(L, Self(L)->ToBytes()); }
-int ByteBuffer_Flush(lua_State* L) {
-    Self(L)->Flush();
-    return 0;
-}
-int ByteBuffer_Close(lua_State* L) {
-    Self(L)->Close();
     return 0;
 }
 
@@ -116,24 +77,27 @@ constexpr Member METHODS[] = {
     KEEL_LUA_METHOD(ByteBuffer, WriteShort),
     KEEL_LUA_METHOD(ByteBuffer, WriteInt),
     KEEL_LUA_METHOD(ByteBuffer, WriteLong),
-    KEEL_LUA_METHOD(ByteBuffer, WriteFloat),
-    KEEL_LUA_METHOD(ByteBuffer, WriteDouble),
-    KEEL_LUA_METHOD(ByteBuffer, WriteString),
+    BoundMethod<&ByteBuffer::WriteFloat>("WriteFloat"),  // buffer:WriteFloat(n)
+    BoundMethod<&ByteBuffer::WriteDouble>("WriteDouble"),
+    // buffer:WriteString(text): count, then UTF-8; nil is an argument error.
+    BoundMethod<&ByteBuffer::WriteString>("WriteString"),
     KEEL_LUA_METHOD(ByteBuffer, WriteBytes),
-    KEEL_LUA_METHOD(ByteBuffer, WriteBuffer),
-    KEEL_LUA_METHOD(ByteBuffer, ReadByte),
-    KEEL_LUA_METHOD(ByteBuffer, ReadShort),
-    KEEL_LUA_METHOD(ByteBuffer, ReadInt),
-    KEEL_LUA_METHOD(ByteBuffer, ReadLong),
-    KEEL_LUA_METHOD(ByteBuffer, ReadFloat),
-    KEEL_LUA_METHOD(ByteBuffer, ReadDouble),
-    KEEL_LUA_METHOD(ByteBuffer, ReadString),
-    KEEL_LUA_METHOD(ByteBuffer, ReadBytes),
-    KEEL_LUA_METHOD(ByteBuffer, ReadBuffer),
-    KEEL_LUA_METHOD(ByteBuffer, GetLength),
-    KEEL_LUA_METHOD(ByteBuffer, ToBytes),
-    KEEL_LUA_METHOD(ByteBuffer, Flush),
-    KEEL_LUA_METHOD(ByteBuffer, Close),
+    BoundMethod<&ByteBuffer::WriteBuffer>("WriteBuffer"),  // the bytes as they are, no count
+    // buffer:ReadByte() ... ReadString() -> the value; ReadBytes(), ReadBuffer() -> the rest.
+    BoundMethod<&ByteBuffer::ReadByte>("ReadByte"),
+    BoundMethod<&ByteBuffer::ReadShort>("ReadShort"),
+    BoundMethod<&ByteBuffer::ReadInt>("ReadInt"),
+    BoundMethod<&ByteBuffer::ReadLong>("ReadLong"),
+    BoundMethod<&ByteBuffer::ReadFloat>("ReadFloat"),
+    BoundMethod<&ByteBuffer::ReadDouble>("ReadDouble"),
+    BoundMethod<&ByteBuffer::ReadString>("ReadString"),
+    BoundMethod<&ByteBuffer::ReadBytes>("ReadBytes"),
+    BoundMethod<&ByteBuffer::ReadBuffer>("ReadBuffer"),
+    // buffer:GetLength() -> number; ToBytes() -> bytes; Flush(); Close()
+    BoundMethod<&ByteBuffer::GetLength>("GetLength"),
+    BoundMethod<&ByteBuffer::ToBytes>("ToBytes"),
+    BoundMethod<&ByteBuffer::Flush>("Flush"),
+    BoundMethod<&ByteBuffer::Close>("Close"),
 };
 
 }  // namespace

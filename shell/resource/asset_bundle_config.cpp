@@ -26,33 +26,34 @@ struct EntryMembers {
     nrbf::MemberName abDependce{"<ABDependce>k__BackingField"};
 };
 
-ABBase ReadEntry(nrbf::ObjectReader& r, EntryMembers& m, const nrbf::Object& o) {
-    ABBase e;
-    e.Path = r.String(r.Member(o, m.path), "ABBase.Path");
-    e.Crc = r.UInt32(r.Member(o, m.crc), "ABBase.Crc");
-    e.ABName = r.String(r.Member(o, m.abName), "ABBase.ABName");
-    e.AssetName = r.String(r.Member(o, m.assetName), "ABBase.AssetName");
-    e.ABDependce = r.List<std::optional<std::string>>(r.Member(o, m.abDependce), "ABBase.ABDependce",
-                                                      [&](const nrbf::Value& v) { return r.String(v, "ABBase.ABDependce"); });
+// One list entry, null or an ABBase, returned as the one object built (no move of a finished
+// ABBase into an optional).
+std::optional<ABBase> ReadEntry(nrbf::ObjectReader& r, EntryMembers& m, const nrbf::Value& v) {
+    std::optional<ABBase> e;
+    const nrbf::FlatObject* o = r.ClassObject(v, "ABBase", "AssetBundleConfig.ABList");
+    if (o == nullptr) return e;
+    e.emplace();
+    e->Path = r.String(r.Member(*o, m.path), "ABBase.Path");
+    e->Crc = r.UInt32(r.Member(*o, m.crc), "ABBase.Crc");
+    e->ABName = r.String(r.Member(*o, m.abName), "ABBase.ABName");
+    e->AssetName = r.String(r.Member(*o, m.assetName), "ABBase.AssetName");
+    e->ABDependce = r.List<std::optional<std::string>>(r.Member(*o, m.abDependce), "ABBase.ABDependce",
+                                                       [&](const nrbf::Value& d) { return r.String(d, "ABBase.ABDependce"); });
     return e;
 }
 
 }  // namespace
 
 Result<AssetBundleConfig> AssetBundleConfig::FromNrbf(std::span<const uint8_t> bytes) {
-    Result<nrbf::Graph> graph = nrbf::Read(bytes);
+    Result<nrbf::FlatGraph> graph = nrbf::ReadFlat(bytes);
     if (!graph.ok()) return graph.status();
     try {
         nrbf::ObjectReader r(graph.value(), bytes.size());
-        const nrbf::Object& root = r.Root("AssetBundleConfig");
+        const nrbf::FlatObject& root = r.Root("AssetBundleConfig");
         AssetBundleConfig c;
         EntryMembers members;
         c.ABList = r.List<std::optional<ABBase>>(r.Member(root, "<ABList>k__BackingField"), "AssetBundleConfig.ABList",
-                                                 [&](const nrbf::Value& v) -> std::optional<ABBase> {
-                                                     const nrbf::Object* o = r.ClassObject(v, "ABBase", "AssetBundleConfig.ABList");
-                                                     if (o == nullptr) return std::nullopt;
-                                                     return ReadEntry(r, members, *o);
-                                                 });
+                                                 [&](const nrbf::Value& v) { return ReadEntry(r, members, v); });
         return c;
     } catch (const FormatError& e) {
         return Status::Invalid(std::string("AssetBundleConfig: ") + e.what());

@@ -27,7 +27,7 @@ using Rows = std::vector<std::optional<BuffBase>>;
 // ---- NRBF -------------------------------------------------------------------------------------
 
 std::optional<BuffBase> ReadRow(nrbf::ObjectReader& r, const nrbf::Value& v, std::string_view what) {
-    const nrbf::Object* o = r.ClassObject(v, "BuffBase", what);
+    const nrbf::FlatObject* o = r.ClassObject(v, "BuffBase", what);
     if (o == nullptr) return std::nullopt;
     BuffBase b;
     b.Id = r.Int32(r.Member(*o, "<Id>k__BackingField"), "BuffBase.Id");
@@ -39,7 +39,7 @@ std::optional<BuffBase> ReadRow(nrbf::ObjectReader& r, const nrbf::Value& v, std
                                                      [&](const nrbf::Value& s) { return r.String(s, "BuffBase.AllString"); });
     b.AllBuffList = r.List<std::optional<BuffTest>>(
         r.Member(*o, "<AllBuffList>k__BackingField"), "BuffBase.AllBuffList", [&](const nrbf::Value& t) -> std::optional<BuffTest> {
-            const nrbf::Object* test = r.ClassObject(t, "BuffTest", "BuffBase.AllBuffList");
+            const nrbf::FlatObject* test = r.ClassObject(t, "BuffTest", "BuffBase.AllBuffList");
             if (test == nullptr) return std::nullopt;
             return BuffTest{r.Int32(r.Member(*test, "<Id>k__BackingField"), "BuffTest.Id"),
                             r.String(r.Member(*test, "<Name>k__BackingField"), "BuffTest.Name")};
@@ -210,11 +210,11 @@ const BuffBase* BuffData::FinBuffById(int32_t id) const {
 }
 
 Result<BuffData> BuffData::FromNrbf(std::span<const uint8_t> bytes) {
-    Result<nrbf::Graph> graph = nrbf::Read(bytes);
+    Result<nrbf::FlatGraph> graph = nrbf::ReadFlat(bytes);
     if (!graph.ok()) return graph.status();
     try {
         nrbf::ObjectReader r(graph.value(), bytes.size());
-        const nrbf::Object& root = r.Root("BuffData");
+        const nrbf::FlatObject& root = r.Root("BuffData");
         BuffData d;
         d.AllBuffList = ReadRows(r, r.Member(root, "<AllBuffList>k__BackingField"), "BuffData.AllBuffList");
         d.MonsterBuffList = ReadRows(r, r.Member(root, "<MonsterBuffList>k__BackingField"), "BuffData.MonsterBuffList");

@@ -122,15 +122,7 @@ void LuaClient::CallLuaFunc(std::string_view name, std::span<const luahost::LuaV
         Log::Warning("Lua function " + std::string(name) + " not called: no script host");
         return;
     }
-    std::shared_ptr<luahost::LuaFunction> fn = state->GetFunction(name);
-    if (!fn) return;
-    try {
-        fn->CallWith(objs);
-    } catch (...) {
-        fn->Dispose();
-        throw;
-    }
-    fn->Dispose();
+    state->CallFunction(name, objs);
 }
 
 luahost::LuaState* LuaClient::GetMainState() {

@@ -9,31 +9,21 @@ namespace {
 
 using namespace keel::luahost;
 
-#define KEEL_LUA_CONST_FIELD(Type, field)    \
-    int LuaConst_get_##field(lua_State* L) { \
-        return Push(L, LuaConst::field);     \
-    }                                        \
-    int LuaConst_set_##field(lua_State* L) { \
-        LuaConst::field = Check<Type>(L, 1); \
-        return 0;                            \
-    }
-KEEL_LUA_CONST_FIELD(std::string, luaDir)
-KEEL_LUA_CONST_FIELD(std::string, hostLuaDir)
-KEEL_LUA_CONST_FIELD(std::string, protoFileDir)
-KEEL_LUA_CONST_FIELD(bool, zip)
-KEEL_LUA_CONST_FIELD(std::string, osDir)
-KEEL_LUA_CONST_FIELD(std::string, luaResDir)
-KEEL_LUA_CONST_FIELD(bool, openLuaSocket)
-#undef KEEL_LUA_CONST_FIELD
-
 constexpr Member METHODS[] = {
-    KEEL_LUA_STATIC_GET(LuaConst, luaDir),        KEEL_LUA_STATIC_SET(LuaConst, luaDir),
-    KEEL_LUA_STATIC_GET(LuaConst, hostLuaDir),    KEEL_LUA_STATIC_SET(LuaConst, hostLuaDir),
-    KEEL_LUA_STATIC_GET(LuaConst, protoFileDir),  KEEL_LUA_STATIC_SET(LuaConst, protoFileDir),
-    KEEL_LUA_STATIC_GET(LuaConst, zip),           KEEL_LUA_STATIC_SET(LuaConst, zip),
-    KEEL_LUA_STATIC_GET(LuaConst, osDir),         KEEL_LUA_STATIC_SET(LuaConst, osDir),
-    KEEL_LUA_STATIC_GET(LuaConst, luaResDir),     KEEL_LUA_STATIC_SET(LuaConst, luaResDir),
-    KEEL_LUA_STATIC_GET(LuaConst, openLuaSocket), KEEL_LUA_STATIC_SET(LuaConst, openLuaSocket),
+    BoundStaticGet<&LuaConst::luaDir>("luaDir"),
+    BoundStaticSet<&LuaConst::luaDir>("luaDir"),
+    BoundStaticGet<&LuaConst::hostLuaDir>("hostLuaDir"),
+    BoundStaticSet<&LuaConst::hostLuaDir>("hostLuaDir"),
+    BoundStaticGet<&LuaConst::protoFileDir>("protoFileDir"),
+    BoundStaticSet<&LuaConst::protoFileDir>("protoFileDir"),
+    BoundStaticGet<&LuaConst::zip>("zip"),
+    BoundStaticSet<&LuaConst::zip>("zip"),
+    BoundStaticGet<&LuaConst::osDir>("osDir"),
+    BoundStaticSet<&LuaConst::osDir>("osDir"),
+    BoundStaticGet<&LuaConst::luaResDir>("luaResDir"),
+    BoundStaticSet<&LuaConst::luaResDir>("luaResDir"),
+    BoundStaticGet<&LuaConst::openLuaSocket>("openLuaSocket"),
+    BoundStaticSet<&LuaConst::openLuaSocket>("openLuaSocket"),
 };
 
 }  // namespace

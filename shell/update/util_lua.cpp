@@ -63,13 +63,6 @@ int PushWords(lua_State* L, std::span<const uint32_t> words) {
     return 1;
 }
 
-// Util.md5file(file) -> 32 lower-case hex digits; raises "md5file() fail, error:..."
-int Util_md5file(lua_State* L) { return Push(L, UtilChecksums::md5file(Check<std::string>(L, 1))); }
-// Util.GetStrMd5(text) -> 32 upper-case hex digits
-int Util_GetStrMd5(lua_State* L) {
-    return Push(L, UtilChecksums::GetStrMd5(Check<std::string_view>(L, 1)));
-}
-
 // Util.EncryptAndDecryptBytes(bytes), EncryptBytes(bytes), DecryptBytes(bytes) -> bytes
 int Util_EncryptAndDecryptBytes(lua_State* L) {
     std::vector<uint8_t> bytes = Check<std::vector<uint8_t>>(L, 1);
@@ -127,8 +120,10 @@ int Util_exitGame(lua_State*) {
 }
 
 constexpr Member MEMBERS[] = {
-    KEEL_LUA_FUNCTION(Util, md5file),
-    KEEL_LUA_FUNCTION(Util, GetStrMd5),
+    // Util.md5file(file) -> 32 lower-case hex digits; raises "md5file() fail, error:..."
+    BoundFunction<&UtilChecksums::md5file>("md5file"),
+    // Util.GetStrMd5(text) -> 32 upper-case hex digits
+    BoundFunction<&UtilChecksums::GetStrMd5>("GetStrMd5"),
     KEEL_LUA_FUNCTION(Util, EncryptAndDecryptBytes),
     KEEL_LUA_FUNCTION(Util, EncryptBytes),
     KEEL_LUA_FUNCTION(Util, DecryptBytes),

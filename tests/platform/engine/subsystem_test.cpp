@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/engine/routine.h"
@@ -33,12 +35,23 @@ private:
     std::string m_throwIn;
 };
 
-// A registered service: every engine made in this program has one.
+// Registered services: every engine made in this program has them. Registered against their
+// order, they still start in it. They record only when a test asks.
+bool g_recordRegistered = false;
+template <int ORDER>
 class Registered : public Subsystem {
 public:
-    Registered() : Subsystem("Registered", SubsystemOrder::UI) {}
+    Registered() : Subsystem("Registered" + std::to_string(ORDER), ORDER) {}
+    void Start() override { Rec("Start"); }
+    void Stop() override { Rec("Stop"); }
+
+private:
+    void Rec(const char* hook) {
+        if (g_recordRegistered) g_events.push_back(name() + "." + hook);
+    }
 };
-const SubsystemRegistration<Registered> REGISTERED;
+const SubsystemRegistration<Registered<SubsystemOrder::UI>> LATE_REGISTERED;
+const SubsystemRegistration<Registered<SubsystemOrder::WORKERS>> EARLY_REGISTERED;
 
 struct Script : ScriptComponent {
     void Update() override { g_events.push_back("Update"); }
@@ -86,10 +99,35 @@ TEST_F(Services, HooksRunAtTheirFramePhasesOnlyForServicesAskingForThem) {
     g_events.clear();
     GameObject::Find("A")->GetComponent<Script>()->StartCoroutine(AtEndOfFrame());
     eng().Tick();
-    EXPECT_EQ(g_events,
-              (std::vector<std::string>{"all.BeforeUpdate", "Update", "LateUpdate",
-                                        "all.AfterLateUpdate", "late.AfterLateUpdate",
-                                        "end-of-frame routine", "all.EndOfFrame"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"all.BeforeUpdate", "Update", "LateUpdate",
+                                                  "all.AfterLateUpdate", "late.AfterLateUpdate",
+                                                  "end-of-frame routine", "all.EndOfFrame"}));
+}
+
+// Adds a probe to the engine from its first BeforeUpdate.
+class Adder : public Subsystem {
+public:
+    Adder() : Subsystem("adder", SubsystemOrder::UI, BEFORE_UPDATE) {}
+    void BeforeUpdate() override {
+        g_events.push_back("adder.BeforeUpdate");
+        if (m_added) return;
+        m_added = true;
+        Engine::Current()->AddSubsystem(std::make_unique<Probe>("added", SubsystemOrder::WEB,
+                                                                BEFORE_UPDATE | AFTER_LATE_UPDATE));
+    }
+
+private:
+    bool m_added = false;
+};
+
+TEST_F(Services, AServiceAddedDuringAFrameStartsAtOnceAndGetsHooksFromTheNextFrame) {
+    eng().AddSubsystem(std::make_unique<Adder>());
+    eng().Tick();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"adder.BeforeUpdate", "added.Start"}));
+    g_events.clear();
+    eng().Tick();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"added.BeforeUpdate", "adder.BeforeUpdate",
+                                                  "added.AfterLateUpdate"}));
 }
 
 TEST_F(Services, ThrowingServicesAreLoggedAndTheFrameGoesOn) {
@@ -108,7 +146,17 @@ TEST_F(Services, ThrowingServicesAreLoggedAndTheFrameGoesOn) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"good.Stop", "bad.Stop"}));
 }
 
-TEST_F(Services, RegisteredServicesComeWithEveryEngine) {
-    EXPECT_NE(eng().FindSubsystem<Registered>(), nullptr);
+TEST_F(Services, RegisteredServicesComeWithEveryEngineAndStartInTheirOrder) {
+    EXPECT_NE(eng().FindSubsystem<Registered<SubsystemOrder::UI>>(), nullptr);
     EXPECT_EQ(eng().FindSubsystem<Probe>(), nullptr);
+    ResetEngine();
+    g_recordRegistered = true;
+    {
+        Engine engine;
+        EXPECT_EQ(g_events,
+                  (std::vector<std::string>{"Registered100.Start", "Registered900.Start"}));
+        g_events.clear();
+    }
+    g_recordRegistered = false;
+    EXPECT_EQ(g_events, (std::vector<std::string>{"Registered900.Stop", "Registered100.Stop"}));
 }

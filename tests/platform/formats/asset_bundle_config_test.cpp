@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/formats/nrbf.h"
 #include "platform/formats/nrbf_objects.h"
 #include "tests/platform/formats/fixtures.h"
@@ -189,6 +191,25 @@ TEST(AssetBundleConfig, RefusesStreamsOfAnotherLayout) {
         ASSERT_FALSE(r.ok());
         EXPECT_NE(r.status().message().find(c.error), std::string::npos) << r.status().message();
     }
+}
+
+TEST(AssetBundleConfig, RefusesAnEntryNamingAMissingObject) {
+    // The list's first entry is a reference to object 5; pointed at an id no object has, it is
+    // refused where the decoder follows it.
+    std::vector<uint8_t> bytes = ReadBytes("config.bin");
+    const std::vector<uint8_t> first{9, 5, 0, 0, 0};
+    auto at = std::search(bytes.begin(), bytes.end(), first.begin(), first.end());
+    ASSERT_NE(at, bytes.end());
+    at[1] = 0x77;
+    at[2] = 0x77;
+    auto r = AssetBundleConfig::FromNrbf(bytes);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.status().message().find("AssetBundleConfig.ABList: missing object 30583"), std::string::npos)
+        << r.status().message();
+}
+
+TEST(AssetBundleConfig, DamagedCopiesOfARealStreamAreRefusedOrDecoded) {
+    formats::testing::ExpectDamagedCopiesRefusedOrDecoded<AssetBundleConfig>(ReadBytes("config.bin"));
 }
 
 TEST(AssetBundleConfig, RefusesStreamsThatExpandSharedObjectsBeyondTheirSize) {

@@ -195,6 +195,10 @@ TEST(BuffData, RefusesADictionaryWithARepeatedKey) {
     EXPECT_NE(r.status().message().find("key 1 stored twice"), std::string::npos) << r.status().message();
 }
 
+TEST(BuffData, DamagedCopiesOfARealStreamAreRefusedOrDecoded) {
+    formats::testing::ExpectDamagedCopiesRefusedOrDecoded<BuffData>(ReadBytes("buff.bin"));
+}
+
 TEST(BuffData, RefusesAConfigurationStream) {
     auto r = BuffData::FromNrbf(ReadBytes("config.bin"));
     ASSERT_FALSE(r.ok());

@@ -231,6 +231,23 @@ TEST_F(LuaClientSuite, ArgumentsKeepTheirPositionsAndKinds) {
     lua_settop(L, 0);
 }
 
+TEST_F(LuaClientSuite, CallLuaFuncFollowsADottedName) {
+    Start({{"main.lua", R"(
+        function Main() end
+        UIManager = {panels = {}}
+        function UIManager.panels.Open(name) opened = name end
+    )"}});
+    lua_State* L = LuaClient::GetMainState()->L();
+    LuaClient::CallLuaFunc("UIManager.panels.Open", std::vector<LuaValue>{"Bag"});
+    EXPECT_EQ(Global<std::string>("opened"), "Bag");
+    for (const char* missing : {"UIManager.panels.Close", "UIManager.nothing.Open", "UIManager.panels"}) {
+        size_t mark = logs.size();
+        LuaClient::CallLuaFunc(missing);
+        EXPECT_EQ(LinesSince(mark), std::vector<std::string>{std::string("Lua function ") + missing + " not exists"});
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(LuaClientSuite, LuaErrorReachesTheCallerAndTheHostGoesOn) {
     Start({{"main.lua", R"(
         function Main() end
