@@ -2,7 +2,8 @@
 // fetched with SendWebRequest (bodies dropped on arrival, and written into a folder with
 // WriteFileAsync), against `curl --parallel --parallel-max 8` fetching the same URLs into a
 // folder, in the same run. Rows count files, so the ratio is the ratio of wall times. Counters:
-// the process's peak resident memory after the row (MB) and the longest frame while fetching.
+// the process's peak resident memory after the row (MB), the most open file descriptors seen
+// (the server's included) and the longest frame while fetching.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -21,6 +22,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/file_write.h"
 #include "platform/engine/log.h"
+#include "platform/engine/time.h"
 #include "platform/engine/web_request.h"
 
 namespace {
@@ -71,6 +73,10 @@ Site& TheSite() {
     return site;
 }
 
+int OpenDescriptors() {
+    return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
 double PeakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -82,6 +88,7 @@ void Fetch(benchmark::State& state, bool write) {
     Site& site = TheSite();
     Log::SetStderr(false);
     double longestFrame = 0;
+    int peakDescriptors = 0;
     for (auto _ : state) {
         state.PauseTiming();
         site.FreshOutput();
@@ -95,6 +102,7 @@ void Fetch(benchmark::State& state, bool write) {
         while (landed < fetches.size() || written < writes.size()) {
             auto start = std::chrono::steady_clock::now();
             engine.Tick();
+            if (Time::frameCount() % 16 == 0) peakDescriptors = std::max(peakDescriptors, OpenDescriptors());
             longestFrame = std::max(longestFrame,
                                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             for (size_t i = 0; i < fetches.size(); ++i) {
@@ -116,6 +124,7 @@ void Fetch(benchmark::State& state, bool write) {
     state.SetItemsProcessed(state.iterations() * FILES);
     state.counters["peak_MB"] = PeakMegabytes();
     state.counters["longest_frame_ms"] = longestFrame;
+    state.counters["peak_fds"] = peakDescriptors;
 }
 
 void BM_SendWebRequest(benchmark::State& state) { Fetch(state, false); }

@@ -21,6 +21,8 @@
 namespace keel::engine {
 namespace {
 
+constexpr size_t RESERVE_CAP = size_t{16} << 20;
+
 WebRequestSettings& Settings() {
     static WebRequestSettings settings;
     return settings;
@@ -70,9 +72,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
         std::string_view name = line.substr(0, colon), value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        // The body's room at once, so it is not grown by doubling (never beyond the limit).
+        // The body's room at once, so it is not grown by doubling; a claimed length reserves no
+        // more than the limit and RESERVE_CAP, since a server may claim what it never sends.
         if (name.size() == 14 && strncasecmp(name.data(), "Content-Length", 14) == 0)
-            t->response.body.reserve(std::min<size_t>(std::strtoull(std::string(value).c_str(), nullptr, 10), t->limit));
+            t->response.body.reserve(std::min({static_cast<size_t>(std::strtoull(std::string(value).c_str(), nullptr, 10)),
+                                               t->limit, RESERVE_CAP}));
         t->response.headers.emplace_back(std::string(name), std::string(value));
     }
     return n;

@@ -21,6 +21,8 @@
 
 namespace keel::engine {
 
+// In a routine, build the request in a named variable: g++ 12 destroys an aggregate temporary
+// inside a co_await expression twice.
 struct WebRequest {
     std::string method = "GET";  // GET, HEAD, POST, PUT, DELETE, ...
     std::string url{};

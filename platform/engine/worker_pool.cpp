@@ -7,7 +7,7 @@
 
 namespace keel::engine {
 namespace {
-constexpr int WORKERS = 2;
+constexpr int WORKERS = 4;
 
 // Runs fn on the main thread during a frame later than startFrame.
 struct Later {

@@ -1,6 +1,7 @@
 // Async operations: settling once, completers from other threads, cancel, and the routine await.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "platform/engine/async_operation.h"
@@ -115,4 +116,26 @@ TEST(AsyncOperationWithoutEngine, SettlesAtOnce) {
     done.Succeed(4);
     ASSERT_TRUE(op->isDone());
     EXPECT_EQ(op->result(), 4);
+}
+
+namespace {
+// Starts an operation whose completer the test keeps; the routine sees only a temporary.
+std::shared_ptr<AsyncResult<int>> StartKept(std::optional<AsyncCompleter<int>>* done) {
+    auto [op, completer] = MakeAsync<int>();
+    done->emplace(completer);
+    return op;
+}
+}  // namespace
+
+TEST_F(AsyncOperations, AwaitOfATemporaryOperation) {
+    std::optional<AsyncCompleter<int>> done;
+    int got = 0;
+    auto r = [](std::optional<AsyncCompleter<int>>* done, int* got) -> Routine {
+        Result<int> v = co_await Await(StartKept(done));
+        *got = v.ok() ? v.value() : -1;
+    };
+    host->StartCoroutine(r(&done, &got));
+    done->Succeed(5);
+    eng().RunFrames(2);
+    EXPECT_EQ(got, 5);
 }

@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/engine/component.h"
 #include "platform/engine/web_request.h"
 #include "tests/support/fault_server.h"
 #include "tests/platform/engine/engine_fixture.h"
@@ -146,6 +147,29 @@ TEST_F(WebRequests, GetPostHeadAndErrorStatusesAreDone) {
     EXPECT_EQ(Header(head->result(), "Content-Length"), "100000");
     ASSERT_EQ(missing->status(), AsyncStatus::Done) << missing->error();
     EXPECT_EQ(missing->result().status, 404);
+}
+
+namespace {
+struct Fetcher : ScriptComponent {};
+}  // namespace
+
+TEST_F(WebRequests, ARoutineAwaitsTheResponse) {
+    server.Start();
+    auto* host = GameObject::Create("Fetcher")->AddComponent<Fetcher>();
+    std::string got;
+    auto fetch = [](std::string url, std::string* got) -> Routine {
+        WebRequest request;  // named: see the header on temporaries in co_await
+        request.url = std::move(url);
+        auto op = SendWebRequest(std::move(request));
+        keel::Result<WebResponse> r = co_await Await(op);
+        *got = r.ok() ? r->body : r.status().message();
+    };
+    host->StartCoroutine(fetch(server.Url("/hello"), &got));
+    for (int i = 0; i < 5000 && got.empty(); ++i) {
+        eng().Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(got, "hello");
 }
 
 TEST_F(WebRequests, FileUrlsReadLocalFiles) {
