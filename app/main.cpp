@@ -10,6 +10,7 @@
 #include "app/nrbf_command.h"
 #include "app/pack_command.h"
 #include "app/run_command.h"
+#include "app/serve_command.h"
 
 namespace {
 constexpr int BAD_COMMAND_LINE = 2;
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     keel::app::AddLuaCommand(app, &exitCode);
     keel::app::AddNrbfCommands(app, &exitCode);
     keel::app::AddPackCommand(app, &exitCode);
+    keel::app::AddServeCommand(app, &exitCode);
     auto printHelp = [&app] {  // the whole application's help, even from a subcommand
         std::cout << app.get_formatter()->make_help(&app, "", CLI::AppFormatMode::Normal);
     };

@@ -70,28 +70,50 @@ int RunPack(const pack::PackOptions& options, std::ostream& out, std::ostream& e
     return 0;
 }
 
+int RunNewSigningKey(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+    std::string publicKey, error;
+    if (!pack::WriteNewSigningKey(file, &publicKey, &error)) {
+        err << "keel pack: " << error << "\n";
+        return 1;
+    }
+    out << "keel pack: new signing key in " << file.string() << " (keep it secret); public key "
+        << publicKey << "\n";
+    return 0;
+}
+
 void AddPackCommand(CLI::App& app, int* exitCode) {
     auto options = std::make_shared<PackCommandOptions>();
+    auto newKey = std::make_shared<std::filesystem::path>();
     CLI::App* cmd =
         app.add_subcommand("pack", "build the content: SRC to OUT/server and OUT/package");
-    CLI::Option* source = cmd->add_option("SRC", options->build.source, "the source tree");
-    CLI::Option* output = cmd->add_option("OUT", options->build.output, "the output folder");
+    CLI::Option* src = cmd->add_option("SRC", options->build.source, "the source tree");
+    CLI::Option* out = cmd->add_option("OUT", options->build.output, "the output folder");
     cmd->add_option("--lua-socket", options->build.luaSocketFolder,
                     "the folder of LuaSocket's Lua files")
         ->capture_default_str();
-    cmd->add_flag("--list-components", options->listComponents,
-                  "print the component types a layout may use, with their fields");
-    cmd->callback([options, exitCode, source, output] {
+    cmd->add_option("--signing-key", options->build.signingKey,
+                    "sign the set with this key file (files.txt.sig, \"updatePublicKey\")");
+    CLI::Option* make = cmd->add_option("--new-signing-key", *newKey,
+                                        "write a new signing key pair's secret key to FILE and stop");
+    make->excludes(src)->excludes(out);
+    CLI::Option* list =
+        cmd->add_flag("--list-components", options->listComponents,
+                      "print the component types a layout may use, with their fields and stop");
+    list->excludes(src)->excludes(out)->excludes(make);
+    cmd->callback([options, newKey, make, src, out, exitCode] {
+        if (make->count() > 0) {
+            *exitCode = RunNewSigningKey(*newKey, std::cout, std::cerr);
+            return;
+        }
         shell::RegisterShellComponents();  // layouts may name the shell's components
         if (options->listComponents) {
             std::cout << pack::ComponentListText();
             *exitCode = 0;
-        } else if (source->count() == 0 || output->count() == 0) {
-            std::cerr << "keel pack: SRC and OUT are required (keel pack SRC OUT)\n";
-            *exitCode = 2;
-        } else {
-            *exitCode = RunPack(options->build, std::cout, std::cerr);
+            return;
         }
+        if (src->count() == 0 || out->count() == 0)
+            throw CLI::RequiredError("SRC and OUT (or --new-signing-key FILE, --list-components)");
+        *exitCode = RunPack(options->build, std::cout, std::cerr);
     });
 }
 

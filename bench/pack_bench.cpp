@@ -62,7 +62,7 @@ void BM_PackLargeAsset(benchmark::State& state) {
     for (auto _ : state) {
         app::pack::PackSummary summary;
         std::string error;
-        if (!app::pack::BuildContent({dir / "src", dir / "out", "/usr/share/lua/5.1", {}}, &summary,
+        if (!app::pack::BuildContent({dir / "src", dir / "out", "/usr/share/lua/5.1", {}, {}}, &summary,
                                      &error))
             state.SkipWithError(error.c_str());
     }

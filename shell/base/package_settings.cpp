@@ -45,6 +45,7 @@ std::optional<PackageSettings> PackageSettings::Parse(std::string_view text, std
         {"crashReportAppId", &PackageSettings::crashReportAppId},
         {"scramblerKey", &PackageSettings::scramblerKey},
         {"applicationId", &PackageSettings::applicationId},
+        {"updatePublicKey", &PackageSettings::updatePublicKey},
     };
     for (const Member& m : MEMBERS) {
         auto it = j->find(m.name);

@@ -8,8 +8,9 @@
 // pages ("storePageTap", "storePage"), the analytics identifier ("analyticsAppId", 32 upper-case
 // hex characters), the crash-reporting identifier ("crashReportAppId", 10 lower-case hex
 // characters), the byte-scrambler key ("scramblerKey") and the application id used for the
-// default data folder ("applicationId": letters, digits, '.', '_' and '-' only). Missing members
-// are empty. Parse any thread; Load and Get main thread.
+// default data folder ("applicationId": letters, digits, '.', '_' and '-' only), and the public
+// key in hex that update sets must be signed with ("updatePublicKey"; empty: sets are not
+// checked). Missing members are empty. Parse any thread; Load and Get main thread.
 
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct PackageSettings {
     std::string crashReportAppId;
     std::string scramblerKey;
     std::string applicationId;
+    std::string updatePublicKey;
 
     // Parses the text of settings.json; nullopt with *error when it is not a JSON object, a member
     // is not a text, or the application id is not a plain name.

@@ -40,20 +40,22 @@ expect 2 '"applicationId" must be a plain name' run --package "$WORK/escape" --f
 printf '{"applicationId": ' > "$WORK/escape/settings.json"
 expect 2 "settings.json: not a JSON object: line 1, column 19" run --package "$WORK/escape" --frames 5
 
-# pack_with MAIN_LUA: the demo content with another entry script, packed to $WORK/game/package.
+# pack_with MAIN_LUA: the demo content with another entry script, packed to $WORK/game; runs of
+# it update from its own server folder.
 pack_with() {
-    rm -rf "$WORK/src" "$WORK/game"
+    rm -rf "$WORK/src" "$WORK/game" "$WORK/gamedata"  # the data folder would keep the old scripts
     cp -r "$SOURCE" "$WORK/src"
     printf '%s\n' "$1" > "$WORK/src/Lua/main.lua"
     "$KEEL" pack "$WORK/src" "$WORK/game" > "$WORK/out.txt" 2>&1 || fail "keel pack failed"
 }
-GAME="run --package $WORK/game/package --data $WORK/gamedata --fixed-dt 0.02 --accept-agreement --quiet"
+GAME="run --package $WORK/game/package --data $WORK/gamedata --update-url file://$WORK/game/server/
+      --fixed-dt 0.02 --accept-agreement --quiet"
 
 pack_with 'function Main() error("no game today") end'
-expect 1 "keel run: the scripts could not start" $GAME --frames 600
-pack_with 'function Main() coroutine.start(function() error("a logged error") end) end'
-expect 0 "" $GAME --frames 200
-expect 1 "keel run: an error was logged (--strict)" $GAME --frames 200 --strict
+expect 1 "keel run: the scripts could not start" $GAME --stop-after-boot --frames 100000
+pack_with 'function Main() UpdateBeat:Add(function() error("a logged error") end) end'
+expect 0 "" $GAME --stop-after-boot --frames 100000
+expect 1 "keel run: an error was logged (--strict)" $GAME --stop-after-boot --frames 100000 --strict
 
 # stopped SIGNAL CODE TEXT [ARGS]: a run whose Main spins gets SIGNAL once it is spinning.
 stopped() {
@@ -78,7 +80,7 @@ stopped INT 130 "keel run: interrupted"
 stopped TERM 143 "keel run: terminated"
 pack_with "function Main() $MARK while true do end end"
 stopped TERM 143 "keel: stopped at once"
-rm -rf "$WORK/gamedata"
-GAME="run --package $WORK/game/package --data $WORK/gamedata --accept-agreement --quiet"
-stopped "" 124 "keel: stopped at once" --seconds 1
+GAME="run --package $WORK/game/package --data $WORK/gamedata --update-url file://$WORK/game/server/
+      --accept-agreement --quiet"
+stopped "" 124 "keel: stopped at once" --seconds 2
 echo "exit codes: ok"

@@ -64,7 +64,7 @@ TEST_F(PackTest, SourceAndOutputMayNotHoldOneAnother) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ostringstream stdOut, stdErr;
-        EXPECT_EQ(app::RunPack({c.source, c.output, luaSocket, {}}, stdOut, stdErr), 1);
+        EXPECT_EQ(app::RunPack({c.source, c.output, luaSocket, {}, {}}, stdOut, stdErr), 1);
         EXPECT_EQ(stdErr.str(), "keel pack: " + c.error + "\n");
     }
     EXPECT_TRUE(fs::is_regular_file(src / "bundles.json"));  // the tree is whole
