@@ -312,8 +312,8 @@ void Engine::ProcessSceneLoad() {
         GuardedTask("Scene builder of " + it->second.first, [&] { it->second.second(*m_activeScene); });
     }
     auto listeners = reg.listeners;  // a listener may add or remove listeners
-    for (auto& [id, fn] : listeners)
-        GuardedTask("Scene-loaded listener", [&] { fn(*m_activeScene); });
+    for (auto& entry : listeners)  // not a structured binding: clang 14 can't capture one
+        GuardedTask("Scene-loaded listener", [&] { entry.second(*m_activeScene); });
 }
 
 void Engine::Post(std::function<void()> fn) {
