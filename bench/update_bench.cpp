@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/serve/static_file_server.h"
 #include "platform/engine/application.h"
@@ -53,9 +54,14 @@ double Seconds(Clock::time_point from) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int files = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int kilobytes = argc > 2 ? std::atoi(argv[2]) : 100;
-    const bool sign = argc > 3 && std::string(argv[3]) == "signed";
+    // Positional arguments only: the benchmark runner passes its "--benchmark_…" flags to every
+    // benchmark executable, and this one has no use for them.
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-') args.emplace_back(argv[i]);
+    const int files = args.size() > 0 ? std::atoi(args[0].c_str()) : 2000;
+    const int kilobytes = args.size() > 1 ? std::atoi(args[1].c_str()) : 100;
+    const bool sign = args.size() > 2 && args[2] == "signed";
     const keel::shell::SigningKey key = keel::shell::NewSigningKey();
     fs::path root = fs::temp_directory_path() / ("keel_update_bench_" + std::to_string(::getpid()));
     fs::remove_all(root);

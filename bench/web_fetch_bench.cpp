@@ -160,9 +160,9 @@ BENCHMARK(BM_CurlParallel8IntoFolder)->Iterations(3)->UseRealTime()->Unit(benchm
 
 int main(int argc, char** argv) {
     return keel::bench::RunAndCompare(argc, argv, {
-        {"2,000 files (200 MB) over loopback: SendWebRequest vs curl -Z 8", "BM_SendWebRequest/iterations:3/real_time",
+        {"per file, fetching 2,000 (200 MB) over loopback: SendWebRequest vs curl -Z 8", "BM_SendWebRequest/iterations:3/real_time",
          "BM_CurlParallel8IntoFolder/iterations:3/real_time"},
-        {"the same into a folder with WriteFileAsync vs curl -Z 8", "BM_SendWebRequestIntoFolder/iterations:3/real_time",
+        {"per file, the same into a folder with WriteFileAsync vs curl -Z 8", "BM_SendWebRequestIntoFolder/iterations:3/real_time",
          "BM_CurlParallel8IntoFolder/iterations:3/real_time"},
     });
 }
