@@ -14,10 +14,6 @@ namespace keel::shell {
 // The stand-ins reached so far, in order ("NetworkManager", "CsjAdManager.Init", ...).
 std::vector<std::string>& BootTrace();
 
-struct NetworkManager : engine::ScriptComponent {
-    void Awake() override { BootTrace().push_back("NetworkManager"); }
-};
-
 struct HttpUtil : engine::ScriptComponent {
     inline static HttpUtil* Instance = nullptr;
     void Awake() override {

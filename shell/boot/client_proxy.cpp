@@ -9,6 +9,7 @@
 #include "shell/assets/asset_manager.h"
 #include "shell/base/package_settings.h"
 #include "shell/boot/boot_stand_ins.h"
+#include "shell/net/network_manager.h"
 #include "shell/script/lua_client.h"
 
 namespace keel::shell {

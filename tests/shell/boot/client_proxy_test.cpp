@@ -11,6 +11,7 @@
 #include "shell/base/package_settings.h"
 #include "shell/boot/boot_scene.h"
 #include "shell/boot/boot_stand_ins.h"
+#include "shell/net/network_manager.h"
 #include "shell/resource/object_manager.h"
 #include "shell/resource/r_framework.h"
 #include "shell/script/lua_client.h"
@@ -90,9 +91,11 @@ TEST_F(Boot, RunsEveryStepInOrderAndClosesThePanel) {
     EXPECT_TRUE(engine::Application::FullScreen());
     EXPECT_EQ(engine::Application::SleepTimeout(), engine::Application::NEVER_SLEEP);
     std::vector<std::string> expected = {"Analytics.Init ABC", "BuglySDK", "BuglySDK.Start",
-                                         "NetworkManager", "HttpUtil", "CsjAdManager.Init",
+                                         "HttpUtil", "CsjAdManager.Init",
                                          "ExternalInterface"};
     EXPECT_EQ(BootTrace(), expected);
+    ASSERT_NE(NetworkManager::Instance, nullptr);
+    EXPECT_EQ(NetworkManager::Instance->gameObject(), proxy()->gameObject());
     ASSERT_NE(luaClient(), nullptr);
     EXPECT_EQ(LuaClient::Instance, luaClient());
     // The resource framework came up on its host with both parents.
@@ -169,7 +172,7 @@ TEST_F(Boot, RedownloadStopsBeforeSdksAndScripts) {
     eng().RunFrames(60);
     EXPECT_EQ(BootLines(), BOOT_LINES);
     EXPECT_TRUE(proxy()->finished);
-    EXPECT_TRUE(Traced("NetworkManager"));
+    EXPECT_NE(NetworkManager::Instance, nullptr);
     EXPECT_TRUE(Traced("HttpUtil"));
     EXPECT_TRUE(Traced("Analytics.Init ABC"));
     EXPECT_TRUE(Traced("BuglySDK.Start"));
