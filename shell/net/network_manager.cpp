@@ -65,7 +65,7 @@ void NetworkManager::Update() {
     MessgeEvent event;
     while (TakeEvent(event)) {
         // Events of a connection that was closed or replaced since are not for the scripts.
-        if (socket && !socket->IsCurrent(event.generation)) continue;
+        if (event.generation != 0 && !(socket && socket->IsCurrent(event.generation))) continue;
         try {
             OnEvent(event);
         } catch (const luahost::LuaError& e) {
