@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@ using Bytes = FrameDecoder::Bytes;
 namespace {
 
 Bytes Frame(const Bytes& payload) {
-    Bytes out{static_cast<uint8_t>(payload.size() & 0xFF), static_cast<uint8_t>(payload.size() >> 8)};
-    out.insert(out.end(), payload.begin(), payload.end());
+    Bytes out(2 + payload.size());
+    out[0] = static_cast<uint8_t>(payload.size() & 0xFF);
+    out[1] = static_cast<uint8_t>(payload.size() >> 8);
+    std::copy(payload.begin(), payload.end(), out.begin() + 2);
     return out;
 }
 Bytes Cat(std::initializer_list<Bytes> parts) {

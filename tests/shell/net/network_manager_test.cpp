@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -40,8 +41,10 @@ constexpr const char* MAIN = R"(
 )";
 
 Bytes Frame(const std::string& payload) {
-    Bytes out{static_cast<uint8_t>(payload.size() & 0xFF), static_cast<uint8_t>(payload.size() >> 8)};
-    out.insert(out.end(), payload.begin(), payload.end());
+    Bytes out(2 + payload.size());
+    out[0] = static_cast<uint8_t>(payload.size() & 0xFF);
+    out[1] = static_cast<uint8_t>(payload.size() >> 8);
+    std::copy(payload.begin(), payload.end(), out.begin() + 2);
     return out;
 }
 
