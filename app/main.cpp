@@ -5,6 +5,7 @@
 #include "app/nrbf_command.h"
 #include "app/pack_command.h"
 #include "app/run_command.h"
+#include "app/serve_command.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"keel: the native client shell of the game"};
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     keel::app::AddLuaCommand(app, &exitCode);
     keel::app::AddNrbfCommands(app);
     keel::app::AddPackCommand(app, &exitCode);
+    keel::app::AddServeCommand(app, &exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

@@ -3,6 +3,8 @@
 // server's folder OUT/server and the installed package OUT/package (see README, "Content build").
 //
 //   keel pack content/demo build/release/content/demo [--lua-socket /usr/share/lua/5.1]
+//   keel pack --new-signing-key update.key         # once; then sign each build with it:
+//   keel pack content/demo out --signing-key update.key
 //
 // Exit code 0 with a one-line summary on stdout; 1 with "keel pack: <file>: <reason>" on stderr.
 // Called from main on the main thread.

@@ -1,6 +1,8 @@
 // `keel run`: command-line options, folders, the boot scene and the frame loop.
 #include "app/run_command.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "app/serve/static_file_server.h"
+#include "app/update_terminal.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -33,6 +37,10 @@ struct RunOptions {
     bool logFile = false;
     bool quiet = false;
     bool acceptAgreement = false;
+    std::string updateUrl;
+    bool stopAfterUpdate = false;
+    bool stopAfterBoot = false;
+    int retries = 0;
     std::vector<std::string> taps;  // "X,Y@FRAME"
 };
 
@@ -67,32 +75,64 @@ std::string DefaultDataFolder(const std::string& applicationId) {
     return base + "/keel/" + (applicationId.empty() ? "default" : applicationId);
 }
 
-// Presses the agreement's accept button once the prompt is on screen.
-void AcceptAgreementIfShown() {
+// The folder as an absolute path without a trailing separator.
+std::string AbsoluteFolder(const std::string& folder) {
+    std::string path = std::filesystem::absolute(folder).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+shell::UpdateView* FindUpdateView() {
     engine::GameObject* panel = engine::GameObject::Find("UpdatePanel");
-    auto* view = panel ? panel->GetComponent<shell::UpdateView>() : nullptr;
-    engine::GameObject* prompt = view ? view->xieyiPanel.Get() : nullptr;
-    if (prompt && prompt->activeInHierarchy()) {
-        engine::Log::Info("Agreement accepted (--accept-agreement)");
-        view->OnXieyiOk();
+    return panel ? panel->GetComponent<shell::UpdateView>() : nullptr;
+}
+
+shell::ClientProxy* FindClientProxy() {
+    engine::GameObject* boot = engine::GameObject::Find("ClientProxy");
+    return boot ? boot->GetComponent<shell::ClientProxy>() : nullptr;
+}
+
+// One frame of the run. The engine keeps its callbacks' exceptions inside the frame; anything
+// else that escapes is logged here and the run goes on with the next frame.
+template <class F>
+void RunFrame(int frame, F&& step) {
+    try {
+        step();
+    } catch (...) {
+        engine::Log::CaughtException("Frame " + std::to_string(frame));
     }
 }
 
 int Run(RunOptions o) {
     bool demo = o.package.empty();
+    // The demo's update set, served in-process on a loopback port for the demo run.
+    std::unique_ptr<StaticFileServer> demoServer;
     if (demo) {
         o.package = KEEL_DEMO_PACKAGE;
         o.acceptAgreement = true;
-        if (o.frames == 0 && o.seconds == 0) o.seconds = 2;
+        if (o.frames == 0 && o.seconds == 0) o.seconds = 4;
+        if (o.updateUrl.empty()) {
+            demoServer = std::make_unique<StaticFileServer>(
+                StaticServerOptions{KEEL_DEMO_SERVER, "127.0.0.1", 0});
+            std::string error;
+            if (!demoServer->Start(&error)) {
+                std::cerr << "keel run: cannot serve the demo's update set: " << error << "\n";
+                return 2;
+            }
+            o.updateUrl = demoServer->url();
+        }
     }
     if (!std::filesystem::is_directory(o.package)) {
         std::cerr << "keel run: package folder not found: " << o.package << "\n";
         return 2;
     }
     if (o.quiet) engine::Log::SetStderr(false);
+    // Absolute folders: the update flow reads both through file URLs.
+    o.package = AbsoluteFolder(o.package);
     engine::Application::SetPackageFolder(o.package);
     shell::PackageSettings::Reload();
     if (o.data.empty()) o.data = DefaultDataFolder(shell::PackageSettings::Get().applicationId);
+    o.data = AbsoluteFolder(o.data);
     engine::Application::SetWritableFolder(o.data);
     if (!std::filesystem::is_directory(o.data)) {
         std::cerr << "keel run: cannot create the data folder: " << o.data << "\n";
@@ -131,7 +171,12 @@ int Run(RunOptions o) {
     shell::RegisterShellComponents();
     engine::SceneManager::RegisterScene(shell::BOOT_SCENE_INDEX, "Boot", shell::BuildBootScene);
     engine::SceneManager::LoadScene(shell::BOOT_SCENE_INDEX);
-    engine.Tick();  // loads the boot scene at the end of this frame
+    RunFrame(0, [&] { engine.Tick(); });  // loads the boot scene at the end of this frame
+    if (shell::UpdateView* view = FindUpdateView(); view && !o.updateUrl.empty())
+        view->updateUrl = o.updateUrl;  // before the panel starts, on the next frame
+    UpdateTerminal terminal({o.acceptAgreement, o.retries, ::isatty(STDIN_FILENO) == 1,
+                             ::isatty(STDOUT_FILENO) == 1});
+    std::optional<int> stopCode;
 
     std::signal(SIGINT, [](int) { g_interrupted = 1; });
     std::signal(SIGTERM, [](int) { g_interrupted = 1; });
@@ -139,12 +184,26 @@ int Run(RunOptions o) {
         if (engine::Application::QuitRequested() || g_interrupted) break;
         if (o.frames > 0 && frame > o.frames) break;
         if (o.seconds > 0 && engine::Time::realtimeSinceStartup() >= o.seconds) break;
-        for (const Tap& tap : taps) {  // a tap is pressed on its frame and released on the next
-            if (tap.frame == frame) engine::Input::InjectPointerDown({tap.x, tap.y});
-            if (tap.frame + 1 == frame) engine::Input::InjectPointerUp({tap.x, tap.y});
+        RunFrame(frame, [&] {
+            for (const Tap& tap : taps) {  // pressed on its frame and released on the next
+                if (tap.frame == frame) engine::Input::InjectPointerDown({tap.x, tap.y});
+                if (tap.frame + 1 == frame) engine::Input::InjectPointerUp({tap.x, tap.y});
+            }
+            engine.Tick();
+        });
+        shell::UpdateView* view = FindUpdateView();
+        if ((stopCode = terminal.Frame(view))) break;
+        if (terminal.asking()) continue;
+        bool newPackage = view && view->needReDownload;
+        if (o.stopAfterUpdate && view && view->loadEnded) {
+            stopCode = newPackage ? EXIT_NEW_PACKAGE : 0;
+            break;
         }
-        engine.Tick();
-        if (o.acceptAgreement) AcceptAgreementIfShown();
+        shell::ClientProxy* proxy = FindClientProxy();
+        if (o.stopAfterBoot && proxy && proxy->finished) {
+            stopCode = newPackage ? EXIT_NEW_PACKAGE : 0;
+            break;
+        }
     }
     engine.Shutdown();
     engine::Preferences::Close();
@@ -153,6 +212,7 @@ int Run(RunOptions o) {
         std::cerr << "keel run: " << failure << "\n";
         return 1;
     }
+    if (stopCode) return *stopCode;
     return engine::Application::ExitCode();
 }
 
@@ -174,6 +234,15 @@ void AddRunCommand(CLI::App& app, int* exitCode) {
     run->add_flag("--accept-agreement", options->acceptAgreement,
                   "Press the agreement's accept button when it is shown");
     run->add_option("--tap", options->taps, "Tap the screen at X,Y on frame FRAME (X,Y@FRAME)");
+    run->add_option("--update-url", options->updateUrl,
+                    "Update base URL, ending in \"/\"; default: the package setting");
+    run->add_flag("--stop-after-update", options->stopAfterUpdate,
+                  "End the run when the update flow ends (exit 0, or 3 for a new package)");
+    run->add_flag("--stop-after-boot", options->stopAfterBoot,
+                  "End the run when the start-up routine ends (exit 0, or 3 for a new package)");
+    run->add_option("--retry", options->retries,
+                    "Answer the update's retry prompt N times, pausing 1, 2, 4 ... s between")
+        ->check(CLI::NonNegativeNumber);
     run->callback([options, exitCode] { *exitCode = Run(*options); });
 }
 

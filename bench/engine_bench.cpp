@@ -1,9 +1,11 @@
 // Frame-loop benchmarks: a frame of 10,000 updating components against 10,000 plain virtual calls,
 // 10,000 waiting routines resumed per frame against 10,000 function calls, and heap allocations
 // per steady-state frame (counted by keel_counting_new, which replaces the global operator new;
-// the goal is zero). The ratios follow the usual table.
+// the goal is zero). Two more rows give the bounds: indirect calls on objects the size of a
+// component, and bare coroutines resumed from a list. The ratios follow the usual table.
 #include <benchmark/benchmark.h>
 
+#include <coroutine>
 #include <memory>
 #include <vector>
 
@@ -61,6 +63,30 @@ void BM_Plain10kVirtualCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_Plain10kVirtualCalls)->Unit(benchmark::kMicrosecond);
 
+// The bound of the frame loop: indirect calls on objects as large as the updating component, with
+// the counter as far from the vtable pointer, so each call touches as many cache lines. Plain has
+// the only override of its base in this file, so the compiler may inline its calls behind a type
+// test; SizedBase has two, so these stay real indirect calls, as the frame loop's do.
+struct SizedBase {
+    virtual ~SizedBase() = default;
+    virtual void Update() = 0;
+};
+template <int STEP>
+struct Sized : SizedBase {
+    char pad[sizeof(Counter) - sizeof(SizedBase) - sizeof(int)];
+    int ticks = 0;
+    void Update() override { benchmark::DoNotOptimize(ticks += STEP); }
+};
+void BM_Indirect10kCallsOnComponentSizedObjects(benchmark::State& state) {
+    std::vector<std::unique_ptr<SizedBase>> objects;
+    for (int i = 0; i < N; ++i) objects.push_back(std::make_unique<Sized<1>>());
+    std::unique_ptr<SizedBase> other = std::make_unique<Sized<2>>();
+    other->Update();
+    for (auto _ : state)
+        for (auto& o : objects) o->Update();
+}
+BENCHMARK(BM_Indirect10kCallsOnComponentSizedObjects)->Unit(benchmark::kMicrosecond);
+
 void BM_Resume10kRoutines(benchmark::State& state) {
     Log::SetStderr(false);
     Engine engine(std::make_unique<ManualClock>(1.0 / 60));
@@ -72,6 +98,34 @@ void BM_Resume10kRoutines(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
 }
 BENCHMARK(BM_Resume10kRoutines)->Unit(benchmark::kMicrosecond);
+
+// The bound of resuming: bare coroutines of the same body resumed from a list, with no scheduler.
+struct Bare {
+    struct promise_type {
+        Bare get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() {}
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+Bare BareWaiter(int* n) {
+    for (;;) {
+        ++*n;
+        co_await std::suspend_always{};
+    }
+}
+void BM_ResumeBare10kCoroutines(benchmark::State& state) {
+    int n = 0;
+    std::vector<std::coroutine_handle<>> handles;
+    for (int i = 0; i < N; ++i) handles.push_back(BareWaiter(&n).handle);
+    for (auto _ : state)
+        for (std::coroutine_handle<> h : handles) h.resume();
+    for (std::coroutine_handle<> h : handles) h.destroy();
+    benchmark::DoNotOptimize(n);
+}
+BENCHMARK(BM_ResumeBare10kCoroutines)->Unit(benchmark::kMicrosecond);
 
 __attribute__((noinline)) void Step(int* n) { benchmark::DoNotOptimize(++*n); }
 
@@ -120,6 +174,11 @@ int main(int argc, char** argv) {
     return keel::bench::RunAndCompare(argc, argv,
                                       {{"frame of 10,000 Update components vs 10,000 virtual calls",
                                         "BM_FrameOf10kUpdates", "BM_Plain10kVirtualCalls"},
+                                       {"frame of 10,000 Update components vs 10,000 indirect calls on "
+                                        "component-sized objects",
+                                        "BM_FrameOf10kUpdates", "BM_Indirect10kCallsOnComponentSizedObjects"},
                                        {"resume 10,000 waiting routines vs call 10,000 functions",
-                                        "BM_Resume10kRoutines", "BM_Call10kFunctions"}});
+                                        "BM_Resume10kRoutines", "BM_Call10kFunctions"},
+                                       {"resume 10,000 waiting routines vs resume 10,000 bare coroutines",
+                                        "BM_Resume10kRoutines", "BM_ResumeBare10kCoroutines"}});
 }

@@ -1,9 +1,13 @@
 // The content build: source tree to the update server's folder and the installed package.
 #include "app/pack/content_build.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -21,6 +25,7 @@
 #include "platform/engine/asset_bundle_writer.h"
 #include "shell/resource/asset_bundle_config.h"
 #include "shell/resource/crc32.h"
+#include "shell/update/update_signature.h"
 
 namespace keel::app::pack {
 
@@ -63,6 +68,7 @@ public:
     ContentBuild(const PackOptions& options, const fs::path& work)
         : m_src(options.source),
           m_luaSocket(options.luaSocketFolder),
+          m_keyFile(options.signingKey),
           m_server(work / SERVER_DIR),
           m_package(work / PACKAGE_DIR) {}
 
@@ -78,9 +84,14 @@ public:
         summary.assets = assets.size();
 
         std::vector<std::string> entries = ListFiles(m_server);
+        std::string files = FileListText(m_server, entries);
         WriteWholeFile(m_server / VERSION_FILE, version);
-        WriteWholeFile(m_server / FILES_FILE, FileListText(m_server, entries));
-        WritePackage();
+        WriteWholeFile(m_server / FILES_FILE, files);
+        std::optional<shell::SigningKey> key = ReadSigningKey();
+        if (key)
+            WriteWholeFile(m_server / shell::SIGNATURE_FILE,
+                           shell::SignResourceSet(*key, version, files) + "\n");
+        WritePackage(key ? key->publicHex : std::string());
         return summary;
     }
 
@@ -236,11 +247,24 @@ private:
         return summary;
     }
 
-    // package/: settings.json, resources/ (channel.json required), assets/ = the server's files.
-    void WritePackage() {
+    std::optional<shell::SigningKey> ReadSigningKey() const {
+        if (m_keyFile.empty()) return std::nullopt;
+        std::optional<shell::SigningKey> key = shell::SigningKeyFromSecret(ReadWholeFile(m_keyFile));
+        if (!key) throw PackError(m_keyFile.string(), "not a signing key made by --new-signing-key");
+        return key;
+    }
+
+    // package/: settings.json (with the update key when signing), resources/ (channel.json
+    // required), assets/ = the server's files.
+    void WritePackage(const std::string& publicKeyHex) {
         fs::path src = m_src / PACKAGE_SOURCE_DIR;
         std::string settings = ReadWholeFile(src / SETTINGS_FILE);
         CheckJsonObject(settings, src / SETTINGS_FILE);
+        if (!publicKeyHex.empty()) {
+            nlohmann::json j = nlohmann::json::parse(settings);
+            j["updatePublicKey"] = publicKeyHex;
+            settings = j.dump(2) + "\n";
+        }
         WriteWholeFile(m_package / SETTINGS_FILE, settings);
         fs::path resources = src / RESOURCES_DIR;
         CheckJsonObject(ReadWholeFile(resources / CHANNEL_FILE), resources / CHANNEL_FILE);
@@ -252,6 +276,7 @@ private:
 
     fs::path m_src;
     fs::path m_luaSocket;
+    fs::path m_keyFile;
     fs::path m_server;
     fs::path m_package;
 };
@@ -287,6 +312,26 @@ bool BuildContent(const PackOptions& options, PackSummary* summary, std::string*
         return false;
     }
     fs::remove_all(work, ec);
+    return true;
+}
+
+bool WriteNewSigningKey(const fs::path& file, std::string* publicKeyHex, std::string* error) {
+    shell::SigningKey key = shell::NewSigningKey();
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = file.string() + ": can't create the key file: " + std::strerror(errno);
+        return false;
+    }
+    std::string text = key.secretHex + "\n";
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    int failure = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        *error = file.string() + ": can't write the key file: " + std::strerror(failure);
+        ::unlink(file.c_str());
+        return false;
+    }
+    *publicKeyHex = key.publicHex;
     return true;
 }
 

@@ -24,6 +24,9 @@ struct PackOptions {
     std::filesystem::path output;
     // Where LuaSocket's Lua-side files are (Debian's lua-socket package).
     std::filesystem::path luaSocketFolder = "/usr/share/lua/5.1";
+    // A key file made by WriteNewSigningKey; when set, the set is signed (files.txt.sig) and the
+    // package's settings.json carries the public key as "updatePublicKey".
+    std::filesystem::path signingKey;
 };
 
 struct PackSummary {
@@ -35,5 +38,11 @@ struct PackSummary {
 
 // false with *error (naming the file at fault) when the input is bad or an output can't be written.
 bool BuildContent(const PackOptions& options, PackSummary* summary, std::string* error);
+
+// Makes a new signing key pair and writes its secret half, in hex, to `file` (created with owner
+// read/write only; an existing file is not replaced). Returns the public key in hex; false with
+// *error when the file can't be written.
+bool WriteNewSigningKey(const std::filesystem::path& file, std::string* publicKeyHex,
+                        std::string* error);
 
 }  // namespace keel::app::pack

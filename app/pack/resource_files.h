@@ -1,7 +1,7 @@
 #pragma once
 // The two text files that describe a resource set: "version.txt" (the set's version text) and
 // "files.txt" (one line "<path>|<content tag>" per content file, in fetch order; the tag is the
-// file's MD5 in lower-case hexadecimal).
+// file's SHA-256 in lower-case hexadecimal).
 //
 //   std::string version = CheckVersionText(ReadWholeFile(src / "version.txt"), file);  // "1.0"
 //   std::string list = FileListText(serverFolder, {"Android/Android", "data/ui"});

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/engine/log.h"
+
 namespace keel::engine {
 namespace {
 
@@ -16,6 +18,7 @@ struct AppState {
     int sleepTimeout = Application::SYSTEM_SETTING;
     bool quit = false;
     int exitCode = 0;
+    std::string openedUrl;
 };
 
 AppState& State() {
@@ -56,6 +59,12 @@ void Application::SetFullScreen(bool on) { State().fullScreen = on; }
 int Application::SleepTimeout() { return State().sleepTimeout; }
 void Application::SetSleepTimeout(int value) { State().sleepTimeout = value; }
 
+void Application::OpenURL(const std::string& url) {
+    Log::Info("Opening URL: " + url);
+    State().openedUrl = url;
+}
+const std::string& Application::LastOpenedURL() { return State().openedUrl; }
+
 void Application::Quit(int exitCode) {
     State().quit = true;
     State().exitCode = exitCode;
@@ -70,6 +79,7 @@ void Application::ResetForTests() {
     s.sleepTimeout = SYSTEM_SETTING;
     s.quit = false;
     s.exitCode = 0;
+    s.openedUrl.clear();
 }
 
 }  // namespace keel::engine

@@ -34,6 +34,11 @@ public:
     static int SleepTimeout();  // -1: never sleep; -2: system setting (the default)
     static void SetSleepTimeout(int value);
 
+    // Opens a web page in the system browser. The stand-in platform only logs the address
+    // ("Opening URL: ...") and keeps it for LastOpenedURL.
+    static void OpenURL(const std::string& url);
+    static const std::string& LastOpenedURL();
+
     // A quit request ends the frame loop after the current frame.
     static void Quit(int exitCode = 0);
     static bool QuitRequested();

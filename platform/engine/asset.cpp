@@ -7,6 +7,7 @@
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/asset_bundle_internal.h"
 #include "platform/engine/subsystem.h"
+#include "platform/engine/worker_pool.h"
 
 namespace keel::engine {
 namespace {
@@ -51,7 +52,7 @@ class BundleService : public Subsystem {
 public:
     BundleService() : Subsystem("Bundles", SubsystemOrder::BUNDLES) {}
     void Stop() override {
-        detail::WorkerPool::Instance().Drain();
+        WorkerPool::Instance().Drain();
         detail::ForgetPendingOpens();
         AssetBundle::UnloadAllAssetBundles(true);
         auto orphans = std::move(Orphans());

@@ -8,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
+#include "platform/engine/worker_pool.h"
 
 namespace keel::engine {
 namespace {
@@ -29,27 +30,6 @@ void LogAlreadyLoaded(const std::string& path) {
     Log::Error(
         "The AssetBundle '" + path +
         "' can't be loaded because another AssetBundle with the same files is already loaded.");
-}
-
-// Runs fn on the main thread during a frame later than startFrame.
-struct Later {
-    int startFrame;
-    std::function<void()> fn;
-    void operator()() const {
-        if (Time::frameCount() <= startFrame)
-            Engine::Current()->Post(*this);
-        else
-            fn();
-    }
-};
-
-// From any thread: engine is the one that was current when the work started. Without an engine
-// the work completes at once.
-void CompleteOnMain(Engine* engine, int startFrame, std::function<void()> fn) {
-    if (engine)
-        engine->Post(Later{startFrame, std::move(fn)});
-    else
-        fn();
 }
 
 }  // namespace
@@ -122,10 +102,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
             request->Complete();
         });
     };
-    if (engine)
-        detail::WorkerPool::Instance().Submit(std::move(work));
-    else
-        work();
+    SubmitOrRun(std::move(work));
     return request;
 }
 
@@ -204,10 +181,7 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string name
             request->Complete();
         });
     };
-    if (engine)
-        detail::WorkerPool::Instance().Submit(std::move(work));
-    else
-        work();
+    SubmitOrRun(std::move(work));
     return request;
 }
 

@@ -1,16 +1,13 @@
 #pragma once
-// Internal to the engine's bundles: the open zip archive with its index, the asset decoders and
-// the worker pool that runs them off the main thread. Nothing here touches engine objects until
-// a decoded asset's Create runs on the main thread.
+// Internal to the engine's bundles: the open zip archive with its index and the asset decoders
+// (which run on the engine worker pool). Nothing here touches engine objects until a decoded
+// asset's Create runs on the main thread.
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -71,27 +68,5 @@ struct Decoded {
 
 // Reads and decodes one entry. Any thread.
 Decoded DecodeAsset(const BundleArchive& archive, const IndexEntry& entry);
-
-// A few threads that run bundle work (opening, decoding) in submission order.
-class WorkerPool {
-public:
-    static WorkerPool& Instance();
-    ~WorkerPool();
-    void Submit(std::function<void()> job);
-    // Drops queued jobs and waits for running ones (engine shutdown). Main thread.
-    void Drain();
-
-private:
-    WorkerPool() = default;
-    void Run();
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    std::deque<std::function<void()>> m_jobs;
-    std::vector<std::thread> m_threads;
-    int m_running = 0;
-    bool m_stop = false;
-};
 
 }  // namespace keel::engine::detail

@@ -56,8 +56,9 @@ public:
     ~ScriptComponent() override;
 
     // Starts a routine on this component and runs it to its first wait. It ends with the component
-    // (destroyed or its scene object deactivated). Returns an empty handle, after logging, when
-    // the scene object is inactive.
+    // (destroyed or its scene object deactivated), and with the object it runs for (see Routine).
+    // Returns an empty handle, after logging, when the scene object is inactive, and an empty one
+    // without running the routine when the object it runs for is gone.
     Coroutine StartCoroutine(Routine routine);
     void StopCoroutine(Coroutine routine);
     void StopAllCoroutines();
@@ -94,6 +95,10 @@ private:
     friend class GameObject;
     friend class RoutineScheduler;
     friend class Behaviour;
+    // Whether the frame loop calls its per-frame callbacks: started, and between its OnEnable and
+    // OnDisable (which track "active and enabled"). Flags of its own, so the loop reads no other
+    // object.
+    bool Updating() const { return m_started && m_enabledNotified; }
     int32_t m_routineCount = 0;  // routines started on this component and not yet ended
     int32_t m_listIndex[4] = {-1, -1, -1, -1};  // places in the engine's behaviour lists
     uint8_t m_callbacks = ALL_UPDATES;

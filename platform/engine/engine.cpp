@@ -14,6 +14,7 @@
 namespace keel::engine {
 
 using detail::Guarded;
+using detail::GuardedTask;
 namespace {
 
 Engine* g_current = nullptr;
@@ -167,12 +168,11 @@ void Engine::Tick() {
     RunStarts();
     RunPhase(BEFORE_UPDATE);
     ForEachBehaviour(UPDATE, [](ScriptComponent* b) {
-        if (b->m_started && b->isActiveAndEnabled()) Guarded(b, "Update", [b] { b->Update(); });
+        if (b->Updating()) Guarded(b, "Update", [b] { b->Update(); });
     });
     m_scheduler.Run(RoutineScheduler::Pass::Routines);
     ForEachBehaviour(LATE_UPDATE, [](ScriptComponent* b) {
-        if (b->m_started && b->isActiveAndEnabled())
-            Guarded(b, "LateUpdate", [b] { b->LateUpdate(); });
+        if (b->Updating()) Guarded(b, "LateUpdate", [b] { b->LateUpdate(); });
     });
     RunPhase(AFTER_LATE_UPDATE);
     m_scheduler.inEndOfFrame = true;
@@ -195,8 +195,7 @@ void Engine::RunFixedSteps() {
         ++m_scheduler.fixedSteps;
         m_scheduler.inFixedStep = true;
         ForEachBehaviour(FIXED_UPDATE, [](ScriptComponent* b) {
-            if (b->m_started && b->isActiveAndEnabled())
-                Guarded(b, "FixedUpdate", [b] { b->FixedUpdate(); });
+            if (b->Updating()) Guarded(b, "FixedUpdate", [b] { b->FixedUpdate(); });
         });
         m_scheduler.Run(RoutineScheduler::Pass::FixedStep);
         m_scheduler.inFixedStep = false;
@@ -305,10 +304,11 @@ void Engine::ProcessSceneLoad() {
         Log::Error("Scene with build index " + std::to_string(index) +
                    " couldn't be loaded because it has not been added to the build settings");
     } else if (it->second.second) {
-        it->second.second(*m_activeScene);
+        GuardedTask("Scene builder of " + it->second.first, [&] { it->second.second(*m_activeScene); });
     }
     auto listeners = reg.listeners;  // a listener may add or remove listeners
-    for (auto& [id, fn] : listeners) fn(*m_activeScene);
+    for (auto& [id, fn] : listeners)
+        GuardedTask("Scene-loaded listener", [&] { fn(*m_activeScene); });
 }
 
 void Engine::Post(std::function<void()> fn) {
@@ -339,15 +339,7 @@ void Engine::DrainQueue() {
         std::lock_guard lock(m_queueLock);
         m_draining.swap(m_queue);
     }
-    for (auto& fn : m_draining) {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            Log::Exception(std::string("Main-thread task: ") + e.what());
-        } catch (...) {
-            Log::Exception("Main-thread task: unknown exception");
-        }
-    }
+    for (auto& fn : m_draining) GuardedTask("Main-thread task", fn);
     m_draining.clear();
 }
 

@@ -111,10 +111,34 @@ void Log::RemoveListener(int id) {
     s.listeners = std::move(list);
 }
 
+void Log::CaughtException(std::string_view where) {
+    std::string text(where);
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        text += ": ";
+        text += e.what();
+    } catch (...) {
+        text += ": unknown exception";
+    }
+    Exception(text);
+}
+
 void Log::Write(LogType type, std::string_view message) {
-    LogState& s = State();
     std::string trace;
     if (type == LogType::Error || type == LogType::Exception) trace = CaptureStackTrace(1);
+    Deliver(type, message, trace);
+}
+
+void Log::ErrorAt(std::string_view message, std::string_view location) {
+    std::string trace(location);
+    trace += '\n';
+    trace += CaptureStackTrace(1);
+    Deliver(LogType::Error, message, trace);
+}
+
+void Log::Deliver(LogType type, std::string_view message, const std::string& trace) {
+    LogState& s = State();
     if (s.stderrEnabled) {
         std::string line;
         line.reserve(message.size() + 16);

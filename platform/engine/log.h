@@ -31,6 +31,12 @@ public:
     static void Warning(std::string_view message) { Write(LogType::Warning, message); }
     static void Error(std::string_view message) { Write(LogType::Error, message); }
     static void Exception(std::string_view message) { Write(LogType::Exception, message); }
+    // An error whose stack trace text opens with the line of code that reported it ("file:line");
+    // the message stays as given.
+    static void ErrorAt(std::string_view message, std::string_view location);
+    // Inside a catch block: logs the exception being handled at level exception, as
+    // "<where>: <its message>" ("<where>: unknown exception" for a value of another type).
+    static void CaughtException(std::string_view where);
 
     // Returns an id for RemoveListener.
     static int AddMainThreadListener(LogHandler handler);
@@ -48,6 +54,9 @@ public:
     static const char* LevelName(LogType type);
     // A text of the calling thread's stack, one frame a line.
     static std::string CaptureStackTrace(int skipFrames = 1);
+
+private:
+    static void Deliver(LogType type, std::string_view message, const std::string& trace);
 };
 
 }  // namespace keel::engine

@@ -1,6 +1,8 @@
 // Engine objects: instance ids and the slot map behind Handle<T>.
 #include "platform/engine/object.h"
 
+#include "platform/engine/routine_scheduler.h"
+
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +52,7 @@ Object::Object(std::string name) : m_name(std::move(name)) {
 }
 
 Object::~Object() {
+    detail::EndRoutinesFor(*this);
     Registry& r = Slots();
     Slot& slot = r.slots[m_slotIndex];
     slot.object = nullptr;

@@ -1,5 +1,6 @@
 // Routines: coroutine plumbing, waits and the scheduler's passes.
 #include "platform/engine/component.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/routine_scheduler.h"
 #include "platform/engine/time.h"
@@ -54,18 +55,7 @@ bool Routine::ChildAwaiter::await_suspend(Handle parent) {
 
 namespace detail {
 void SetWait(Routine::Handle h, WaitKind kind, double until) {
-    RoutineSlot* slot = h.promise().slot;
-    if (!slot) return;
-    RoutineScheduler& s = Scheduler();
-    slot->wait = kind;
-    slot->until = until;
-    if (kind == WaitKind::FixedStep) {
-        slot->stamp = s.fixedSteps;
-    } else if (kind == WaitKind::EndOfFrame) {
-        slot->stamp = s.inEndOfFrame ? s.frame + 1 : s.frame;
-    } else {
-        slot->stamp = s.frame;
-    }
+    if (RoutineSlot* slot = h.promise().slot) slot->scheduler->BeginWait(*slot, kind, until);
 }
 void SetWaitPredicate(Routine::Handle h, std::function<bool()> predicate) {
     SetWait(h, WaitKind::Until);
@@ -97,21 +87,51 @@ RoutineSlot* RoutineScheduler::Acquire() {
     }
     m_slots.push_back(std::make_unique<RoutineSlot>());
     m_slots.back()->index = static_cast<uint32_t>(m_slots.size() - 1);
+    m_slots.back()->scheduler = this;
     return m_slots.back().get();
 }
 
 Coroutine RoutineScheduler::Start(Routine::Handle h, ScriptComponent* owner) {
     if (!h) return {};
+    const Handle<Object>& target = h.promise().target;
+    Object* object = target.Get();
+    if (!object && !(target == Handle<Object>())) {  // its object is gone: it never runs
+        h.destroy();
+        return {};
+    }
     RoutineSlot* slot = Acquire();
     slot->handle = h;
     slot->owner = owner;
     h.promise().slot = slot;
     m_active.push_back(slot);
+    if (object) {
+        slot->targetSlot = object->SlotIndex();
+        m_byTarget.emplace(slot->targetSlot, slot);
+    }
     if (owner) ++owner->m_routineCount;
     Coroutine c{slot->index, slot->generation};
     h.resume();
     if (slot->done) m_needsSweep = true;
     return c;
+}
+
+void RoutineScheduler::BeginWait(RoutineSlot& slot, WaitKind kind, double until) {
+    slot.wait = kind;
+    slot.until = until;
+    if (kind == WaitKind::FixedStep) {
+        slot.stamp = fixedSteps;
+        ++m_phaseWaits[FIXED_STEP_WAITS];
+    } else if (kind == WaitKind::EndOfFrame) {
+        slot.stamp = inEndOfFrame ? frame + 1 : frame;
+        ++m_phaseWaits[END_OF_FRAME_WAITS];
+    } else {
+        slot.stamp = frame;
+    }
+}
+
+void RoutineScheduler::EndPhaseWait(const RoutineSlot& slot) {
+    if (slot.wait == WaitKind::FixedStep) --m_phaseWaits[FIXED_STEP_WAITS];
+    if (slot.wait == WaitKind::EndOfFrame) --m_phaseWaits[END_OF_FRAME_WAITS];
 }
 
 bool RoutineScheduler::StartChild(Routine::Handle child, RoutineSlot* parent) {
@@ -121,7 +141,7 @@ bool RoutineScheduler::StartChild(Routine::Handle child, RoutineSlot* parent) {
         child.destroy();
         return true;
     }
-    Start(child, parent ? parent->owner : nullptr);
+    if (!Start(child, parent ? parent->owner : nullptr)) return false;  // ended at once
     RoutineSlot* slot = child.promise().slot;
     if (parent && parent->cancelled) return true;                // the child stopped it
     if (!parent || slot->done || slot->cancelled) return false;  // the parent goes on at once
@@ -161,6 +181,33 @@ void RoutineScheduler::StopAll(const ScriptComponent* owner) {
         if (m_active[i]->owner == owner) Cancel(m_active[i]);
 }
 
+void RoutineScheduler::StopAllFor(const Object& target) {
+    if (m_byTarget.empty()) return;
+    auto [first, last] = m_byTarget.equal_range(target.SlotIndex());
+    for (auto it = first; it != last; ++it) {
+        it->second->targetSlot = 0;
+        Cancel(it->second);
+    }
+    m_byTarget.erase(first, last);
+}
+
+void RoutineScheduler::Untarget(RoutineSlot* slot) {
+    auto [first, last] = m_byTarget.equal_range(slot->targetSlot);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == slot) {
+            m_byTarget.erase(it);
+            break;
+        }
+    }
+    slot->targetSlot = 0;
+}
+
+namespace detail {
+void EndRoutinesFor(const Object& target) {
+    if (Engine* engine = Engine::Current()) engine->scheduler().StopAllFor(target);
+}
+}  // namespace detail
+
 bool RoutineScheduler::PredicateHolds(RoutineSlot& s) {
     try {
         return s.predicate();
@@ -192,14 +239,21 @@ bool RoutineScheduler::Ready(RoutineSlot& s, Pass pass) {
 }
 
 void RoutineScheduler::Run(Pass pass) {
+    // The phase passes look at the slots only when some routine waits for that phase.
+    const bool none = (pass == Pass::FixedStep && m_phaseWaits[FIXED_STEP_WAITS] == 0) ||
+                      (pass == Pass::EndOfFrame && m_phaseWaits[END_OF_FRAME_WAITS] == 0);
     // Routines started during the pass are appended and checked too; their stamps keep them
     // waiting until a later frame.
-    for (size_t i = 0; i < m_active.size(); ++i) {
+    for (size_t i = 0; !none && i < m_active.size(); ++i) {
         RoutineSlot* slot = m_active[i];
         if (!Ready(*slot, pass)) continue;
+        // Only these two waits hold something to let go of.
+        if (slot->wait == WaitKind::Until)
+            slot->predicate = nullptr;
+        else if (slot->wait == WaitKind::Operation)
+            slot->operation.reset();
+        EndPhaseWait(*slot);
         slot->wait = WaitKind::None;
-        slot->predicate = nullptr;
-        slot->operation.reset();
         slot->handle.resume();
         if (slot->done) m_needsSweep = true;
     }
@@ -218,11 +272,14 @@ void RoutineScheduler::Sweep() {
         if (slot->done && slot->owner) --slot->owner->m_routineCount;
         if (slot->parent) slot->parent->child = nullptr;
         if (slot->child) slot->child->parent = nullptr;
+        if (slot->targetSlot) Untarget(slot);
+        EndPhaseWait(*slot);
         m_dead.push_back(slot->handle);
         uint32_t generation = slot->generation + 1, index = slot->index;
         *slot = RoutineSlot{};
         slot->generation = generation;
         slot->index = index;
+        slot->scheduler = this;
         m_free.push_back(slot);
     }
     m_active.resize(keep);

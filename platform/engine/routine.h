@@ -2,7 +2,10 @@
 // Routines: work that runs across frames, written as C++20 coroutines.
 //
 // A function returning Routine is lazily started: calling it makes the routine, and
-// ScriptComponent::StartCoroutine runs it to its first wait. A routine ends with its component.
+// ScriptComponent::StartCoroutine runs it to its first wait. A routine ends with the component
+// that started it, and also with the object it runs for: the object of a member routine, or the
+// engine object passed as its first reference parameter. A routine whose object is gone before it
+// starts never runs (awaited, it counts as ended at once).
 //
 //   Routine Blink(Image* img) {
 //       co_await WaitForSeconds{0.5f};        // scaled game time
@@ -22,8 +25,10 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "platform/engine/async_operation.h"
+#include "platform/engine/object.h"
 
 namespace keel::engine {
 
@@ -43,7 +48,24 @@ public:
 
     struct promise_type {
         RoutineSlot* slot = nullptr;  // set when started
+        engine::Handle<Object> target;  // the object the routine runs for; empty for none
         std::exception_ptr error;
+
+        promise_type() = default;
+        // The coroutine's arguments come in, a member routine's (or a lambda's) object first. The
+        // routine runs for the first argument when that is an engine object, else for the second
+        // when that is one (a lambda's or a plain class's member routine taking an engine object
+        // first); any other routine takes the default. The tests are conversions because g++ 12
+        // passes a member routine's object as a reference type the type traits do not see as one.
+        template <class First, class... Rest>
+            requires std::is_convertible_v<First&, const Object&>
+        explicit promise_type(First&& first, Rest&&...)
+            : target(&static_cast<const Object&>(first)) {}
+        template <class Self, class First, class... Rest>
+            requires(!std::is_convertible_v<Self&, const Object&> &&
+                     std::is_convertible_v<First&, const Object&>)
+        explicit promise_type(Self&&, First&& first, Rest&&...)
+            : target(&static_cast<const Object&>(first)) {}
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         FinalAwaiter final_suspend() noexcept { return {}; }

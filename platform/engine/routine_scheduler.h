@@ -6,15 +6,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/routine.h"
 
 namespace keel::engine {
 
+class RoutineScheduler;
+
 struct RoutineSlot {
     Routine::Handle handle;
+    RoutineScheduler* scheduler = nullptr;  // the one whose pool holds this slot
     ScriptComponent* owner = nullptr;
+    uint32_t targetSlot = 0;  // object slot of the object the routine runs for; 0 for none
     WaitKind wait = WaitKind::None;
     bool done = false;
     bool cancelled = false;
@@ -40,6 +45,10 @@ public:
     bool StartChild(Routine::Handle child, RoutineSlot* parent);
     void Stop(Coroutine c);
     void StopAll(const ScriptComponent* owner);
+    // Records the wait of a suspending routine: its kind, target time and phase stamp.
+    void BeginWait(RoutineSlot& slot, WaitKind kind, double until);
+    // Ends the routines that run for this object (it is being destroyed).
+    void StopAllFor(const Object& target);
     void Run(Pass pass);
     // Destroys every routine (engine shutdown).
     void Clear();
@@ -57,15 +66,25 @@ private:
     bool Ready(RoutineSlot& slot, Pass pass);
     bool PredicateHolds(RoutineSlot& slot);
     void Sweep();
+    void Untarget(RoutineSlot* slot);
+    void EndPhaseWait(const RoutineSlot& slot);
 
     std::vector<std::unique_ptr<RoutineSlot>> m_slots;
     std::vector<RoutineSlot*> m_free;
     std::vector<RoutineSlot*> m_active;  // in start order
     std::vector<Routine::Handle> m_dead;  // swept frames, destroyed after compaction
+    std::unordered_multimap<uint32_t, RoutineSlot*> m_byTarget;  // object slot -> its routines
+    enum { FIXED_STEP_WAITS, END_OF_FRAME_WAITS };
+    size_t m_phaseWaits[2] = {0, 0};  // routines waiting for a fixed step / the end of the frame
     bool m_needsSweep = false;
 };
 
 // The scheduler of the running engine.
 RoutineScheduler& Scheduler();
+
+namespace detail {
+// Called as an engine object goes: ends the routines that run for it, if an engine runs.
+void EndRoutinesFor(const Object& target);
+}  // namespace detail
 
 }  // namespace keel::engine

@@ -1,59 +1,20 @@
 #pragma once
-// Status and Result<T>: how the format readers and writers report failure.
+// FormatError, and the tree's Status / Result<T> seen from the format code.
 //
-// A Status is a code plus a human-readable message; a Result<T> holds either a value or a failed
-// Status. Callers branch on ok() / code(), never on the message text.
-//
-//   Result<Graph> g = ReadNrbf(bytes);
+//   Result<Graph> g = ReadNrbf(bytes);   // keel::Result, named here as formats::Result
 //   if (!g.ok()) { Log::Error(g.status().message()); return; }
 //
 // Plain values: copy and move freely, any thread.
 
-#include <optional>
 #include <stdexcept>
-#include <string>
-#include <utility>
+
+#include "platform/engine/status.h"
 
 namespace keel::formats {
 
-enum class StatusCode { Ok, InvalidArgument, NotFound, Io, Internal };
-
-class Status {
-public:
-    Status() = default;
-    Status(StatusCode code, std::string message) : m_Code(code), m_Message(std::move(message)) {}
-
-    static Status Ok() { return {}; }
-    static Status Invalid(std::string message) { return {StatusCode::InvalidArgument, std::move(message)}; }
-
-    bool ok() const { return m_Code == StatusCode::Ok; }
-    StatusCode code() const { return m_Code; }
-    const std::string& message() const { return m_Message; }
-
-private:
-    StatusCode m_Code = StatusCode::Ok;
-    std::string m_Message;
-};
-
-template <class T>
-class Result {
-public:
-    Result(T value) : m_Value(std::move(value)) {}  // NOLINT: implicit by design
-    Result(Status status) : m_Status(std::move(status)) {}  // NOLINT: a failed status
-
-    bool ok() const { return m_Value.has_value(); }
-    const Status& status() const { return m_Status; }
-
-    T& value() & { return *m_Value; }
-    const T& value() const& { return *m_Value; }
-    T&& value() && { return std::move(*m_Value); }
-    T* operator->() { return &*m_Value; }
-    const T* operator->() const { return &*m_Value; }
-
-private:
-    std::optional<T> m_Value;
-    Status m_Status;
-};
+using keel::Result;
+using keel::Status;
+using keel::StatusCode;
 
 // Thrown inside the format readers, writers and typed decoders, and turned into a Status at
 // their API edge; it never leaves a function that returns Status or Result.

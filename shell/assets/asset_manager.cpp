@@ -9,6 +9,7 @@
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/game_object_template.h"
 #include "platform/engine/log.h"
+#include "shell/base/fail_if.h"
 #include "shell/base/persistent_instance.h"
 #include "shell/resource/r_framework.h"
 #include "shell/resource/resource_manager.h"
@@ -35,7 +36,7 @@ AssetManager* AssetManager::instance() {
         mInst = CreatePersistentInstance<AssetManager>("AssetManager");
         mInst->Init();
     }
-    return mInst;
+    return mInst.Get();
 }
 
 void AssetManager::Init() {
@@ -43,19 +44,12 @@ void AssetManager::Init() {
     std::optional<std::string> text = engine::Application::LoadTextResource("SkeletonGraphicDefault");
     if (!text) return;
     nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
-    if (!j.is_object()) {
-        engine::Log::Error("The built-in material \"SkeletonGraphicDefault\" is not a JSON object");
-        return;
-    }
+    KEEL_FAIL_IF(!j.is_object(), , "The built-in material \"SkeletonGraphicDefault\" is not a JSON object");
     auto shader = j.find("shader");
     auto properties = j.find("properties");
     m_spineMaterial = std::make_unique<engine::Material>(
         "SkeletonGraphicDefault", shader != j.end() && shader->is_string() ? shader->get<std::string>() : "",
         properties != j.end() && properties->is_object() ? *properties : nlohmann::json::object());
-}
-
-AssetManager::~AssetManager() {
-    if (mInst == this) mInst = nullptr;
 }
 
 engine::Routine AssetManager::loadAssetBundles() {

@@ -24,7 +24,6 @@ namespace keel::shell {
 class AssetManager : public engine::ScriptComponent {
 public:
     static AssetManager* instance();
-    ~AssetManager() override;
 
     std::string versionInfo;
     nlohmann::json configStr;
@@ -67,7 +66,7 @@ public:
     engine::Handle<engine::AssetBundleManifest> mainfest;
 
 private:
-    inline static AssetManager* mInst = nullptr;
+    inline static engine::Handle<AssetManager> mInst;  // empty once the component is gone
     std::unique_ptr<engine::Material> m_spineMaterial;
     std::string mStreamingAssetsPath;
     std::string mLocalPath;

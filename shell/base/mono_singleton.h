@@ -21,22 +21,18 @@ namespace keel::shell {
 template <class T>
 class MonoSingleton : public engine::ScriptComponent {
 public:
-    static T* Instance() { return m_Instance; }
+    static T* Instance() { return m_Instance.Get(); }
 
     void Awake() override {
-        if (m_Instance == nullptr) {
+        if (!m_Instance) {
             m_Instance = static_cast<T*>(this);
-        } else if (m_Instance != this) {
+        } else if (m_Instance.Get() != this) {
             engine::Log::Error(std::string("Get a second instance of this class") + T::TYPE_NAME);
         }
     }
 
-    ~MonoSingleton() override {
-        if (m_Instance == this) m_Instance = nullptr;
-    }
-
 private:
-    inline static T* m_Instance = nullptr;
+    inline static engine::Handle<T> m_Instance;  // empty once the component is gone
 };
 
 }  // namespace keel::shell

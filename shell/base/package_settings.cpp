@@ -44,6 +44,7 @@ std::optional<PackageSettings> PackageSettings::Load(const std::string& packageF
     s.crashReportAppId = Member(j, "crashReportAppId", path);
     s.scramblerKey = Member(j, "scramblerKey", path);
     s.applicationId = Member(j, "applicationId", path);
+    s.updatePublicKey = Member(j, "updatePublicKey", path);
     return s;
 }
 

@@ -8,7 +8,9 @@
 // pages ("storePageTap", "storePage"), the analytics identifier ("analyticsAppId", 32 upper-case
 // hex characters), the crash-reporting identifier ("crashReportAppId", 10 lower-case hex
 // characters), the byte-scrambler key ("scramblerKey") and the application id used for the
-// default data folder ("applicationId"). Missing members are empty. Main thread only.
+// default data folder ("applicationId"), and the public key in hex that update sets must be
+// signed with ("updatePublicKey"; empty: sets are not checked). Missing members are empty. Main
+// thread only.
 
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@ struct PackageSettings {
     std::string crashReportAppId;
     std::string scramblerKey;
     std::string applicationId;
+    std::string updatePublicKey;
 
     // Parses settings.json of a package folder; nullopt (after logging why) when it is missing or
     // not a JSON object.

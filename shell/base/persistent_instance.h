@@ -6,11 +6,10 @@
 //
 //   static AssetManager* instance() {
 //       if (!mInst) mInst = CreatePersistentInstance<AssetManager>("AssetManager");
-//       return mInst;
+//       return mInst.Get();   // mInst: a Handle<AssetManager>, empty once the component is gone
 //   }
 //
-// Main thread only. The scene object owns the component; the caller keeps a borrowed pointer and
-// must forget it when the component is destroyed.
+// Main thread only. The scene object owns the component; the caller keeps a handle to it.
 
 #include "platform/engine/engine.h"
 

@@ -5,6 +5,7 @@
 #include "platform/engine/rect_transform.h"
 #include "shell/boot/client_proxy.h"
 #include "shell/resource/r_framework.h"
+#include "shell/update/panel_widgets.h"
 #include "shell/update/update_view.h"
 
 namespace keel::shell {
@@ -18,7 +19,41 @@ GameObject* Child(GameObject* parent, const char* name) {
     return go;
 }
 
+template <class Widget>
+GameObject* WithWidget(GameObject* parent, const char* name) {
+    GameObject* go = Child(parent, name);
+    go->AddComponent<Widget>();
+    return go;
+}
+
 }  // namespace
+
+// The update panel: progress group, version line, and the re-download, agreement, permissions
+// and retry prompts. The prompts other than the agreement start hidden; UpdateView shows them.
+GameObject* BuildUpdatePanel(GameObject* canvas) {
+    GameObject* panel = Child(canvas, "UpdatePanel");
+    GameObject* body = Child(panel, "Panel");
+    GameObject* update = Child(body, "update");
+    WithWidget<PanelImage>(update, "progress");
+    WithWidget<PanelText>(update, "desc");
+    WithWidget<PanelText>(update, "count");
+    WithWidget<PanelText>(body, "version");
+    GameObject* download = Child(body, "download");
+    WithWidget<PanelButton>(download, "btnOk");
+    WithWidget<PanelButton>(download, "btnCancel");
+    download->SetActive(false);
+    GameObject* xieyi = Child(body, "xieyi");
+    WithWidget<PanelButton>(xieyi, "btnOk");
+    WithWidget<PanelButton>(xieyi, "btnCancel");
+    GameObject* premissions = Child(body, "premissions");
+    WithWidget<PanelButton>(premissions, "btnOk");
+    premissions->SetActive(false);
+    GameObject* retry = Child(body, "retry");
+    WithWidget<PanelButton>(retry, "btnRetry");
+    retry->SetActive(false);
+    panel->AddComponent<UpdateView>();
+    return panel;
+}
 
 void BuildBootScene(engine::Scene&) {
     GameObject* canvas = GameObject::Create("Canvas", GameObject::TransformKind::Rect);
@@ -29,19 +64,7 @@ void BuildBootScene(engine::Scene&) {
     GameObject::Create("SceneTrs")->transform()->SetParent(framework->transform(), false);
     framework->AddComponent<RFramework>();
 
-    GameObject* panel = Child(canvas, "UpdatePanel");
-    GameObject* body = Child(panel, "Panel");
-    GameObject* update = Child(body, "update");
-    for (const char* name : {"progress", "desc", "count"}) Child(update, name);
-    Child(body, "version");
-    GameObject* download = Child(body, "download");
-    Child(download, "btnOk");
-    Child(download, "btnCancel");
-    GameObject* xieyi = Child(body, "xieyi");
-    Child(xieyi, "btnOk");
-    Child(xieyi, "btnCancel");
-    Child(Child(body, "premissions"), "btnOk");
-    panel->AddComponent<UpdateView>();
+    BuildUpdatePanel(canvas);
 
     GameObject::Create("ClientProxy")->AddComponent<ClientProxy>();
 }

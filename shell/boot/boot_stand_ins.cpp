@@ -12,11 +12,7 @@ std::vector<std::string>& BootTrace() {
 
 CsjAdManager* CsjAdManager::instance() {
     if (!mInst) mInst = CreatePersistentInstance<CsjAdManager>("CsjAdManager");
-    return mInst;
-}
-
-CsjAdManager::~CsjAdManager() {
-    if (mInst == this) mInst = nullptr;
+    return mInst.Get();
 }
 
 void InitAnalytics(const std::string& appId, const std::string&, const std::string&) {

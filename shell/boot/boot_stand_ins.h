@@ -15,13 +15,10 @@ namespace keel::shell {
 std::vector<std::string>& BootTrace();
 
 struct HttpUtil : engine::ScriptComponent {
-    inline static HttpUtil* Instance = nullptr;
+    inline static engine::Handle<HttpUtil> Instance;  // empty once the component is gone
     void Awake() override {
         Instance = this;
         BootTrace().push_back("HttpUtil");
-    }
-    ~HttpUtil() override {
-        if (Instance == this) Instance = nullptr;
     }
 };
 
@@ -41,10 +38,9 @@ struct ExternalInterface : engine::ScriptComponent {
 struct CsjAdManager : engine::ScriptComponent {
     static CsjAdManager* instance();
     void Init() { BootTrace().push_back("CsjAdManager.Init"); }
-    ~CsjAdManager() override;
 
 private:
-    inline static CsjAdManager* mInst = nullptr;
+    inline static engine::Handle<CsjAdManager> mInst;
 };
 
 struct Util {

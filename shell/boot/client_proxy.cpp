@@ -7,6 +7,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "shell/assets/asset_manager.h"
+#include "shell/base/fail_if.h"
 #include "shell/base/package_settings.h"
 #include "shell/boot/boot_stand_ins.h"
 #include "shell/net/network_manager.h"
@@ -20,9 +21,8 @@ namespace {
 
 // The update panel can be destroyed while the routine waits; the sequence stops without it.
 bool PanelGone(const engine::Handle<UpdateView>& view) {
-    if (view) return false;
-    Log::Error("Start-up stopped: the update panel \"UpdatePanel\" was destroyed");
-    return true;
+    KEEL_FAIL_IF(!view, true, "Start-up stopped: the update panel \"UpdatePanel\" was destroyed");
+    return false;
 }
 
 }  // namespace
@@ -33,10 +33,7 @@ engine::Routine ClientProxy::Init() {
     // 1. The update panel and the agreement wait.
     engine::GameObject* panel = engine::GameObject::Find("UpdatePanel");
     UpdateView* view = panel ? panel->GetComponent<UpdateView>() : nullptr;
-    if (!view) {
-        Log::Error("Start-up stopped: no active scene object \"UpdatePanel\" with an UpdateView");
-        co_return;
-    }
+    KEEL_CO_FAIL_IF(!view, "Start-up stopped: no active scene object \"UpdatePanel\" with an UpdateView");
     updateView = view;
     Log::Info("StartLoad updateView: ");
     co_await view->checkXieyi();
@@ -51,21 +48,14 @@ engine::Routine ClientProxy::Init() {
     engine::Application::SetSleepTimeout(engine::Application::NEVER_SLEEP);
 
     std::optional<std::string> text = engine::Application::LoadTextResource("channel");
-    if (!text) {
-        Log::Error("Start-up stopped: the built-in text resource \"channel\" is missing");
-        co_return;
-    }
+    KEEL_CO_FAIL_IF(!text, "Start-up stopped: the built-in text resource \"channel\" is missing");
     nlohmann::json config = nlohmann::json::parse(*text, nullptr, false);
-    if (config.is_discarded() || !config.is_object()) {
-        Log::Error("Start-up stopped: the built-in resource \"channel\" is not a JSON object");
-        co_return;
-    }
+    KEEL_CO_FAIL_IF(config.is_discarded() || !config.is_object(),
+                    "Start-up stopped: the built-in resource \"channel\" is not a JSON object");
     AssetManager::instance()->configStr = config;
     auto member = config.find("channel");
-    if (member == config.end() || !member->is_string()) {
-        Log::Error("Start-up stopped: the resource \"channel\" has no text member \"channel\"");
-        co_return;
-    }
+    KEEL_CO_FAIL_IF(member == config.end() || !member->is_string(),
+                    "Start-up stopped: the resource \"channel\" has no text member \"channel\"");
     const std::string channel = member->get<std::string>();
     Log::Info("jsonTest: = " + *text);
     co_await updateView->StartLoad();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/engine/application.h"
+#include "platform/engine/log.h"
+#include "shell/base/fail_if.h"
 
 namespace keel::shell {
 namespace {
@@ -59,11 +61,8 @@ void GameLogger::Init() {
     std::string folder = FormatComposite("{0}/gamelog/", engine::Application::WritableFolder());
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        engine::Log::Error(FormatComposite("GameLogger: cannot create the log folder {0}: {1}",
-                                           folder, ec.message()));
-        return;
-    }
+    KEEL_FAIL_IF(ec, , FormatComposite("GameLogger: cannot create the log folder {0}: {1}", folder,
+                                       ec.message()));
     s_logFileSavePath = FormatComposite("{0}/output_{1}.txt", folder, stamp);
     Writer().listenerIds.push_back(engine::Log::AddMainThreadListener(&GameLogger::OnLogCallBack));
 }

@@ -10,10 +10,6 @@ namespace keel::shell {
 
 using engine::Log;
 
-NetworkManager::~NetworkManager() {
-    if (Instance == this) Instance = nullptr;
-}
-
 void NetworkManager::Awake() { Instance = this; }
 
 void NetworkManager::OnDestroy() {

@@ -5,7 +5,7 @@
 // "onServerMessage"(buffer) and "onDisconnectBySocket"(reason).
 //
 //   bootObject->AddComponent<NetworkManager>();
-//   NetworkManager::Instance->ConnectServer("127.0.0.1", 9000, onConnect, onFail);
+//   NetworkManager::Instance.Get()->ConnectServer("127.0.0.1", 9000, onConnect, onFail);
 //   NetworkManager::AddEvent(Protocal::Connect, std::string("connect succ"));   // any thread
 //
 // AddEvent may be called from any thread; everything else on the main thread. The queue and its
@@ -53,9 +53,7 @@ struct MessgeEvent {
 
 class NetworkManager : public engine::ScriptComponent {
 public:
-    inline static NetworkManager* Instance = nullptr;
-
-    ~NetworkManager() override;
+    inline static engine::Handle<NetworkManager> Instance;  // empty once the component is gone
 
     void ConnectServer(const std::string& host, int32_t port,
                        std::shared_ptr<luahost::LuaFunction> connectFunc,

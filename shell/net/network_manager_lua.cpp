@@ -16,7 +16,7 @@ NetworkManager* Self(lua_State* L) { return CheckObject<NetworkManager>(L, 1); }
 
 // NetworkManager.Instance (read, write; nil clears it)
 int NetworkManager_get_Instance(lua_State* L) {
-    PushObject(L, NetworkManager::Instance);
+    PushObject(L, NetworkManager::Instance.Get());
     return 1;
 }
 int NetworkManager_set_Instance(lua_State* L) {

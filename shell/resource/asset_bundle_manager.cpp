@@ -6,6 +6,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/log.h"
+#include "shell/base/fail_if.h"
 #include "shell/resource/asset_bundle_config.h"
 #include "shell/resource/crc32.h"
 #include "shell/resource/object_manager.h"
@@ -24,15 +25,9 @@ bool AssetBundleManager::LoadAssetBundleConfig() {
     m_ResouceItemDic.clear();
     engine::AssetBundle* bundle = OpenConfigBundle();
     engine::TextAsset* text = bundle ? bundle->LoadAsset<engine::TextAsset>(m_ABConfigABName) : nullptr;
-    if (text == nullptr) {
-        engine::Log::Error("AssetBundleConfig is no exist!");
-        return false;
-    }
+    KEEL_FAIL_IF(text == nullptr, false, "AssetBundleConfig is no exist!");
     formats::Result<AssetBundleConfig> config = AssetBundleConfig::FromNrbf(text->bytes());
-    if (!config.ok()) {
-        engine::Log::Error("AssetBundleConfig can not be read: " + config.status().message());
-        return false;
-    }
+    KEEL_FAIL_IF(!config.ok(), false, "AssetBundleConfig can not be read: " + config.status().message());
     if (!config->ABList) return true;
     for (const std::optional<ABBase>& entry : *config->ABList) {
         if (!entry) continue;
@@ -63,11 +58,9 @@ engine::AssetBundle* AssetBundleManager::OpenConfigBundle() const {
 
 ResouceItem* AssetBundleManager::LoadResouceAssetBundle(uint32_t crc) {
     auto it = m_ResouceItemDic.find(crc);
-    if (it == m_ResouceItemDic.end()) {
-        engine::Log::Error("LoadResourceAssetBundle error: can not find crc " + std::to_string(crc) +
-                           " in AssetBundleConfig");
-        return nullptr;
-    }
+    KEEL_FAIL_IF(it == m_ResouceItemDic.end(), nullptr,
+                 "LoadResourceAssetBundle error: can not find crc " + std::to_string(crc) +
+                     " in AssetBundleConfig");
     ResouceItem* item = it->second.get();
     item->m_AssetBundle = LoadAssetBundle(item->m_ABName);
     for (const std::string& name : item->m_DependAssetBundle) LoadAssetBundle(name);

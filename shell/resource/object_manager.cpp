@@ -5,6 +5,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/instantiate.h"
 #include "platform/engine/log.h"
+#include "shell/base/fail_if.h"
 #include "shell/resource/crc32.h"
 #include "shell/resource/offline_data.h"
 #include "shell/resource/resource_manager.h"
@@ -151,10 +152,7 @@ void ObjectManager::ReleaseObject(engine::GameObject* obj, int maxCacheCount, bo
         return;
     }
     ResouceObj* resObj = it->second.get();
-    if (resObj->m_Already) {
-        engine::Log::Error("该对象已经放回对象池了，检测自己是否情况引用!");
-        return;
-    }
+    KEEL_FAIL_IF(resObj->m_Already, , "该对象已经放回对象池了，检测自己是否情况引用!");
     if (maxCacheCount != 0) {
         std::vector<ResouceObj*>& pool = m_ObjectPoolDic[resObj->m_Crc];
         if (engine::GameObject* copy = resObj->m_CloneObj.Get()) {

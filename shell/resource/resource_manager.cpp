@@ -7,6 +7,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
+#include "shell/base/fail_if.h"
 #include "shell/resource/asset_bundle_manager.h"
 #include "shell/resource/crc32.h"
 #include "shell/resource/object_manager.h"
@@ -209,7 +210,7 @@ void ResourceManager::ClearCache() {
 
 engine::SpriteAtlas* ResourceManager::LoadSpriteBySpriteAtlas(const std::string& path) {
     engine::SpriteAtlas* atlas = LoadResource<engine::SpriteAtlas>(path);
-    if (atlas == nullptr) engine::Log::Error("不存在该图集：" + path);
+    KEEL_FAIL_IF(atlas == nullptr, nullptr, "不存在该图集：" + path);
     return atlas;
 }
 

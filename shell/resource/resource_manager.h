@@ -43,12 +43,11 @@ public:
     static constexpr int ASYNC_PARAM_POOL_CAPACITY = 50;
     static constexpr int ASYNC_CALLBACK_POOL_CAPACITY = 100;
 
-    // Assets always come from bundles.
-    const bool m_LoadFormAssetBundle = true;
-
     // Creates the loading queues and starts the loading routine on `mono`; it runs until that
     // component is destroyed. Call once, after AssetBundleManager::LoadAssetBundleConfig.
     void Init(engine::ScriptComponent* mono);
+    // Stops the loading routine (DestroyInstance): it must not run on without its manager.
+    ~ResourceManager();
 
     // Synchronous load of an asset of kind T (a GameObjectTemplate, Sprite, SpriteAtlas, TextAsset,
     // ... or engine::Asset for any kind). Adds one hold, also when the cached asset is of another
@@ -153,6 +152,7 @@ private:
     ClassObjectPool<AsyncLoadResParam> m_AsyncLoadResParamPool{ASYNC_PARAM_POOL_CAPACITY};
     ClassObjectPool<AsyncCallBack> m_AsyncCallBackPool{ASYNC_CALLBACK_POOL_CAPACITY};
     engine::Handle<engine::ScriptComponent> m_Startmono;
+    engine::Coroutine m_LoadRoutine;  // the loading routine started on m_Startmono
     std::array<std::deque<AsyncLoadResParam*>, RES_NUM> m_LoadingAssetList;  // first in, first out
     std::unordered_map<uint32_t, std::unique_ptr<AsyncLoadResParam>> m_LoadingAssetDic;  // owns pending
 };

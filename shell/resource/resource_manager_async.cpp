@@ -29,7 +29,11 @@ LoadResPriority Valid(LoadResPriority priority) {
 void ResourceManager::Init(engine::ScriptComponent* mono) {
     for (auto& queue : m_LoadingAssetList) queue.clear();
     m_Startmono = mono;
-    if (mono != nullptr) mono->StartCoroutine(AsyncLoadCor());
+    if (mono != nullptr) m_LoadRoutine = mono->StartCoroutine(AsyncLoadCor());
+}
+
+ResourceManager::~ResourceManager() {
+    if (engine::ScriptComponent* host = m_Startmono.Get()) host->StopCoroutine(m_LoadRoutine);
 }
 
 AsyncLoadResParam* ResourceManager::NewRequest(uint32_t crc, const std::string& path, bool sprite,

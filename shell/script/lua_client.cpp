@@ -22,10 +22,6 @@ namespace keel::shell {
 using engine::Log;
 using luahost::LuaError;
 
-LuaClient::~LuaClient() {
-    if (Instance == this) Instance = nullptr;
-}
-
 void LuaClient::Awake() {
     Instance = this;
     LuaConst::EnsureInitialised();
@@ -128,7 +124,8 @@ void LuaClient::CallLuaFunc(std::string_view name, std::span<const luahost::LuaV
 }
 
 luahost::LuaState* LuaClient::GetMainState() {
-    return Instance ? Instance->luaState.get() : nullptr;
+    LuaClient* client = Instance.Get();
+    return client ? client->luaState.get() : nullptr;
 }
 
 void LuaClient::OnApplicationPause(bool paused) {
@@ -191,7 +188,7 @@ void LuaClient::Destroy() {
     loop.Reset();
     bInited = false;
     state.reset();
-    if (Instance == this) Instance = nullptr;
+    if (Instance.Get() == this) Instance.Reset();
 }
 
 }  // namespace keel::shell

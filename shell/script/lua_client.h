@@ -26,10 +26,9 @@ namespace keel::shell {
 
 class LuaClient : public engine::ScriptComponent {
 public:
-    // The running host; set when the component is created, cleared by Destroy.
-    inline static LuaClient* Instance = nullptr;
-
-    ~LuaClient() override;
+    // The running host; set when the component is created, cleared by Destroy and empty once
+    // the component is gone.
+    inline static engine::Handle<LuaClient> Instance;
 
     // Calls the global Lua function name with objs as its arguments, in order (LuaValue() is
     // nil and keeps its place); results are discarded. A missing function is logged ("Lua

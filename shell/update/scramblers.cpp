@@ -6,6 +6,7 @@
 
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
+#include "shell/base/fail_if.h"
 #include "shell/base/package_settings.h"
 
 namespace keel::shell {
@@ -22,11 +23,9 @@ struct ScramblerSettings {
 ScramblerSettings LoadSettings() {
     ScramblerSettings settings;
     const std::string& key = PackageSettings::Get().scramblerKey;
-    if (key.empty()) {
-        engine::Log::Error(std::string("settings.json has no \"") + KEY_SETTING +
-                           "\": Util.EncryptAndDecryptBytes is unavailable");
-        return settings;
-    }
+    KEEL_FAIL_IF(key.empty(), settings,
+                 std::string("settings.json has no \"") + KEY_SETTING +
+                     "\": Util.EncryptAndDecryptBytes is unavailable");
     settings.exorKeys.assign(key.begin(), key.end());
     settings.luaInfo = key;
     return settings;

@@ -4,11 +4,12 @@
 set -u
 KEEL="$1"
 PACKAGE="$2"
+SERVER="file://$3/"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
-"$KEEL" run --package "$PACKAGE" --data "$WORK/data" --fixed-dt 0.02 --frames 120 \
-    --accept-agreement > "$WORK/out.txt" 2>&1
+"$KEEL" run --package "$PACKAGE" --data "$WORK/data" --update-url "$SERVER" --fixed-dt 0.02 \
+    --stop-after-boot --frames 100000 --accept-agreement > "$WORK/out.txt" 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || { echo "keel run exited $rc"; cat "$WORK/out.txt"; exit 1; }
 grep -o -e 'StartLoad updateView: ' -e 'end updateView: ' -e 'jsonTest: = ' -e 'StartLoad end: ' \
@@ -25,7 +26,8 @@ diff "$WORK/expected.txt" "$WORK/lines.txt" || { cat "$WORK/out.txt"; exit 1; }
 
 # The agreement is remembered: a second run needs no button press. With --log-file the run's
 # messages also go to one file in gamelog/, each followed by an empty line.
-"$KEEL" run --package "$PACKAGE" --data "$WORK/data" --fixed-dt 0.02 --frames 60 --quiet --log-file \
+"$KEEL" run --package "$PACKAGE" --data "$WORK/data" --update-url "$SERVER" --fixed-dt 0.02 \
+    --frames 60 --quiet --log-file \
     > "$WORK/out2.txt" 2>&1 || { echo "second run failed"; cat "$WORK/out2.txt"; exit 1; }
 set -- "$WORK"/data/gamelog/output_*.txt
 [ "$#" -eq 1 ] && [ -f "$1" ] || { echo "expected one log file, found: $*"; exit 1; }

@@ -4,6 +4,7 @@ local cjson = require "cjson"
 local Greeter = require "game/Greeter"
 local util = require "game/util"
 local login = require "game/ui/Login"
+local releaseNotes = require "game/release_notes"
 
 local greeter
 
@@ -12,6 +13,7 @@ function Main()
   local am = AssetManager.instance
   local config = am.configStr or {}
   print("Main: channel " .. tostring(config.channel) .. ", resources " .. tostring(am.versionInfo))
+  print("Main: " .. releaseNotes)
 
   login.Open()
   greeter = Greeter.New("Keel")

@@ -131,7 +131,7 @@ TEST_F(PackTest, BadInputStopsWithTheFileNamed) {
         MakeValidTree();
         c.change();
         std::ostringstream stdOut, stdErr;
-        EXPECT_EQ(app::RunPack({src, out, luaSocket}, stdOut, stdErr), 1);
+        EXPECT_EQ(app::RunPack({src, out, luaSocket, {}}, stdOut, stdErr), 1);
         std::string expected = "keel pack: " + (root() / c.file).string() + ": ";
         EXPECT_TRUE(stdErr.str().starts_with(expected)) << stdErr.str();
         EXPECT_NE(stdErr.str().find(c.reason), std::string::npos) << stdErr.str();

@@ -14,7 +14,7 @@
 #include "shell/resource/asset_bundle_manager.h"
 #include "shell/resource/crc32.h"
 #include "shell/resource/resource_manager.h"
-#include "shell/update/md5.h"
+#include "shell/update/update_signature.h"
 #include "tests/app/pack/pack_fixture.h"
 
 namespace keel::testing {
@@ -167,8 +167,7 @@ TEST_F(PackTest, VersionAndFileListDescribeTheServerFolder) {
         ASSERT_NE(bar, std::string::npos) << line;
         ASSERT_EQ(line.find('|', bar + 1), std::string::npos) << line;  // exactly two fields
         std::string path = line.substr(0, bar);
-        EXPECT_EQ(line.substr(bar + 1), shell::Md5::ToHex(shell::Md5::Of(ReadFile(Server(path))),
-                                                          shell::Md5::Case::Lower));
+        EXPECT_EQ(line.substr(bar + 1), shell::Sha256Hex(ReadFile(Server(path))));
         listed.insert(path);
     }
     std::set<std::string> present;

@@ -98,7 +98,7 @@ protected:
     // Builds src into dest; false with *error on failure.
     bool Pack(const std::filesystem::path& dest, std::string* error) {
         app::pack::PackSummary summary;
-        return app::pack::BuildContent({src, dest, luaSocket}, &summary, error);
+        return app::pack::BuildContent({src, dest, luaSocket, {}}, &summary, error);
     }
     void PackOk() {
         std::string error;

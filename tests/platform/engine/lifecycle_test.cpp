@@ -314,6 +314,25 @@ TEST_F(Lifecycle, ScenesLoadAtEndOfFrameAndKeepSurvivors) {
     EXPECT_EQ(GameObject::Find("KeepChild"), child);
 }
 
+TEST_F(Lifecycle, ThrowingSceneBuilderAndListenerStayInsideTheFrame) {
+    SceneManager::RegisterScene(4, "Broken", [](Scene&) {
+        GameObject::Create("Half");
+        throw std::runtime_error("builder broke");
+    });
+    std::vector<int> heard;
+    int first = SceneManager::AddSceneLoadedListener([](Scene&) { throw 7; });
+    int second = SceneManager::AddSceneLoadedListener([&](Scene& s) { heard.push_back(s.buildIndex()); });
+    SceneManager::LoadScene(4);
+    EXPECT_NO_THROW(eng().Tick());
+    SceneManager::RemoveSceneLoadedListener(first);
+    SceneManager::RemoveSceneLoadedListener(second);
+    EXPECT_EQ(heard, std::vector<int>{4});  // the listener after the throwing one still hears
+    EXPECT_EQ(SceneManager::GetActiveScene().buildIndex(), 4);
+    EXPECT_NE(GameObject::Find("Half"), nullptr);  // what the builder made before it threw stays
+    EXPECT_TRUE(Logged("Scene builder of Broken: builder broke"));
+    EXPECT_TRUE(Logged("Scene-loaded listener: unknown exception"));
+}
+
 TEST_F(Lifecycle, MessagesReachNamedObjectOnMainThread) {
     struct Receiver : ScriptComponent {
         std::string got;

@@ -139,6 +139,21 @@ TEST_F(Routines, StopCoroutineEndsOnlyThatOne) {
     host->StopCoroutine(ca);  // a stale handle is ignored
 }
 
+TEST_F(Routines, AStaleHandleDoesNotStopTheRoutineThatReusedItsSlot) {
+    auto once = []() -> Routine { co_await NextFrame{}; };
+    Coroutine ended = host->StartCoroutine(once());
+    eng().RunFrames(2);  // ended and swept: its slot is free
+    int n = 0;
+    Coroutine counter = host->StartCoroutine(Counter(&n));
+    ASSERT_EQ(counter.index, ended.index);
+    host->StopCoroutine(ended);
+    eng().RunFrames(2);
+    EXPECT_EQ(n, 3);
+    host->StopCoroutine(counter);
+    eng().Tick();
+    EXPECT_EQ(n, 3);
+}
+
 TEST_F(Routines, ExceptionIsLoggedAndEndsThatRoutineOnly) {
     // Thrown by the routine's own code, or by the predicate of its WaitUntil.
     const std::pair<const char*, Routine (*)()> cases[] = {
@@ -227,4 +242,117 @@ TEST_F(Routines, UnstartedRoutineIsFreedWithoutRunning) {
     int n = 0;
     { Routine r = Counter(&n); }
     EXPECT_EQ(n, 0);
+}
+
+namespace {
+
+// A component whose member routine touches its own fields after every wait.
+struct Worker : ScriptComponent {
+    int steps = 0;
+    Routine Work() {
+        for (;;) {
+            co_await NextFrame{};
+            ++steps;
+        }
+    }
+};
+
+// A free routine that runs for the object passed first.
+Routine Tick(GameObject& go, int* n) {
+    for (;;) {
+        co_await NextFrame{};
+        ++*n;
+        go.setName("ticked " + std::to_string(*n));
+    }
+}
+
+}  // namespace
+
+TEST_F(Routines, MemberRoutineEndsWithItsObjectBeforeItsStarter) {
+    // The worker's routine is awaited from the host's: the worker goes first.
+    Worker* worker = GameObject::Create("Worker")->AddComponent<Worker>();
+    bool wentOn = false;
+    auto waits = [](Worker* w, bool* on) -> Routine {
+        co_await w->Work();
+        *on = true;
+    };
+    host->StartCoroutine(waits(worker, &wentOn));
+    eng().RunFrames(2);
+    EXPECT_EQ(worker->steps, 2);
+    Engine::DestroyImmediate(worker->gameObject());
+    eng().RunFrames(2);  // the awaiting routine goes on as when a starter stops what it awaits
+    EXPECT_TRUE(wentOn);
+    EXPECT_EQ(eng().scheduler().ActiveCount(), 0u);
+
+    // Deferred destruction ends it too, and so does a first Object& parameter.
+    int n = 0;
+    GameObject* target = GameObject::Create("Target");
+    host->StartCoroutine(Tick(*target, &n));
+    eng().Tick();
+    EXPECT_EQ(n, 1);
+    Engine::Destroy(target);
+    eng().RunFrames(3);
+    EXPECT_EQ(n, 2);  // the frame of the Destroy call still runs it
+    EXPECT_EQ(eng().scheduler().ActiveCount(), 0u);
+}
+
+TEST_F(Routines, MemberRoutineEndsWithItsStarterBeforeItsObject) {
+    Worker* worker = GameObject::Create("Worker")->AddComponent<Worker>();
+    host->StartCoroutine(worker->Work());
+    eng().RunFrames(2);
+    Engine::DestroyImmediate(host->gameObject());
+    eng().RunFrames(2);
+    EXPECT_EQ(worker->steps, 2);
+    EXPECT_EQ(eng().scheduler().ActiveCount(), 0u);
+    Engine::DestroyImmediate(worker->gameObject());
+    eng().Tick();
+}
+
+TEST_F(Routines, MemberRoutineOfAnObjectGoneBeforeItStartsNeverRuns) {
+    Worker* worker = GameObject::Create("Worker")->AddComponent<Worker>();
+    Routine made = worker->Work();
+    Engine::DestroyImmediate(worker->gameObject());
+    EXPECT_FALSE(host->StartCoroutine(std::move(made)));
+
+    // Awaited, it counts as ended: the awaiting routine goes on at once.
+    worker = GameObject::Create("Worker")->AddComponent<Worker>();
+    bool wentOn = false;
+    auto waits = [](Routine r, bool* on) -> Routine {
+        co_await std::move(r);
+        *on = true;
+    };
+    Routine late = worker->Work();
+    Engine::DestroyImmediate(worker->gameObject());
+    host->StartCoroutine(waits(std::move(late), &wentOn));
+    EXPECT_TRUE(wentOn);
+    eng().Tick();
+    EXPECT_EQ(eng().scheduler().ActiveCount(), 0u);
+}
+
+TEST_F(Routines, PhaseWaitsResumeAfterOthersOfTheirKindWereStopped) {
+    // Stopped while waiting, or ended by their object: the phase passes still serve later waits.
+    std::vector<std::string> order;
+    auto waits = [&](const char* tag, bool fixed) -> Routine {
+        if (fixed)
+            co_await WaitForFixedUpdate{};
+        else
+            co_await WaitForEndOfFrame{};
+        order.push_back(tag);
+    };
+    Coroutine a = host->StartCoroutine(waits("eof stopped", false));
+    Coroutine b = host->StartCoroutine(waits("fixed stopped", true));
+    host->StopCoroutine(a);
+    host->StopCoroutine(b);
+    Worker* worker = GameObject::Create("Worker")->AddComponent<Worker>();
+    auto member = [](Worker& w, std::vector<std::string>* o) -> Routine {
+        co_await WaitForEndOfFrame{};
+        o->push_back("gone " + std::to_string(w.steps));
+    };
+    host->StartCoroutine(member(*worker, &order));
+    Engine::DestroyImmediate(worker->gameObject());
+    eng().Tick();
+    host->StartCoroutine(waits("eof", false));
+    host->StartCoroutine(waits("fixed", true));
+    eng().Tick();
+    EXPECT_EQ(order, (std::vector<std::string>{"fixed", "eof"}));  // fixed steps come first
 }

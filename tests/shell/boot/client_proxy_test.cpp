@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/engine/preferences.h"
 #include "shell/assets/asset_manager.h"
@@ -34,8 +36,15 @@ protected:
                 ("keel_boot_" + std::to_string(::getpid()) + "_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir / "resources");
-        std::ofstream(m_dir / "settings.json") << R"({"analyticsAppId": "ABC"})";
+        // A package whose set is also the server's, so the update flow copies it and ends.
+        std::filesystem::create_directories(m_dir / "assets");
+        std::ofstream(m_dir / "assets" / "version.txt") << "1.0";
+        std::ofstream(m_dir / "assets" / "files.txt") << "";
+        std::ofstream(m_dir / "settings.json")
+            << R"({"analyticsAppId": "ABC", "updateUrl": "file://)" << (m_dir / "assets").string()
+            << R"(/"})";
         engine::Application::SetPackageFolder(m_dir.string());
+        engine::Application::SetWritableFolder((m_dir / "data").string());
         PackageSettings::Reload();
         engine::Preferences::Close();  // values in memory only
         BootTrace().clear();
@@ -54,6 +63,25 @@ protected:
             for (auto& line : BOOT_LINES)
                 if (text == line) out.push_back(text);
         return out;
+    }
+    // Runs n frames of the boot; frames in which the update flow waits for its file reads and
+    // writes (real I/O on other threads) do not count.
+    void Frames(int n) {
+        for (int waited = 0; n > 0 && waited < 20000;) {
+            eng().Tick();
+            GameObject* panel = GameObject::Find("UpdatePanel");
+            UpdateView* view = panel ? panel->GetComponent<UpdateView>() : nullptr;
+            if (view && Logged("jsonTest: = " + ChannelText()) && !view->loadEnded) {
+                ++waited;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            } else {
+                --n;
+            }
+        }
+    }
+    std::string ChannelText() const {
+        std::ifstream in(m_dir / "resources" / "channel.json");
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     ClientProxy* proxy() {
         GameObject* go = GameObject::Find("ClientProxy");
@@ -80,7 +108,7 @@ TEST_F(Boot, RunsEveryStepInOrderAndClosesThePanel) {
     Channel(R"({"channel": "tap", "outLog": false, "extra": 7})");
     engine::Preferences::SetInt("xieyi", 1);
     BuildBootScene(engine::SceneManager::GetActiveScene());
-    eng().RunFrames(60);
+    Frames(60);
     EXPECT_EQ(BootLines(), BOOT_LINES);
     EXPECT_TRUE(Logged("jsonTest: = {\"channel\": \"tap\", \"outLog\": false, \"extra\": 7}"));
     ASSERT_NE(proxy(), nullptr);
@@ -94,10 +122,10 @@ TEST_F(Boot, RunsEveryStepInOrderAndClosesThePanel) {
                                          "HttpUtil", "CsjAdManager.Init",
                                          "ExternalInterface"};
     EXPECT_EQ(BootTrace(), expected);
-    ASSERT_NE(NetworkManager::Instance, nullptr);
-    EXPECT_EQ(NetworkManager::Instance->gameObject(), proxy()->gameObject());
+    ASSERT_NE(NetworkManager::Instance.Get(), nullptr);
+    EXPECT_EQ(NetworkManager::Instance.Get()->gameObject(), proxy()->gameObject());
     ASSERT_NE(luaClient(), nullptr);
-    EXPECT_EQ(LuaClient::Instance, luaClient());
+    EXPECT_EQ(LuaClient::Instance.Get(), luaClient());
     // The resource framework came up on its host with both parents.
     ASSERT_NE(RFramework::Instance(), nullptr);
     EXPECT_EQ(ObjectManager::Instance().RecyclePoolTrs.Get(),
@@ -123,7 +151,7 @@ TEST_F(Boot, AcceptedAgreementStillWaitsOnePause) {
 TEST_F(Boot, PressingAcceptLetsBootGoOnWithinTwoPauses) {
     Channel(R"({"channel": "x"})");
     BuildBootScene(engine::SceneManager::GetActiveScene());
-    eng().RunFrames(50);
+    Frames(50);
     EXPECT_FALSE(Logged("end updateView: "));
     EXPECT_TRUE(BootTrace().empty());  // no SDK starts before the agreement
     auto* view = GameObject::Find("UpdatePanel")->GetComponent<UpdateView>();
@@ -153,7 +181,7 @@ TEST_F(Boot, ChannelSdkOnlyForExactlyQuick) {
         Channel(std::string(R"({"channel": ")") + c.channel + "\"}");
         engine::Preferences::SetInt("xieyi", 1);
         BuildBootScene(engine::SceneManager::GetActiveScene());
-        eng().RunFrames(60);
+        Frames(60);
         EXPECT_EQ(Traced("QuickSdkListen"), c.sdk);
         EXPECT_EQ(Traced("Util.quickSDKOper init"), c.sdk);
         if (c.sdk) {
@@ -169,17 +197,17 @@ TEST_F(Boot, RedownloadStopsBeforeSdksAndScripts) {
     engine::Preferences::SetInt("xieyi", 1);
     BuildBootScene(engine::SceneManager::GetActiveScene());
     GameObject::Find("UpdatePanel")->GetComponent<UpdateView>()->needReDownload = true;
-    eng().RunFrames(60);
+    Frames(60);
     EXPECT_EQ(BootLines(), BOOT_LINES);
     EXPECT_TRUE(proxy()->finished);
-    EXPECT_NE(NetworkManager::Instance, nullptr);
+    EXPECT_NE(NetworkManager::Instance.Get(), nullptr);
     EXPECT_TRUE(Traced("HttpUtil"));
     EXPECT_TRUE(Traced("Analytics.Init ABC"));
     EXPECT_TRUE(Traced("BuglySDK.Start"));
     for (const char* never : {"CsjAdManager.Init", "QuickSdkListen", "ExternalInterface"})
         EXPECT_FALSE(Traced(never)) << never;
     EXPECT_EQ(luaClient(), nullptr);
-    EXPECT_EQ(LuaClient::Instance, nullptr);
+    EXPECT_EQ(LuaClient::Instance.Get(), nullptr);
     EXPECT_NE(GameObject::Find("UpdatePanel"), nullptr);
 }
 
@@ -191,7 +219,7 @@ TEST_F(Boot, ScriptsAreAddedBeforeThePanelGoes) {
     engine::Preferences::SetInt("xieyi", 1);
     BuildBootScene(engine::SceneManager::GetActiveScene());
     GameObject::Find("UpdatePanel")->AddComponent<DestroyProbe>();
-    eng().RunFrames(60);
+    Frames(60);
     // LuaClient comes before ExternalInterface on the boot object.
     const auto& components = proxy()->gameObject()->components();
     auto at = [&](auto pred) {
@@ -221,7 +249,7 @@ TEST_F(Boot, MissingOrMalformedConfigurationStopsTheRoutine) {
         if (c.channel) Channel(c.channel);
         engine::Preferences::SetInt("xieyi", 1);
         BuildBootScene(engine::SceneManager::GetActiveScene());
-        eng().RunFrames(60);
+        Frames(60);
         EXPECT_TRUE(Logged(c.error));
         EXPECT_FALSE(Logged("StartLoad end: "));
         eng().Shutdown();
@@ -232,7 +260,7 @@ TEST_F(Boot, MissingUpdatePanelStopsTheRoutine) {
     Channel(R"({"channel": "x"})");
     BuildBootScene(engine::SceneManager::GetActiveScene());
     engine::Engine::DestroyImmediate(GameObject::Find("UpdatePanel"));
-    eng().RunFrames(10);
+    Frames(10);
     EXPECT_TRUE(Logged("Start-up stopped: no active scene object \"UpdatePanel\" with an UpdateView"));
     EXPECT_FALSE(Logged("StartLoad updateView: "));
 }
@@ -251,10 +279,10 @@ TEST_F(Boot, PanelDestroyedWhileWaitingStopsTheRoutine) {
         Channel(R"({"channel": "x"})");
         engine::Preferences::SetInt("xieyi", 1);
         BuildBootScene(engine::SceneManager::GetActiveScene());
-        for (int frames = 0; !Logged(c.destroyAfter) && frames < 100; ++frames) eng().Tick();
+        for (int frames = 0; !Logged(c.destroyAfter) && frames < 100; ++frames) Frames(1);
         ASSERT_TRUE(Logged(c.destroyAfter));
         engine::Engine::Destroy(GameObject::Find("UpdatePanel"));
-        eng().RunFrames(60);
+        Frames(60);
         EXPECT_TRUE(Logged("Start-up stopped: the update panel \"UpdatePanel\" was destroyed"));
         EXPECT_FALSE(Logged(c.neverLogged));
         EXPECT_FALSE(Traced("CsjAdManager.Init"));

@@ -181,3 +181,12 @@ TEST_F(ResourceManagerAsyncTest, GuidsCountUpFromZero) {
 }
 
 }  // namespace
+
+TEST_F(ResourceManagerAsyncTest, ADiscardedManagerStopsItsLoadingRoutine) {
+    rm().AsyncLoadResource(A, Recorder("a"), RES_SLOW);
+    const size_t running = eng().scheduler().ActiveCount();
+    ResourceManager::DestroyInstance();  // its routine still runs on the live host
+    eng().RunFrames(3);
+    EXPECT_TRUE(done.empty());
+    EXPECT_LT(eng().scheduler().ActiveCount(), running);
+}

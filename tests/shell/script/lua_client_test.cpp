@@ -142,7 +142,7 @@ TEST_F(LuaClientSuite, CreationRunsItsStepsInOrder) {
     EXPECT_EQ(steps, (std::vector<std::string>{"InitLoader", "OpenLibs", "Bind", "LoadLuaFiles",
                                                "OnLoadFinished", "StartMain", "CallMain"}));
     EXPECT_TRUE(client->bInited);
-    EXPECT_EQ(LuaClient::Instance, client);
+    EXPECT_EQ(LuaClient::Instance.Get(), client);
     EXPECT_EQ(client->GetLooper(), client->gameObject()->GetComponent<luahost::LuaLooper>());
     std::vector<std::string> lines = LinesSince(mark);
     // A missing OnLevelWasLoaded is logged; nothing else goes wrong.
@@ -174,10 +174,10 @@ TEST_F(LuaClientSuite, FailedStartLeavesHostUninitialised) {
         WriteScriptSet(builtIn(), c.scripts);
         LuaClient* client = AddClient();
         EXPECT_FALSE(client->bInited);
-        EXPECT_EQ(LuaClient::Instance, client);
+        EXPECT_EQ(LuaClient::Instance.Get(), client);
         EXPECT_TRUE(LoggedContaining(c.error, engine::LogType::Error));
         engine::Engine::DestroyImmediate(client->gameObject());
-        EXPECT_EQ(LuaClient::Instance, nullptr);
+        EXPECT_EQ(LuaClient::Instance.Get(), nullptr);
         std::filesystem::remove_all(builtIn() / "Android");
     }
 }
@@ -270,7 +270,7 @@ TEST_F(LuaClientSuite, LuaErrorReachesTheCallerAndTheHostGoesOn) {
 
 TEST_F(LuaClientSuite, PauseAndFocusBeforeInitOnlyLog) {
     Start({{"main.lua", std::string(COUNTING_MAIN) + "Main = nil"}});
-    LuaClient* client = LuaClient::Instance;
+    LuaClient* client = LuaClient::Instance.Get();
     ASSERT_FALSE(client->bInited);
     size_t mark = logs.size();
     eng().SetPaused(true);
@@ -342,7 +342,7 @@ TEST_F(LuaClientSuite, DestroyCallsQuitAndReleasesOnce) {
     EXPECT_TRUE(levelLoaded->IsDisposed());
     EXPECT_EQ(client->levelLoaded, nullptr);
     EXPECT_FALSE(client->bInited);
-    EXPECT_EQ(LuaClient::Instance, nullptr);
+    EXPECT_EQ(LuaClient::Instance.Get(), nullptr);
     EXPECT_EQ(LuaClient::GetMainState(), nullptr);
     eng().Tick();
     EXPECT_FALSE(looper);
@@ -358,7 +358,7 @@ TEST_F(LuaClientSuite, ApplicationQuitLogsAndDestroysOnce) {
     eng().Shutdown();
     EXPECT_TRUE(Logged("OnApplicationQuit "));
     EXPECT_EQ(engine::Preferences::GetInt("quit"), 1);
-    EXPECT_EQ(LuaClient::Instance, nullptr);
+    EXPECT_EQ(LuaClient::Instance.Get(), nullptr);
 }
 
 TEST_F(LuaClientSuite, DestroyStopsAnAttachedProfiler) {
