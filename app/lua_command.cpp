@@ -12,6 +12,7 @@
 #include "app/pack/content_build.h"
 #include "app/pack/pack_error.h"
 #include "app/pack/script_bundles.h"
+#include "app/run_stop.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -63,7 +64,7 @@ int LoadLuaSocketFile(lua_State* L) {
 void AddLuaSocketLoader(lua_State* L, const std::filesystem::path& folder) {
     std::vector<pack::ScriptSource> files;
     try {
-        files = pack::CollectScripts(folder / "-no-scripts-", folder);
+        files = pack::CollectScripts(folder / "-no-scripts-", {}, folder);
     } catch (const pack::PackError&) {
         return;
     }
@@ -132,8 +133,10 @@ int RunLua(const LuaOptions& o, std::vector<std::string> args) {
             if (type != engine::LogType::Log && type != engine::LogType::Warning) ++errors;
         });
     int exitCode = 0;
+    int stopCode = 0;
     {
         engine::Engine eng(std::make_unique<engine::ManualClock>(o.dt));
+        RunStop::Install(0, ClientScriptState);  // Ctrl-C ends even a script busy in its file
         shell::LuaConst::Reset();
         shell::LuaConst::zip = false;
         shell::LuaConst::luaResDir = file.parent_path().string();
@@ -145,11 +148,15 @@ int RunLua(const LuaOptions& o, std::vector<std::string> args) {
             file.filename().string(), o.file, std::move(args), o.callMain, o.luaSocketFolder);
         int frames = 0;
         while (host->bInited && eng.scheduler().ActiveCount() > 0 &&
-               !engine::Application::QuitRequested() && frames < o.maxFrames) {
+               !engine::Application::QuitRequested() && !RunStop::ExitCode() &&
+               frames < o.maxFrames) {
             eng.Tick();
             ++frames;
         }
-        if (eng.scheduler().ActiveCount() > 0 && !engine::Application::QuitRequested()) {
+        RunStop::Uninstall(ClientScriptState());
+        stopCode = RunStop::ExitCode();
+        if (eng.scheduler().ActiveCount() > 0 && !engine::Application::QuitRequested() &&
+            !stopCode) {
             engine::Log::Error("keel lua: routines still running after " + std::to_string(frames) +
                                " frames (--max-frames)");
         }
@@ -157,6 +164,7 @@ int RunLua(const LuaOptions& o, std::vector<std::string> args) {
         if (engine::Application::QuitRequested()) exitCode = engine::Application::ExitCode();
     }
     engine::Log::RemoveListener(listener);
+    if (stopCode) return stopCode;
     return errors > 0 ? 1 : exitCode;
 }
 

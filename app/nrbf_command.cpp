@@ -1,6 +1,8 @@
 // `keel nrbf dump` and `keel xml dump`: decode a file and print it as JSON.
 #include "app/nrbf_command.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -15,11 +17,25 @@
 namespace keel::app {
 namespace {
 
-std::optional<std::string> ReadFile(const std::string& path) {
+// The file's bytes (at most limit of them); nullopt with *error when it is not a readable file.
+std::optional<std::string> ReadFile(const std::string& path, std::string* error,
+                                    size_t limit = std::string::npos) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        *error = std::filesystem::exists(path, ec) ? "not a file" : "no such file";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::string bytes;
+    char piece[1 << 16];
+    while (in && bytes.size() < limit) {
+        in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, limit - bytes.size())));
+        bytes.append(piece, static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad() || (!in.eof() && bytes.size() < limit)) {
+        *error = "cannot read the file";
+        return std::nullopt;
+    }
     return bytes;
 }
 
@@ -39,26 +55,34 @@ struct DumpOptions {
     std::string file;
 };
 
-CLI::App* AddDump(CLI::App& parent, bool requireAs, int (*run)(const std::string&, const std::string&, std::ostream&, std::ostream&)) {
+CLI::App* AddDump(CLI::App& parent, bool requireAs, int* exitCode,
+                  int (*run)(const std::string&, const std::string&, std::ostream&, std::ostream&)) {
     auto opts = std::make_shared<DumpOptions>();
     CLI::App* dump = parent.add_subcommand("dump", "print FILE as JSON");
     CLI::Option* as = dump->add_option("--as", opts->as, "decode as this class")
                           ->check(CLI::IsMember({"AssetBundleConfig", "BuffData"}));
     if (requireAs) as->required();
     dump->add_option("FILE", opts->file, "the file to decode")->required();
-    dump->callback([opts, run] {
-        int rc = run(opts->file, opts->as, std::cout, std::cerr);
-        if (rc != 0) throw CLI::RuntimeError(rc);
-    });
+    dump->callback([opts, run, exitCode] { *exitCode = run(opts->file, opts->as, std::cout, std::cerr); });
     return dump;
 }
 
 }  // namespace
 
 int RunNrbfDump(const std::string& file, const std::string& as, std::ostream& out, std::ostream& err) {
-    std::optional<std::string> bytes = ReadFile(file);
+    // A file that does not open as a stream is refused from its first bytes, unread.
+    std::string error;
+    std::optional<std::string> head = ReadFile(file, &error, formats::nrbf::HEADER_SIZE);
+    formats::Status header = head ? formats::nrbf::CheckHeader(std::span(
+                                        reinterpret_cast<const uint8_t*>(head->data()), head->size()))
+                                  : formats::Status::Ok();
+    if (!header.ok()) {
+        err << file << ": " << header.message() << "\n";
+        return 1;
+    }
+    std::optional<std::string> bytes = head ? ReadFile(file, &error) : std::nullopt;
     if (!bytes) {
-        err << file << ": cannot read the file\n";
+        err << file << ": " << error << "\n";
         return 1;
     }
     std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
@@ -74,9 +98,10 @@ int RunNrbfDump(const std::string& file, const std::string& as, std::ostream& ou
 }
 
 int RunXmlDump(const std::string& file, const std::string& as, std::ostream& out, std::ostream& err) {
-    std::optional<std::string> text = ReadFile(file);
+    std::string error;
+    std::optional<std::string> text = ReadFile(file, &error);
     if (!text) {
-        err << file << ": cannot read the file\n";
+        err << file << ": " << error << "\n";
         return 1;
     }
     if (as == "AssetBundleConfig") return Print(shell::AssetBundleConfig::FromXml(*text), file, out, err);
@@ -85,13 +110,13 @@ int RunXmlDump(const std::string& file, const std::string& as, std::ostream& out
     return 1;
 }
 
-void AddNrbfCommands(CLI::App& app) {
+void AddNrbfCommands(CLI::App& app, int* exitCode) {
     CLI::App* nrbf = app.add_subcommand("nrbf", "inspect .NET binary (NRBF) streams");
     nrbf->require_subcommand(1);
-    AddDump(*nrbf, false, RunNrbfDump);
+    AddDump(*nrbf, false, exitCode, RunNrbfDump);
     CLI::App* xml = app.add_subcommand("xml", "inspect XML forms of configurations and tables");
     xml->require_subcommand(1);
-    AddDump(*xml, true, RunXmlDump);
+    AddDump(*xml, true, exitCode, RunXmlDump);
 }
 
 }  // namespace keel::app

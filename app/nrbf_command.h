@@ -16,8 +16,8 @@
 
 namespace keel::app {
 
-// Registers the `nrbf` and `xml` subcommands on the application.
-void AddNrbfCommands(CLI::App& app);
+// Registers the `nrbf` and `xml` subcommands; their callbacks store the exit code in *exitCode.
+void AddNrbfCommands(CLI::App& app, int* exitCode);
 
 // The commands' bodies: write the JSON to `out` (or the error to `err`) and return the exit code.
 // `as` is empty for the record graph (binary form only), else a class name.

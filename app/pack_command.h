@@ -5,8 +5,11 @@
 //   keel pack content/demo build/release/content/demo [--lua-socket /usr/share/lua/5.1]
 //   keel pack --new-signing-key update.key         # once; then sign each build with it:
 //   keel pack content/demo out --signing-key update.key
+//   keel pack --list-components
 //
-// Exit code 0 with a one-line summary on stdout; 1 with "keel pack: <file>: <reason>" on stderr.
+// Exit code 0 with a one-line summary on stdout; 1 with "keel pack: <file>: <reason>" on stderr;
+// 2 when SRC or OUT is not given. On a terminal, a build taking more than a few seconds shows
+// a progress line on stderr.
 // Called from main on the main thread.
 
 #include <CLI/CLI.hpp>

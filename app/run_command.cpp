@@ -3,7 +3,8 @@
 
 #include <unistd.h>
 
-#include <csignal>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/run_stop.h"
 #include "app/serve/static_file_server.h"
 #include "app/update_terminal.h"
 #include "platform/engine/application.h"
@@ -24,6 +26,7 @@
 #include "shell/boot/client_proxy.h"
 #include "shell/boot/game_logger.h"
 #include "shell/boot/shell_components.h"
+#include "shell/script/lua_client.h"
 
 namespace keel::app {
 namespace {
@@ -37,12 +40,32 @@ struct RunOptions {
     bool logFile = false;
     bool quiet = false;
     bool acceptAgreement = false;
+    bool strict = false;
     std::string updateUrl;
     bool stopAfterUpdate = false;
     bool stopAfterBoot = false;
     int retries = 0;
     std::vector<std::string> taps;  // "X,Y@FRAME"
 };
+
+// "" when text is a whole number from 1 up, else a plain message.
+std::string CheckFrames(const std::string& text) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1)
+        return "takes a whole number of frames from 1 up, not '" + text + "'";
+    return "";
+}
+
+// "" when text is a finite number of seconds above 0 and at most MAX_FIXED_DT.
+constexpr double MAX_FIXED_DT = 1.0;
+std::string CheckFixedDt(const std::string& text) {
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0 || value > MAX_FIXED_DT)
+        return "takes seconds above 0 and at most 1, not '" + text + "'";
+    return "";
+}
 
 struct Tap {
     float x, y;
@@ -59,8 +82,6 @@ std::optional<Tap> ParseTap(const std::string& text) {
         return std::nullopt;
     return tap;
 }
-
-volatile std::sig_atomic_t g_interrupted = 0;
 
 // $XDG_DATA_HOME (or ~/.local/share) + "/keel/" + application id.
 std::string DefaultDataFolder(const std::string& applicationId) {
@@ -126,12 +147,19 @@ int Run(RunOptions o) {
         std::cerr << "keel run: package folder not found: " << o.package << "\n";
         return 2;
     }
+    std::string settingsError;
+    std::optional<shell::PackageSettings> settings =
+        shell::PackageSettings::Load(o.package, &settingsError);
+    if (!settings) {
+        std::cerr << "keel run: " << settingsError << "\n";
+        return 2;
+    }
     if (o.quiet) engine::Log::SetStderr(false);
     // Absolute folders: the update flow reads both through file URLs.
     o.package = AbsoluteFolder(o.package);
     engine::Application::SetPackageFolder(o.package);
     shell::PackageSettings::Reload();
-    if (o.data.empty()) o.data = DefaultDataFolder(shell::PackageSettings::Get().applicationId);
+    if (o.data.empty()) o.data = DefaultDataFolder(settings->applicationId);
     o.data = AbsoluteFolder(o.data);
     engine::Application::SetWritableFolder(o.data);
     if (!std::filesystem::is_directory(o.data)) {
@@ -149,13 +177,19 @@ int Run(RunOptions o) {
         taps.push_back(*tap);
     }
 
+    // A start-up stopped on the package's channel configuration is a bad package (2); any other
+    // stop is 1. With --strict, any error-level line makes the exit code 1.
     std::string failure;
+    int failureCode = 0;
+    bool errorLogged = false;
     int failureListener = engine::Log::AddMainThreadListener(
-        [&failure](std::string_view text, std::string_view, engine::LogType type) {
+        [&](std::string_view text, std::string_view, engine::LogType type) {
+            if (type != engine::LogType::Log && type != engine::LogType::Warning) errorLogged = true;
             if (type == engine::LogType::Error && failure.empty() &&
                 text.starts_with("Start-up stopped")) {
                 failure = std::string(text);
-                engine::Application::Quit(1);
+                failureCode = text.find("resource \"channel\"") != std::string_view::npos ? 2 : 1;
+                engine::Application::Quit(failureCode);
             }
         });
 
@@ -178,12 +212,19 @@ int Run(RunOptions o) {
                              ::isatty(STDOUT_FILENO) == 1});
     std::optional<int> stopCode;
 
-    std::signal(SIGINT, [](int) { g_interrupted = 1; });
-    std::signal(SIGTERM, [](int) { g_interrupted = 1; });
+    // --seconds on the real clock is also kept by the watchdog, a second late, should a frame
+    // never end; on the manual clock it counts stepped time.
+    RunStop::Install(o.seconds > 0 && o.fixedDt == 0 ? o.seconds + 1 : 0, ClientScriptState);
+    bool scriptsFailed = false;
     for (int frame = 1;; ++frame) {
-        if (engine::Application::QuitRequested() || g_interrupted) break;
+        if (engine::Application::QuitRequested() || RunStop::ExitCode()) break;
         if (o.frames > 0 && frame > o.frames) break;
         if (o.seconds > 0 && engine::Time::realtimeSinceStartup() >= o.seconds) break;
+        // The script host's start-up (main.lua, Main) failed: nothing will run.
+        if (shell::LuaClient::Instance && !shell::LuaClient::Instance->bInited) {
+            scriptsFailed = true;
+            break;
+        }
         RunFrame(frame, [&] {
             for (const Tap& tap : taps) {  // pressed on its frame and released on the next
                 if (tap.frame == frame) engine::Input::InjectPointerDown({tap.x, tap.y});
@@ -205,11 +246,32 @@ int Run(RunOptions o) {
             break;
         }
     }
+    RunStop::Uninstall(ClientScriptState());
+    const int signalCode = RunStop::ExitCode();
     engine.Shutdown();
     engine::Preferences::Close();
     engine::Log::RemoveListener(failureListener);
+    if (signalCode != 0) {
+        std::cerr << "keel run: "
+                  << (signalCode == RunStop::OVERRUN
+                          ? "stopped: a frame was still running " + std::to_string(o.seconds) +
+                                " s after the start (--seconds)"
+                          : std::string(signalCode == RunStop::INTERRUPTED ? "interrupted"
+                                                                           : "terminated"))
+                  << "\n";
+        return signalCode;
+    }
     if (!failure.empty()) {
         std::cerr << "keel run: " << failure << "\n";
+        return failureCode;
+    }
+    if (scriptsFailed) {
+        std::cerr << "keel run: the scripts could not start (main.lua or Main failed; see the "
+                     "error above)\n";
+        return 1;
+    }
+    if (o.strict && errorLogged) {
+        std::cerr << "keel run: an error was logged (--strict)\n";
         return 1;
     }
     if (stopCode) return *stopCode;
@@ -225,10 +287,12 @@ void AddRunCommand(CLI::App& app, int* exitCode) {
                     "Package folder (resources/, assets/, settings.json); default: the demo");
     run->add_option("--data", options->data,
                     "Writable data folder; default: $XDG_DATA_HOME/keel/<application id>");
-    run->add_option("--frames", options->frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+    run->add_option("--frames", options->frames, "Stop after this many frames (the boot's own first)")
+        ->check(CLI::Validator(CheckFrames, "N"));
     run->add_option("--seconds", options->seconds, "Stop after this much time")->check(CLI::NonNegativeNumber);
     run->add_option("--fixed-dt", options->fixedDt, "Step every frame by exactly this many seconds (manual clock)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator(CheckFixedDt, "S"));
+    run->add_flag("--strict", options->strict, "Exit with 1 when any error-level line was logged");
     run->add_flag("--log-file", options->logFile, "Write the log file (gamelog/) in the data folder");
     run->add_flag("--quiet", options->quiet, "Do not print the engine log to stderr");
     run->add_flag("--accept-agreement", options->acceptAgreement,

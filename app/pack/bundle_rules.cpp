@@ -1,6 +1,7 @@
 // Bundle assignment rules: reading the rules file, matching patterns, assigning assets.
 #include "app/pack/bundle_rules.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -9,6 +10,7 @@
 #include "app/pack/pack_files.h"
 #include "app/pack/pack_layout.h"
 #include "platform/engine/asset_kinds.h"
+#include "platform/engine/json_reader.h"
 
 namespace keel::app::pack {
 
@@ -101,8 +103,10 @@ BundleRules BundleRules::Load(const std::filesystem::path& file) {
 }
 
 BundleRules BundleRules::Parse(std::string_view text, const std::string& file) {
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) throw PackError(file, "not valid JSON");
+    std::string error;
+    std::optional<json> read = engine::ReadJson(text, &error);
+    if (!read) throw PackError(file, "not valid JSON: " + error);
+    const json& j = *read;
     CheckKeys(j, {"bundles", "kinds"}, file, "the rules");
     auto bundles = j.find("bundles");
     if (bundles == j.end() || !bundles->is_array())
@@ -176,6 +180,10 @@ std::vector<size_t> BundleRules::Assign(const std::vector<std::string>& paths) c
         for (const std::string& p : rule.assets)
             if (!used.count(&p))
                 throw PackError(m_file, "bundle '" + rule.name + "': no file matches '" + p + "'");
+    for (const KindRule& k : m_kinds)
+        if (std::none_of(paths.begin(), paths.end(),
+                         [&](const std::string& path) { return PatternMatches(k.pattern, path); }))
+            throw PackError(m_file, "'kinds': no file matches '" + k.pattern + "'");
     return holders;
 }
 

@@ -46,7 +46,8 @@ public:
     const std::string& file() const { return m_file; }
 
     // For each of paths, in order, the index of the bundle holding it. PackError when a path is
-    // matched twice ("listed twice") or not at all, or a pattern matches no path.
+    // matched twice ("listed twice") or not at all, or a pattern (of a bundle or of "kinds")
+    // matches no path.
     std::vector<size_t> Assign(const std::vector<std::string>& paths) const;
     // The kind a "kinds" pattern gives path; nullopt when none does. PackError when two do.
     std::optional<engine::AssetKind> KindOf(std::string_view path) const;

@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -17,12 +18,16 @@
 #include "app/pack/bundle_graph.h"
 #include "app/pack/bundle_rules.h"
 #include "app/pack/data_tables.h"
+#include "app/pack/output_folders.h"
 #include "app/pack/pack_error.h"
 #include "app/pack/pack_files.h"
 #include "app/pack/pack_layout.h"
 #include "app/pack/resource_files.h"
 #include "app/pack/script_bundles.h"
 #include "platform/engine/asset_bundle_writer.h"
+#include "platform/engine/asset_kinds.h"
+#include "platform/engine/json_reader.h"
+#include "shell/base/package_settings.h"
 #include "shell/resource/asset_bundle_config.h"
 #include "shell/resource/crc32.h"
 #include "shell/update/update_signature.h"
@@ -34,10 +39,13 @@ using engine::AssetKind;
 
 namespace {
 
+// The outputs a build replaces, each marked as the build's own by MARKER_FILE.
+const std::vector<std::string> OUTPUT_FOLDERS = {SERVER_DIR, PACKAGE_DIR};
+
 struct SourceAsset {
-    std::string path;  // the project path, "Assets/Res/..."
-    std::string file;  // the source file, for messages
-    std::string bytes;
+    std::string path;   // the project path, "Assets/Res/..."
+    std::string file;   // the source file
+    std::string bytes;  // a data table's converted bytes; other assets stay in their files
     AssetKind kind = AssetKind::Text;
     size_t bundle = 0;       // index into the rules' bundles
     bool converted = false;  // a data table: bytes made from its XML form
@@ -52,15 +60,10 @@ void WriteBundle(const engine::AssetBundleWriter& writer, const fs::path& file) 
 }
 
 void CheckJsonObject(const std::string& bytes, const fs::path& file) {
-    nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw PackError(file.string(), "must be a JSON object");
-}
-
-bool Inside(const fs::path& inner, const fs::path& outer) {
-    std::error_code ec;
-    fs::path a = fs::weakly_canonical(inner, ec), b = fs::weakly_canonical(outer, ec);
-    auto [mismatch, rest] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
-    return mismatch == b.end();
+    std::string error;
+    std::optional<nlohmann::json> j = engine::ReadJson(bytes, &error);
+    if (!j) throw PackError(file.string(), "must be a JSON object: " + error);
+    if (!j->is_object()) throw PackError(file.string(), "must be a JSON object");
 }
 
 class ContentBuild {
@@ -70,7 +73,8 @@ public:
           m_luaSocket(options.luaSocketFolder),
           m_keyFile(options.signingKey),
           m_server(work / SERVER_DIR),
-          m_package(work / PACKAGE_DIR) {}
+          m_package(work / PACKAGE_DIR),
+          m_progress(options.progress) {}
 
     PackSummary Run() {
         BundleRules rules = BundleRules::Load(m_src / RULES_FILE);
@@ -108,7 +112,7 @@ private:
                     file, "listed twice: this file and " + it->second.file + " both give " + path);
         };
         fs::path assetDir = m_src / ASSETS_DIR;
-        for (const std::string& rel : ListFiles(assetDir))
+        for (const std::string& rel : ListFiles(assetDir, m_src))
             add({std::string(ASSETS_DIR) + "/" + rel,
                  (assetDir / rel).string(),
                  {},
@@ -116,8 +120,8 @@ private:
                  0,
                  false});
         fs::path tableDir = m_src / TABLES_DIR;
-        for (const std::string& rel : ListFiles(tableDir)) {
-            if (!rel.ends_with(".xml")) continue;
+        for (const std::string& rel : ListFiles(tableDir, m_src)) {
+            if (!engine::HasSuffix(rel, ".xml")) continue;
             fs::path file = tableDir / rel;
             add({DataTableAssetPath(file), file.string(), ConvertDataTable(file), AssetKind::Text,
                  0, true});
@@ -126,6 +130,8 @@ private:
         std::vector<SourceAsset> assets;
         std::vector<std::string> paths;
         for (auto& [path, a] : byPath) {
+            if (!engine::AssetBundleWriter::IsValidName(path))
+                throw PackError(a.file, "the file name is not valid UTF-8 (a bundle can't hold it)");
             paths.push_back(path);
             assets.push_back(std::move(a));
         }
@@ -133,10 +139,7 @@ private:
         for (size_t i = 0; i < assets.size(); ++i) {
             SourceAsset& a = assets[i];
             a.bundle = holders[i];
-            if (!a.converted) {
-                a.kind = rules.KindOf(a.path).value_or(KindFromName(a.path));
-                a.bytes = ReadWholeFile(a.file);
-            }
+            if (!a.converted) a.kind = rules.KindOf(a.path).value_or(KindFromName(a.path));
         }
         return assets;
     }
@@ -155,8 +158,13 @@ private:
             for (const std::string& dep : b.dependencies)
                 graph.Add(b.name, dep, "declared in " + rules.file());
 
-        for (const SourceAsset& a : assets) {
-            AssetReferences refs = CheckAsset(a.file, a.kind, a.bytes);
+        for (size_t i = 0; i < assets.size(); ++i) {
+            const SourceAsset& a = assets[i];
+            Progress("checking", i, assets.size());
+            // Text is taken as it is; other kinds are read one at a time for their check.
+            AssetReferences refs;
+            if (a.converted || a.kind != AssetKind::Text)
+                refs = CheckAsset(a.file, a.kind, a.converted ? a.bytes : ReadWholeFile(a.file));
             const std::string& holder = rules.bundles()[a.bundle].name;
             auto find = [&](const std::string& path) {
                 auto it = byPath.find(path);
@@ -188,7 +196,10 @@ private:
         config.ABList.emplace();
         std::map<uint32_t, const SourceAsset*> keys;
         for (const SourceAsset& a : assets) {
-            writers[a.bundle].Add(a.path, a.kind, a.bytes);
+            if (a.converted)
+                writers[a.bundle].Add(a.path, a.kind, a.bytes);
+            else
+                writers[a.bundle].AddFile(a.path, a.kind, a.file);
             uint32_t crc = shell::Crc32::GetCrc32(a.path);
             auto [it, fresh] = keys.emplace(crc, &a);
             if (!fresh)
@@ -205,8 +216,10 @@ private:
             config.ABList->push_back(std::move(entry));
         }
         fs::path data = m_server / DATA_DIR;
-        for (size_t i = 0; i < writers.size(); ++i)
+        for (size_t i = 0; i < writers.size(); ++i) {
+            Progress("writing bundle " + rules.bundles()[i].name, i, writers.size());
             WriteBundle(writers[i], data / rules.bundles()[i].name);
+        }
 
         formats::Result<std::vector<uint8_t>> stream = config.ToNrbf();
         if (!stream.ok())
@@ -230,7 +243,7 @@ private:
         std::error_code ec;
         if (!fs::is_regular_file(lua / "main.lua", ec))
             throw PackError((lua / "main.lua").string(), "missing file (the entry script)");
-        std::vector<ScriptSource> scripts = CollectScripts(lua, m_luaSocket);
+        std::vector<ScriptSource> scripts = CollectScripts(lua, m_src, m_luaSocket);
         std::map<std::string, engine::AssetBundleWriter> bundles = ScriptBundles(scripts);
         fs::path dir = m_server / SCRIPT_DIR;
         std::vector<engine::AssetBundleManifest::Entry> manifest;
@@ -259,19 +272,27 @@ private:
     void WritePackage(const std::string& publicKeyHex) {
         fs::path src = m_src / PACKAGE_SOURCE_DIR;
         std::string settings = ReadWholeFile(src / SETTINGS_FILE);
-        CheckJsonObject(settings, src / SETTINGS_FILE);
+        std::string error;
+        if (!shell::PackageSettings::Parse(settings, &error))
+            throw PackError((src / SETTINGS_FILE).string(), error);
         if (!publicKeyHex.empty()) {
-            nlohmann::json j = nlohmann::json::parse(settings);
+            nlohmann::json j = nlohmann::json::parse(settings);  // read already, within limits
             j["updatePublicKey"] = publicKeyHex;
             settings = j.dump(2) + "\n";
         }
         WriteWholeFile(m_package / SETTINGS_FILE, settings);
         fs::path resources = src / RESOURCES_DIR;
         CheckJsonObject(ReadWholeFile(resources / CHANNEL_FILE), resources / CHANNEL_FILE);
-        for (const std::string& rel : ListFiles(resources))
-            WriteWholeFile(m_package / RESOURCES_DIR / rel, ReadWholeFile(resources / rel));
+        for (const std::string& rel : ListFiles(resources, m_src))
+            CopyWholeFile(resources / rel, m_package / RESOURCES_DIR / rel);
+        Progress("copying the package", 0, 1);
         for (const std::string& rel : ListFiles(m_server))
-            WriteWholeFile(m_package / PACKAGE_ASSETS_DIR / rel, ReadWholeFile(m_server / rel));
+            CopyWholeFile(m_server / rel, m_package / PACKAGE_ASSETS_DIR / rel);
+    }
+
+    void Progress(const std::string& step, size_t done, size_t total) {
+        if (m_progress)
+            m_progress(step + " (" + std::to_string(done + 1) + "/" + std::to_string(total) + ")");
     }
 
     fs::path m_src;
@@ -279,14 +300,23 @@ private:
     fs::path m_keyFile;
     fs::path m_server;
     fs::path m_package;
+    std::function<void(const std::string&)> m_progress;
 };
 
-// Replaces out/name with work/name.
-void SwapIn(const fs::path& work, const fs::path& out, const char* name) {
+// Refuses empty names and a source tree and output folder inside one another.
+void CheckFolders(const PackOptions& options) {
+    if (options.source.empty()) throw PackError("SRC", "an empty name; give the source folder");
+    if (options.output.empty()) throw PackError("OUT", "an empty name; give the output folder");
     std::error_code ec;
-    fs::remove_all(out / name, ec);
-    if (!ec) fs::rename(work / name, out / name, ec);
-    if (ec) throw PackError((out / name).string(), "can't replace the folder: " + ec.message());
+    if (!fs::is_directory(options.source, ec))
+        throw PackError(options.source.string(), "missing folder");
+    if (IsInside(options.output, options.source))
+        throw PackError(options.output.string(),
+                        "the output folder can't be inside the source tree");
+    if (IsInside(options.source, options.output))
+        throw PackError(options.source.string(),
+                        "the source tree can't be inside the output folder");
+    for (const std::string& name : OUTPUT_FOLDERS) CheckReplaceable(options.output / name);
 }
 
 }  // namespace
@@ -295,20 +325,18 @@ bool BuildContent(const PackOptions& options, PackSummary* summary, std::string*
     fs::path work = options.output / (".keel-pack-" + std::to_string(::getpid()));
     std::error_code ec;
     try {
-        if (!fs::is_directory(options.source, ec))
-            throw PackError(options.source.string(), "missing folder");
-        if (Inside(options.output, options.source))
-            throw PackError(options.output.string(),
-                            "the output folder can't be inside the source tree");
+        CheckFolders(options);
         fs::remove_all(work, ec);
         fs::create_directories(work, ec);
         if (ec) throw PackError(work.string(), "can't create the folder: " + ec.message());
         *summary = ContentBuild(options, work).Run();
-        SwapIn(work, options.output, SERVER_DIR);
-        SwapIn(work, options.output, PACKAGE_DIR);
-    } catch (const PackError& e) {
-        *error = e.what();
-        fs::remove_all(work, ec);
+        for (const std::string& name : OUTPUT_FOLDERS) WriteWholeFile(work / name / MARKER_FILE, "");
+        SwapIn(work, options.output, OUTPUT_FOLDERS);
+    } catch (const std::exception& e) {  // a PackError naming its file, or anything unforeseen
+        *error = dynamic_cast<const PackError*>(&e)
+                     ? e.what()
+                     : options.source.string() + ": the build failed: " + e.what();
+        if (!options.output.empty()) fs::remove_all(work, ec);
         return false;
     }
     fs::remove_all(work, ec);

@@ -10,11 +10,14 @@
 //       ..."
 //
 // The same input gives byte-identical output. On failure nothing in OUT changes: the outputs are
-// built beside them and swapped in at the end. The source layout and outputs are described in
+// built beside them and swapped in together at the end. An existing OUT/server or OUT/package
+// is replaced only when a previous build made it (its marker file is in it); SRC and OUT may
+// not lie inside one another. The source layout and outputs are described in
 // the README ("Content build"). Main thread (component types must be registered before).
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace keel::app::pack {
@@ -27,6 +30,8 @@ struct PackOptions {
     // A key file made by WriteNewSigningKey; when set, the set is signed (files.txt.sig) and the
     // package's settings.json carries the public key as "updatePublicKey".
     std::filesystem::path signingKey;
+    // Told what the build is doing, step by step (for a progress line); may be empty.
+    std::function<void(const std::string&)> progress;
 };
 
 struct PackSummary {

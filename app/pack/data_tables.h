@@ -6,7 +6,8 @@
 //   std::string bytes = ConvertDataTable("content/demo/Data/BuffData.xml");   // NRBF stream
 //
 // Table classes: BuffData. PackError naming the file when it is unreadable, not XML, of an
-// unknown class or not a valid table of its class. Any thread.
+// unknown class or not a valid table of its class, or holds an element or attribute its class
+// does not have (with the line). Any thread.
 
 #include <filesystem>
 #include <string>

@@ -28,6 +28,8 @@ inline constexpr const char* PACKAGE_DIR = "package";        // the installed pa
 inline constexpr const char* PACKAGE_ASSETS_DIR = "assets";  // the package's built-in files
 inline constexpr const char* VERSION_FILE = "version.txt";
 inline constexpr const char* FILES_FILE = "files.txt";
+// In each output folder: marks it as a build's own, which the next build may replace.
+inline constexpr const char* MARKER_FILE = ".keel-pack-output";
 
 // Resource bundles, under DATA_DIR: one file per bundle, the configuration bundle holding the
 // text asset of the same name, and the manifest bundle of the set (named like its folder).

@@ -3,10 +3,10 @@
 // later, on the main thread.
 #include "platform/engine/asset_kinds.h"
 
-#include <stb_image.h>
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -17,54 +17,45 @@
 #include "platform/engine/asset_bundle_manifest.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/game_object_template.h"
+#include "platform/engine/json_reader.h"
+#include "platform/engine/png_image.h"
 
 namespace keel::engine {
 namespace {
 
 using nlohmann::json;
 
-constexpr int64_t MAX_PIXELS = 64ll << 20;
-
 struct DecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-bool HasPngSignature(const std::string& bytes) {
-    static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    return bytes.size() >= 8 && std::memcmp(bytes.data(), SIGNATURE, 8) == 0;
-}
-
+// The engine's own decode, limits included: what it would refuse, the build refuses too.
 std::string CheckPng(const std::string& bytes, AssetLinks&) {
-    int w = 0, h = 0, channels = 0;
-    bool ok = HasPngSignature(bytes) && bytes.size() <= INT32_MAX &&
-              stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                    static_cast<int>(bytes.size()), &w, &h, &channels) != 0 &&
-              w > 0 && h > 0;
-    return ok ? "" : "not a PNG image";
+    std::string error;
+    return ReadPngImage(bytes, &error) ? "" : error;
 }
 
 std::shared_ptr<const Image> DecodePng(const std::string& bytes) {
-    if (!HasPngSignature(bytes)) throw DecodeError("not a PNG image");
-    auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    int len = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data, len, &w, &h, &channels) || w <= 0 || h <= 0)
-        throw DecodeError(std::string("bad PNG image: ") + stbi_failure_reason());
-    if (static_cast<int64_t>(w) * h > MAX_PIXELS) throw DecodeError("PNG image too large");
-    stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &channels, 4);
-    if (!pixels) throw DecodeError(std::string("bad PNG image: ") + stbi_failure_reason());
-    auto image = std::make_shared<Image>();
-    image->width = w;
-    image->height = h;
-    image->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(pixels);
+    std::string error;
+    std::shared_ptr<const Image> image = ReadPngImage(bytes, &error);
+    if (!image) throw DecodeError(error);
     return image;
 }
 
+// "" with *out, or what is wrong: a syntax error (line and column) or nesting too deep.
+std::string ReadDocument(const std::string& bytes, json* out) {
+    std::string error;
+    std::optional<json> j = ReadJson(bytes, &error);
+    if (!j) return "not valid JSON: " + error;
+    *out = std::move(*j);
+    return "";
+}
+
 json ParseJson(const std::string& bytes) {
-    json j = json::parse(bytes, nullptr, false);
-    if (j.is_discarded()) throw DecodeError("not valid JSON");
-    return j;
+    std::string error;
+    std::optional<json> j = ReadJson(bytes, &error);
+    if (!j) throw DecodeError("not valid JSON: " + error);
+    return std::move(*j);
 }
 
 uint32_t Le32(const unsigned char* p) {
@@ -267,9 +258,11 @@ void CollectFieldValues(const json& node, std::vector<json>& out) {
 }
 
 std::string CheckTemplate(const std::string& bytes, AssetLinks& links) {
-    std::string error;
-    if (!SceneLayout::Parse(bytes, &error)) return error;
-    CollectFieldValues(json::parse(bytes), links.values);
+    json layout;
+    std::string error = ReadDocument(bytes, &layout);
+    if (!error.empty()) return error;
+    if (!SceneLayout::FromJson(layout, &error)) return error;
+    CollectFieldValues(layout, links.values);
     return "";
 }
 
@@ -299,8 +292,9 @@ AssetFactory DecodeTexture(const detail::BundleArchive&, std::string bytes) {
 
 // The texture entries an atlas cuts its sprites from sit in its own bundle.
 std::string CheckAtlas(const std::string& bytes, AssetLinks& links) {
-    json j = json::parse(bytes, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return "an atlas must be a JSON object";
+    json j;
+    if (std::string error = ReadDocument(bytes, &j); !error.empty()) return error;
+    if (!j.is_object()) return "an atlas must be a JSON object";
     if (!j.contains("sprites") || !j["sprites"].is_array())
         return "an atlas needs a 'sprites' array";
     for (const json& s : j["sprites"]) {
@@ -313,11 +307,12 @@ std::string CheckAtlas(const std::string& bytes, AssetLinks& links) {
 
 // {"shader": name, "properties": {...}}; property values may name assets.
 std::string CheckMaterial(const std::string& bytes, AssetLinks& links) {
-    json j = json::parse(bytes, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return "a material must be a JSON object";
+    json j;
+    if (std::string error = ReadDocument(bytes, &j); !error.empty()) return error;
+    if (!j.is_object()) return "a material must be a JSON object";
     if (!j.contains("shader") || !j["shader"].is_string())
         return "a material needs a text 'shader'";
-    if (auto p = j.find("properties"); p != j.end()) links.values.push_back(*p);
+    if (auto p = j.find("properties"); p != j.end()) links.values.push_back(std::move(*p));
     return "";
 }
 
@@ -325,12 +320,14 @@ AssetFactory DecodeMaterial(const detail::BundleArchive&, std::string bytes) {
     json j = ParseJson(bytes);
     if (!j.is_object() || !j.contains("shader") || !j["shader"].is_string())
         throw DecodeError("a material needs a text 'shader'");
-    json props = j.value("properties", json::object());
+    json props = json::object();
+    if (auto p = j.find("properties"); p != j.end()) props = std::move(*p);
     if (!props.is_object()) throw DecodeError("material 'properties' must be an object");
     auto shader = std::make_shared<std::string>(j["shader"].get<std::string>());
     auto shared = std::make_shared<json>(std::move(props));
     return [shader, shared](std::string name) -> std::unique_ptr<Asset> {
-        return std::make_unique<Material>(std::move(name), *shader, *shared);
+        return std::make_unique<Material>(std::move(name), *shader,
+                                          std::move(*shared));  // made once
     };
 }
 
@@ -347,14 +344,16 @@ AssetFactory DecodeAudio(const detail::BundleArchive&, std::string bytes) {
 }
 
 std::string CheckSkeleton(const std::string& bytes, AssetLinks&) {
-    return json::parse(bytes, nullptr, false).is_discarded() ? "skeleton data must be JSON" : "";
+    json j;
+    return ReadDocument(bytes, &j);
 }
 
 AssetFactory DecodeSkeleton(const detail::BundleArchive&, std::string bytes) {
     auto j = std::make_shared<json>(ParseJson(bytes));
     auto text = std::make_shared<std::string>(std::move(bytes));
     return [j, text](std::string name) -> std::unique_ptr<Asset> {
-        return std::make_unique<SkeletonDataAsset>(std::move(name), *text, *j);
+        return std::make_unique<SkeletonDataAsset>(std::move(name), std::move(*text),
+                                                   std::move(*j));  // made once
     };
 }
 
@@ -452,10 +451,20 @@ const AssetKindInfo* FindAssetKind(std::string_view name) {
     return nullptr;
 }
 
+bool HasSuffix(std::string_view path, std::string_view suffix) {
+    if (path.size() < suffix.size()) return false;
+    path.remove_prefix(path.size() - suffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(path[i])) !=
+            std::tolower(static_cast<unsigned char>(suffix[i])))
+            return false;
+    return true;
+}
+
 const AssetKindInfo& AssetKindOfFile(std::string_view path) {
     for (const AssetKindInfo& k : AssetKinds())
         for (std::string_view suffix : k.suffixes)
-            if (path.ends_with(suffix)) return k;
+            if (HasSuffix(path, suffix)) return k;
     return *FindAssetKind(AssetKind::Text);
 }
 

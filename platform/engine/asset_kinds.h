@@ -60,7 +60,9 @@ std::span<const AssetKindInfo> AssetKinds();
 // nullptr for Any (and an unknown name).
 const AssetKindInfo* FindAssetKind(AssetKind kind);
 const AssetKindInfo* FindAssetKind(std::string_view name);
-// The kind a source file's name gives: by suffix, else text.
+// The kind a source file's name gives: by suffix in any letter case, else text.
 const AssetKindInfo& AssetKindOfFile(std::string_view path);
+// Whether a source file's name ends with suffix, letter case aside ("Bg.PNG" ends with ".png").
+bool HasSuffix(std::string_view path, std::string_view suffix);
 
 }  // namespace keel::engine

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/asset_bundle_internal.h"
+#include "platform/engine/json_reader.h"
 
 namespace keel::engine::detail {
 namespace {
@@ -44,8 +45,9 @@ std::shared_ptr<BundleArchive> BundleArchive::Open(const std::string& path, std:
     };
     std::optional<std::string> text = a->Read(BUNDLE_INDEX_FILE, error);
     if (!text) return fail(*error);
-    nlohmann::json index = nlohmann::json::parse(*text, nullptr, false);
-    if (index.is_discarded() || !index.is_object()) return fail("the index is not a JSON object");
+    std::optional<nlohmann::json> read = ReadJson(*text, error);
+    if (!read || !read->is_object()) return fail("the index is not a JSON object");
+    const nlohmann::json index = std::move(*read);
     auto format = index.find("format");
     if (format == index.end() || *format != BUNDLE_FORMAT)
         return fail("unsupported index format (expected " + std::to_string(BUNDLE_FORMAT) + ")");

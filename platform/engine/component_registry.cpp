@@ -106,6 +106,15 @@ const ComponentType* ComponentRegistry::Find(std::string_view name) const {
     return it == m_byName.end() ? nullptr : it->second;
 }
 
+std::vector<const ComponentType*> ComponentRegistry::Types() const {
+    std::shared_lock lock(m_lock);
+    std::vector<const ComponentType*> types;
+    for (const auto& t : m_types) types.push_back(t.get());
+    std::sort(types.begin(), types.end(),
+              [](const ComponentType* a, const ComponentType* b) { return a->name() < b->name(); });
+    return types;
+}
+
 const ComponentType* ComponentRegistry::Find(std::type_index type) const {
     std::shared_lock lock(m_lock);
     return FindLocked(type);

@@ -624,6 +624,8 @@ public:
 
     const ComponentType* Find(std::string_view name) const;
     const ComponentType* Find(std::type_index type) const;
+    // Every registered type, sorted by name (for listings of what layouts may use).
+    std::vector<const ComponentType*> Types() const;
     // The registered type of c's dynamic type, or nullptr.
     const ComponentType* TypeOf(const Component& c) const { return Find(typeid(c)); }
 

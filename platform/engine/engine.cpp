@@ -189,6 +189,11 @@ void Engine::Tick() {
 void Engine::RunFixedSteps() {
     detail::TimeState& t = detail::TimeNow();
     float frameDelta = t.deltaTime;
+    // A frame far behind (a huge time scale or step) runs a bounded number of fixed steps and
+    // drops the rest, instead of stalling the frame.
+    const double behind = t.time - t.fixedTime;
+    if (behind > Time::MAX_FIXED_STEPS_PER_FRAME * static_cast<double>(Time::FIXED_STEP))
+        t.fixedTime = t.time - Time::MAX_FIXED_STEPS_PER_FRAME * static_cast<double>(Time::FIXED_STEP);
     while (t.fixedTime + Time::FIXED_STEP <= t.time + 1e-9) {
         t.fixedTime += Time::FIXED_STEP;
         t.deltaTime = Time::FIXED_STEP;  // fixed-step code reads the step as its delta
@@ -307,8 +312,8 @@ void Engine::ProcessSceneLoad() {
         GuardedTask("Scene builder of " + it->second.first, [&] { it->second.second(*m_activeScene); });
     }
     auto listeners = reg.listeners;  // a listener may add or remove listeners
-    for (auto& [id, fn] : listeners)
-        GuardedTask("Scene-loaded listener", [&] { fn(*m_activeScene); });
+    for (auto& entry : listeners)  // not a structured binding: clang 14 can't capture one
+        GuardedTask("Scene-loaded listener", [&] { entry.second(*m_activeScene); });
 }
 
 void Engine::Post(std::function<void()> fn) {

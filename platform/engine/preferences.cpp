@@ -130,13 +130,23 @@ OpenError TryOpen(Store& s, const std::string& path) {
     return Load(s);
 }
 
-// Moves the damaged file aside (replacing an earlier one) and drops its journal files.
-void SetAside(const std::string& path) {
+// Moves the damaged file aside, beside any earlier one (PATH.damaged, PATH.damaged.2, ...), and
+// drops its journal files; returns where it went ("" when it could only be removed).
+std::string SetAside(const std::string& path) {
     std::error_code ec;
-    std::filesystem::rename(path, path + ".damaged", ec);
-    if (ec) std::filesystem::remove(path, ec);
+    std::string aside;
+    for (int n = 1; n <= 1000 && aside.empty(); ++n) {
+        std::string name = path + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
+        if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) aside = name;
+    }
+    if (!aside.empty()) std::filesystem::rename(path, aside, ec);
+    if (aside.empty() || ec) {
+        aside.clear();
+        std::filesystem::remove(path, ec);
+    }
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         std::filesystem::remove(path + suffix, ec);
+    return aside;
 }
 
 // Runs a prepared statement once; the key (and value) are bound parameters, never SQL text.
@@ -196,11 +206,12 @@ bool Preferences::Open(const std::string& path) {
     s.path = path;
     OpenError error = TryOpen(s, path);
     if (error.result == OpenResult::Damaged) {
-        Log::Error("Preferences: the store " + path + " is damaged (" + error.message +
-                   "); it is moved aside and replaced by an empty one");
         CloseDb(s);
         s.cache.clear();
-        SetAside(path);
+        std::string aside = SetAside(path);
+        Log::Error("Preferences: the store " + path + " is damaged (" + error.message + "); it is " +
+                   (aside.empty() ? std::string("removed") : "moved to " + aside) +
+                   " and replaced by an empty one");
         error = TryOpen(s, path);
     }
     if (error.result == OpenResult::Ok) return true;

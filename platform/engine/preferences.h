@@ -22,7 +22,7 @@ public:
 
     // Opens the store at `path`, creating it when absent, and loads every value. A damaged file
     // (not a database, corrupt pages, a foreign table) is reported at error level, moved aside to
-    // `path` + ".damaged" and replaced by an empty store. Returns false when no store could be
+    // `path` + ".damaged" (".damaged.2" and on beside earlier ones) and replaced by an empty store. Returns false when no store could be
     // opened at all (reported at error level); values are then kept in memory only. Closes a store
     // that was open before.
     static bool Open(const std::string& path);

@@ -9,6 +9,7 @@
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/hierarchy_maker.h"
+#include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 
@@ -295,9 +296,10 @@ public:
         j["layer"] = go.layer();
         json comps = json::array();
         for (const auto& c : go.components()) {
-            const ComponentType* type = ComponentRegistry::Instance().TypeOf(*c);
+            const Component& component = *c;
+            const ComponentType* type = ComponentRegistry::Instance().TypeOf(component);
             if (!type) {
-                comps.push_back({{"unregistered", detail::TypeDisplayName(typeid(*c))}});
+                comps.push_back({{"unregistered", detail::TypeDisplayName(typeid(component))}});
                 continue;
             }
             if (type->isTransform()) {  // its fields sit in the node's "transform" and "rect"
@@ -336,12 +338,13 @@ private:
 }  // namespace
 
 std::shared_ptr<const SceneLayout> SceneLayout::Parse(std::string_view text, std::string* error) {
-    json j = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded()) {
-        if (error) *error = "not valid JSON";
+    std::string why;
+    std::optional<json> j = ReadJson(text, &why);
+    if (!j) {
+        if (error) *error = "not valid JSON: " + why;
         return nullptr;
     }
-    return FromJson(j, error);
+    return FromJson(*j, error);
 }
 
 std::shared_ptr<const SceneLayout> SceneLayout::FromJson(const json& layout, std::string* error) {

@@ -26,6 +26,8 @@ public:
     static double fixedTime();      // scaled time of the current fixed step
 
     static constexpr float FIXED_STEP = 0.02f;
+    // A frame runs at most this many fixed steps (one second's worth); it drops the rest.
+    static constexpr int MAX_FIXED_STEPS_PER_FRAME = 50;
 };
 
 // Frame timing source of the engine loop.

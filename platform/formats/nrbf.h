@@ -264,6 +264,12 @@ struct FlatGraph {
     }
 };
 
+// The size of the header record that opens every stream.
+inline constexpr size_t HEADER_SIZE = 17;
+// Whether a stream's first bytes (HEADER_SIZE of them; more are ignored) open a stream this
+// reader takes, so that a large file can be refused before it is read whole.
+Status CheckHeader(std::span<const uint8_t> first);
+
 // Reads one stream (header record to message end). Bytes after the message end are ignored.
 Result<Graph> Read(std::span<const uint8_t> bytes);
 // Reads as Read does, but leaves the references unchecked: a typed decoder checks the ones it

@@ -36,8 +36,8 @@ public:
           // memory to the input's size plus a fixed amount.
           m_ElementBudget(4 * bytes.size() + SPARE_ELEMENTS) {}
 
-    FlatGraph Parse() {
-        m_Graph.bytes = m_Bytes;
+    // The header record: FormatError unless it opens the stream with version 1.0.
+    void ReadHeader() {
         size_t at = m_In.Offset();
         if (m_In.U8() != static_cast<uint8_t>(RecordType::SerializedStreamHeader)) {
             throw FormatError("stream does not start with a header record (offset " + std::to_string(at) + ")");
@@ -50,6 +50,12 @@ public:
             throw FormatError("unsupported format version " + std::to_string(m_Graph.majorVersion) + "." +
                               std::to_string(m_Graph.minorVersion));
         }
+    }
+
+    FlatGraph Parse() {
+        m_Graph.bytes = m_Bytes;
+        ReadHeader();
+        size_t at = m_In.Offset();
         // Objects take a few dozen bytes each in typical streams, values a few: room for that many
         // up front saves moving them each time the vectors grow (pages not written to stay unused).
         m_Graph.objects.reserve(m_In.Remaining() / 16);
@@ -523,6 +529,14 @@ auto Guarded(F&& read) -> Result<decltype(read())> {
 }
 
 }  // namespace
+
+Status CheckHeader(std::span<const uint8_t> first) {
+    Result<bool> header = Guarded([&] {
+        Parser(first.first(std::min(first.size(), HEADER_SIZE))).ReadHeader();
+        return true;
+    });
+    return header.ok() ? Status::Ok() : header.status();
+}
 
 Result<Graph> Read(std::span<const uint8_t> bytes) {
     return Guarded([&] {

@@ -1,6 +1,7 @@
 // XML forms: attribute parsing with the .NET XML serializer's spellings, document set-up.
 #include "platform/formats/xml_form.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +43,26 @@ const char* Text(const std::string& s, const char* kind, const char* name) {
     return s.c_str();
 }
 
+// How deep elements nest below the document (its root element counts 1), walked without recursion.
+size_t Depth(const pugi::xml_document& doc) {
+    size_t depth = 0, deepest = 0;
+    pugi::xml_node n = doc.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element) deepest = std::max(deepest, depth + 1);
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n) n = n.next_sibling();
+    }
+    return deepest;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<pugi::xml_document>> Parse(std::string_view text, std::string_view rootName) {
@@ -50,6 +71,8 @@ Result<std::unique_ptr<pugi::xml_document>> Parse(std::string_view text, std::st
     if (!r) {
         return Status::Invalid(std::string("XML: ") + r.description() + " at offset " + std::to_string(r.offset));
     }
+    if (Depth(*doc) > MAX_DEPTH)
+        return Status::Invalid("XML: elements nested deeper than " + std::to_string(MAX_DEPTH) + " levels");
     pugi::xml_node root = doc->document_element();
     if (rootName != root.name()) {
         return Status::Invalid("XML: root element is <" + std::string(root.name()) + ">, expected <" + std::string(rootName) + ">");

@@ -22,7 +22,10 @@
 
 namespace keel::formats::xml {
 
-// Parses `text` and checks that the root element is `rootName`.
+// Elements may nest this deep (the root element counts 1); deeper documents are refused.
+inline constexpr size_t MAX_DEPTH = 256;
+
+// Parses `text` and checks that the root element is `rootName` and the nesting depth.
 Result<std::unique_ptr<pugi::xml_document>> Parse(std::string_view text, std::string_view rootName);
 
 // Absent attribute -> nullopt (a null string); present -> its text, possibly empty.

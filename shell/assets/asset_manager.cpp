@@ -8,6 +8,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/game_object_template.h"
+#include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 #include "shell/base/fail_if.h"
 #include "shell/base/persistent_instance.h"
@@ -43,13 +44,15 @@ void AssetManager::Init() {
     m_spineMaterial.reset();
     std::optional<std::string> text = engine::Application::LoadTextResource("SkeletonGraphicDefault");
     if (!text) return;
-    nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
-    KEEL_FAIL_IF(!j.is_object(), , "The built-in material \"SkeletonGraphicDefault\" is not a JSON object");
+    std::optional<nlohmann::json> read = engine::ReadJson(*text, nullptr);
+    KEEL_FAIL_IF(!read || !read->is_object(), ,
+                 "The built-in material \"SkeletonGraphicDefault\" is not a JSON object");
+    nlohmann::json& j = *read;
     auto shader = j.find("shader");
     auto properties = j.find("properties");
     m_spineMaterial = std::make_unique<engine::Material>(
         "SkeletonGraphicDefault", shader != j.end() && shader->is_string() ? shader->get<std::string>() : "",
-        properties != j.end() && properties->is_object() ? *properties : nlohmann::json::object());
+        properties != j.end() && properties->is_object() ? std::move(*properties) : nlohmann::json::object());
 }
 
 engine::Routine AssetManager::loadAssetBundles() {

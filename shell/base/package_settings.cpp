@@ -1,10 +1,13 @@
 // PackageSettings: reading settings.json.
 #include "shell/base/package_settings.h"
 
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/application.h"
+#include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 
 namespace keel::shell {
@@ -12,39 +15,71 @@ namespace {
 
 std::optional<PackageSettings> g_settings;
 
-std::string Member(const nlohmann::json& j, const char* name, const std::string& path) {
-    auto it = j.find(name);
-    if (it == j.end()) return {};
-    if (!it->is_string()) {
-        engine::Log::Error(path + ": \"" + name + "\" is not a text");
-        return {};
-    }
-    return it->get<std::string>();
+// A name that stays one folder name: letters, digits, '.', '_' and '-', not "." or "..".
+bool IsPlainName(const std::string& name) {
+    if (name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+    return true;
 }
 
 }  // namespace
 
-std::optional<PackageSettings> PackageSettings::Load(const std::string& packageFolder) {
-    std::string path = packageFolder + "/settings.json";
-    std::ifstream in(path);
-    if (!in) {
-        engine::Log::Error("Package settings not found: " + path);
-        return std::nullopt;
-    }
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        engine::Log::Error(path + " is not a JSON object");
+std::optional<PackageSettings> PackageSettings::Parse(std::string_view text, std::string* error) {
+    std::string why;
+    std::optional<nlohmann::json> j = engine::ReadJson(text, &why);
+    if (!j || !j->is_object()) {
+        *error = j ? "not a JSON object" : "not a JSON object: " + why;
         return std::nullopt;
     }
     PackageSettings s;
-    s.updateUrl = Member(j, "updateUrl", path);
-    s.storePageTap = Member(j, "storePageTap", path);
-    s.storePage = Member(j, "storePage", path);
-    s.analyticsAppId = Member(j, "analyticsAppId", path);
-    s.crashReportAppId = Member(j, "crashReportAppId", path);
-    s.scramblerKey = Member(j, "scramblerKey", path);
-    s.applicationId = Member(j, "applicationId", path);
-    s.updatePublicKey = Member(j, "updatePublicKey", path);
+    struct Member {
+        const char* name;
+        std::string PackageSettings::*field;
+    };
+    static constexpr Member MEMBERS[] = {
+        {"updateUrl", &PackageSettings::updateUrl},
+        {"storePageTap", &PackageSettings::storePageTap},
+        {"storePage", &PackageSettings::storePage},
+        {"analyticsAppId", &PackageSettings::analyticsAppId},
+        {"crashReportAppId", &PackageSettings::crashReportAppId},
+        {"scramblerKey", &PackageSettings::scramblerKey},
+        {"applicationId", &PackageSettings::applicationId},
+        {"updatePublicKey", &PackageSettings::updatePublicKey},
+    };
+    for (const Member& m : MEMBERS) {
+        auto it = j->find(m.name);
+        if (it == j->end()) continue;
+        if (!it->is_string()) {
+            *error = std::string("\"") + m.name + "\" is not a text";
+            return std::nullopt;
+        }
+        s.*m.field = it->get<std::string>();
+    }
+    if (!IsPlainName(s.applicationId)) {
+        *error = "\"applicationId\" must be a plain name (letters, digits, '.', '_', '-'), not \"" +
+                 s.applicationId + "\"";
+        return std::nullopt;
+    }
+    return s;
+}
+
+std::optional<PackageSettings> PackageSettings::Load(const std::string& packageFolder,
+                                                     std::string* error) {
+    auto fail = [error](std::string why) -> std::optional<PackageSettings> {
+        if (error)
+            *error = std::move(why);
+        else
+            engine::Log::Error(why);
+        return std::nullopt;
+    };
+    std::string path = packageFolder + "/settings.json";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("Package settings not found: " + path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    std::optional<PackageSettings> s = Parse(text, &why);
+    if (!s) return fail(path + ": " + why);
     return s;
 }
 

@@ -8,12 +8,13 @@
 // pages ("storePageTap", "storePage"), the analytics identifier ("analyticsAppId", 32 upper-case
 // hex characters), the crash-reporting identifier ("crashReportAppId", 10 lower-case hex
 // characters), the byte-scrambler key ("scramblerKey") and the application id used for the
-// default data folder ("applicationId"), and the public key in hex that update sets must be
-// signed with ("updatePublicKey"; empty: sets are not checked). Missing members are empty. Main
-// thread only.
+// default data folder ("applicationId": letters, digits, '.', '_' and '-' only), and the public
+// key in hex that update sets must be signed with ("updatePublicKey"; empty: sets are not
+// checked). Missing members are empty. Parse any thread; Load and Get main thread.
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace keel::shell {
 
@@ -27,9 +28,13 @@ struct PackageSettings {
     std::string applicationId;
     std::string updatePublicKey;
 
-    // Parses settings.json of a package folder; nullopt (after logging why) when it is missing or
-    // not a JSON object.
-    static std::optional<PackageSettings> Load(const std::string& packageFolder);
+    // Parses the text of settings.json; nullopt with *error when it is not a JSON object, a member
+    // is not a text, or the application id is not a plain name.
+    static std::optional<PackageSettings> Parse(std::string_view text, std::string* error);
+    // Parses settings.json of a package folder; nullopt when it is missing or Parse refuses it,
+    // with why ("<file>: <reason>") in *error, or logged when error is nullptr.
+    static std::optional<PackageSettings> Load(const std::string& packageFolder,
+                                               std::string* error = nullptr);
     // The settings of Application::PackageFolder(), loaded on first use (empty when unreadable).
     static const PackageSettings& Get();
     static void Reload();

@@ -5,6 +5,7 @@
 
 #include "platform/engine/application.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 #include "shell/assets/asset_manager.h"
 #include "shell/base/fail_if.h"
@@ -50,12 +51,14 @@ engine::Routine ClientProxy::Init() {
 
     std::optional<std::string> text = engine::Application::LoadTextResource("channel");
     KEEL_CO_FAIL_IF(!text, "Start-up stopped: the built-in text resource \"channel\" is missing");
-    nlohmann::json config = nlohmann::json::parse(*text, nullptr, false);
-    KEEL_CO_FAIL_IF(config.is_discarded() || !config.is_object(),
-                    "Start-up stopped: the built-in resource \"channel\" is not a JSON object");
-    AssetManager::instance()->configStr = config;
-    auto member = config.find("channel");
-    KEEL_CO_FAIL_IF(member == config.end() || !member->is_string(),
+    std::string why;
+    std::optional<nlohmann::json> config = engine::ReadJson(*text, &why);
+    KEEL_CO_FAIL_IF(!config || !config->is_object(),
+                    "Start-up stopped: the built-in resource \"channel\" is not a JSON object" +
+                        (config ? std::string() : " (" + why + ")"));
+    const nlohmann::json& kept = AssetManager::instance()->configStr = std::move(*config);
+    auto member = kept.find("channel");
+    KEEL_CO_FAIL_IF(member == kept.end() || !member->is_string(),
                     "Start-up stopped: the resource \"channel\" has no text member \"channel\"");
     const std::string channel = member->get<std::string>();
     Log::Info("jsonTest: = " + *text);

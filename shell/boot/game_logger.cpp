@@ -19,7 +19,11 @@ namespace {
 struct WriterState {
     std::function<std::tm()> clock;  // empty: the local clock
     std::vector<int> listenerIds;    // one per Init
+    bool failing = false;            // the last write failed (and that was reported)
 };
+
+// Text held for the file while it can't be written stops growing here (a full disk).
+constexpr size_t MAX_HELD_TEXT = 4u << 20;
 
 WriterState& Writer() {
     static WriterState state;
@@ -69,10 +73,21 @@ void GameLogger::Init() {
 
 void GameLogger::OnLogCallBack(std::string_view condition, std::string_view stackTrace,
                                engine::LogType type) {
-    s_logStr.append(condition).append("\n");
-    if (type == engine::LogType::Error || type == engine::LogType::Exception)
-        s_logStr.append(stackTrace).append("\n");
-    AppendToFile(s_logFileSavePath, s_logStr + "\n");
+    if (s_logStr.size() < MAX_HELD_TEXT) {
+        s_logStr.append(condition).append("\n");
+        if (type == engine::LogType::Error || type == engine::LogType::Exception)
+            s_logStr.append(stackTrace).append("\n");
+    }
+    try {
+        AppendToFile(s_logFileSavePath, s_logStr + "\n");
+    } catch (const std::system_error&) {
+        // Reported once (the log's listener guard prints it); later failures of the same
+        // outage pass silently, and the text waits for the next successful write.
+        if (Writer().failing) return;
+        Writer().failing = true;
+        throw;
+    }
+    Writer().failing = false;
     s_logStr.clear();
 }
 

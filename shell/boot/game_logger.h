@@ -29,7 +29,7 @@ public:
     static inline std::atomic<bool> s_debugLogEnable{true};    // Log, LogFormat, colour variants
     static inline std::atomic<bool> s_warningLogEnable{true};  // LogWarning
     static inline std::atomic<bool> s_errorLogEnable{true};    // LogError and Assert's message
-    // Text not yet written to the log file (kept across a failed write).
+    // Text not yet written to the log file (kept across a failed write, up to 4 MiB).
     static inline std::string s_logStr;
     // Full path of the log file; set by Init.
     static inline std::string s_logFileSavePath;
@@ -74,8 +74,9 @@ public:
 
     // The file writer: appends condition, "\n", for errors and exceptions the stack trace and
     // "\n", then one more "\n" to the log file, opening and closing it for this one message.
-    // Throws std::system_error when the file cannot be opened or written; the text then stays in
-    // s_logStr and goes out ahead of the next message that is written.
+    // Throws std::system_error when the file cannot be opened or written, once per outage (later
+    // failures until a write succeeds pass silently, so a full disk warns once); the text then
+    // stays in s_logStr and goes out ahead of the next message that is written.
     static void OnLogCallBack(std::string_view condition, std::string_view stackTrace,
                               engine::LogType type);
 

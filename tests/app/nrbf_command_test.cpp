@@ -69,31 +69,47 @@ TEST(NrbfCommand, DamagedOrMissingFilesExitNonZeroWithTheError) {
         EXPECT_TRUE(r.out.empty());
         EXPECT_NE(r.err.find("NRBF: "), std::string::npos) << r.err;
     }
-    Outcome missing = Dump(false, FixturePath("nothing.bin"), "");
-    EXPECT_EQ(missing.rc, 1);
-    EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+    for (bool xml : {false, true}) {
+        Outcome missing = Dump(xml, FixturePath("nothing.bin"), "BuffData");
+        EXPECT_EQ(missing.rc, 1);
+        EXPECT_NE(missing.err.find("no such file"), std::string::npos) << missing.err;
+        Outcome folder = Dump(xml, std::filesystem::temp_directory_path().string(), "BuffData");
+        EXPECT_EQ(folder.rc, 1);
+        EXPECT_NE(folder.err.find("not a file"), std::string::npos) << folder.err;
+    }
     Outcome notXml = Dump(true, FixturePath("config.bin"), "AssetBundleConfig");
     EXPECT_EQ(notXml.rc, 1);
     EXPECT_NE(notXml.err.find("XML: "), std::string::npos) << notXml.err;
     std::filesystem::remove(damaged);
 }
 
+// A large file that is not a stream is refused from its header, without reading it all.
+TEST(NrbfCommand, ALargeFileNotAStreamIsRefusedFromItsFirstBytes) {
+    std::filesystem::path big = std::filesystem::temp_directory_path() / "keel_nrbf_big.bin";
+    {
+        std::ofstream(big, std::ios::binary) << "PK\x03\x04";
+    }
+    std::filesystem::resize_file(big, uint64_t{8} << 30);  // sparse: no disk used
+    Outcome r = Dump(false, big.string(), "");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("NRBF: stream does not start with a header record"), std::string::npos)
+        << r.err;
+    std::filesystem::remove(big);
+}
+
 TEST(NrbfCommand, RegistersTheSubcommands) {
     CLI::App app("keel");
-    AddNrbfCommands(app);
+    int exitCode = 0;
+    AddNrbfCommands(app, &exitCode);
     std::string damaged = (std::filesystem::temp_directory_path() / "keel_nrbf_empty.bin").string();
     std::ofstream(damaged, std::ios::binary) << "x";
-    try {
-        app.parse(std::vector<std::string>{damaged, "dump", "nrbf"});  // CLI11 takes arguments reversed
-        FAIL() << "a damaged file must fail the command";
-    } catch (const CLI::RuntimeError& e) {
-        EXPECT_EQ(e.get_exit_code(), 1);
-    }
+    app.parse(std::vector<std::string>{damaged, "dump", "nrbf"});  // CLI11 takes arguments reversed
+    EXPECT_EQ(exitCode, 1) << "a damaged file must fail the command";
     CLI::App app2("keel");
-    AddNrbfCommands(app2);
+    AddNrbfCommands(app2, &exitCode);
     EXPECT_THROW(app2.parse(std::vector<std::string>{damaged, "Other", "--as", "dump", "nrbf"}), CLI::ValidationError);
     CLI::App app3("keel");
-    AddNrbfCommands(app3);
+    AddNrbfCommands(app3, &exitCode);
     EXPECT_THROW(app3.parse(std::vector<std::string>{damaged, "dump", "xml"}), CLI::RequiredError);
     std::filesystem::remove(damaged);
 }

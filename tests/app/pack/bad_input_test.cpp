@@ -14,6 +14,19 @@
 namespace keel::testing {
 namespace {
 
+// JSON arrays nested levels deep.
+std::string Deep(size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+// A 1x1 PNG whose header claims width x height (the decoder reads the header before the data).
+std::string PngClaiming(uint32_t width, uint32_t height) {
+    std::string png = MakePng(1, 1);
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    return png;
+}
+
 TEST_F(PackTest, BadInputStopsWithTheFileNamed) {
     PackOk();
     const std::map<std::string, std::string> before = Tree(out);
@@ -110,7 +123,7 @@ TEST_F(PackTest, BadInputStopsWithTheFileNamed) {
          [&] { std::filesystem::remove(src / "package/resources/channel.json"); },
          "src/package/resources/channel.json", "missing file"},
         {"settings that are not an object", [&] { Put("package/settings.json", "[]"); },
-         "src/package/settings.json", "must be a JSON object"},
+         "src/package/settings.json", "not a JSON object"},
         {"a table of an unknown class", [&] { Put("Data/MonsterData.xml", "<MonsterData/>"); },
          "src/Data/MonsterData.xml", "the root element <MonsterData> names no table class"},
         {"a table that is not XML", [&] { Put("Data/BuffData.xml", "<BuffData>"); },
@@ -125,13 +138,81 @@ TEST_F(PackTest, BadInputStopsWithTheFileNamed) {
          "src/Assets/Res/materials/fx.spriteatlas",
          "'Assets/Res/sprites/common/icon.png' must be in this atlas's bundle 'effects', not in "
          "'common'"},
+        // Nesting that would exhaust the stack when copied: refused while parsing.
+        {"a layout nested very deep",
+         [&] { Put("Assets/Res/prefabs/hud/Hud.prefab", Deep(300000)); },
+         "src/Assets/Res/prefabs/hud/Hud.prefab", "nested deeper than 512 levels"},
+        {"a material nested very deep",
+         [&] {
+             Put("Assets/Res/materials/glow.mat",
+                 R"({"shader": "UI/Glow", "properties": {"_Deep": )" + Deep(300000) + "}}");
+         },
+         "src/Assets/Res/materials/glow.mat", "nested deeper than 512 levels"},
+        {"skeleton data nested very deep",
+         [&] { Put("Assets/Res/materials/hero.skel.json", Deep(300000)); },
+         "src/Assets/Res/materials/hero.skel.json", "nested deeper than 512 levels"},
+        {"a channel configuration nested very deep",
+         [&] { Put("package/resources/channel.json", R"({"channel": "x", "d": )" + Deep(300000) + "}"); },
+         "src/package/resources/channel.json", "nested deeper than 512 levels"},
+        {"settings nested very deep",
+         [&] { Put("package/settings.json", R"({"d": )" + Deep(300000) + "}"); },
+         "src/package/settings.json", "nested deeper than 512 levels"},
+        {"a JSON syntax error", [&] { Put("bundles.json", "{\n  \"bundles\": [,]\n}"); },
+         "src/bundles.json", "not valid JSON: line 2, column 15: syntax error"},
+        {"settings with an application id that is a path",
+         [&] { Put("package/settings.json", R"({"applicationId": "../../../escape"})"); },
+         "src/package/settings.json", "\"applicationId\" must be a plain name"},
+        {"an asset name that is not UTF-8",
+         [&] { Put("Assets/Res/sprites/common/\xff\xfe.png", MakePng(1, 1)); },
+         "src/Assets/Res/sprites/common/\xff\xfe.png", "the file name is not valid UTF-8"},
+        {"a misspelled attribute in a data table",
+         [&] {
+             Put("Data/BuffData.xml", "<BuffData>\n<AllBuffList Id=\"7\" Nmae=\"Burn\"/>\n</BuffData>");
+         },
+         "src/Data/BuffData.xml", "line 2: unknown attribute 'Nmae' of <AllBuffList>"},
+        {"a misspelled element in a data table",
+         [&] { Put("Data/BuffData.xml", "<BuffData>\n\n<AllBufList Id=\"7\"/>\n</BuffData>"); },
+         "src/Data/BuffData.xml", "line 3: unknown element <AllBufList> (BuffData/AllBufList)"},
+        {"a kinds pattern that matches nothing",
+         [&] { EditRules(R"("kinds": {)", R"("kinds": {"Assets/Res/gone/": "texture", )"); },
+         "src/bundles.json", "'kinds': no file matches 'Assets/Res/gone/'"},
+        {"a script that does not compile", [&] { Put("Lua/game/util.lua", "return {\n"); },
+         "src/Lua/game/util.lua", "line 2: unexpected symbol near"},
+        {"a PNG too large for the engine",
+         [&] { Put("Assets/Res/sprites/common/icon.png", PngClaiming(9000, 9000)); },
+         "src/Assets/Res/sprites/common/icon.png", "PNG image too large"},
+        {"a PNG cut short after its header",
+         [&] { Put("Assets/Res/sprites/common/icon.png", MakePng(8, 4).substr(0, 45)); },
+         "src/Assets/Res/sprites/common/icon.png", "bad PNG image"},
+        {"a sprite whose suffix is in capitals",
+         [&] { Put("Assets/Res/sprites/common/Big.PNG", "GIF89a"); },
+         "src/Assets/Res/sprites/common/Big.PNG", "not a PNG image"},
+        {"a file link leading outside the tree",
+         [&] {
+             PutFile(root() / "outside.png", MakePng(1, 1));
+             std::filesystem::create_symlink(root() / "outside.png",
+                                             src / "Assets/Res/sprites/common/out.png");
+         },
+         "src/Assets/Res/sprites/common/out.png", "a symbolic link leading outside"},
+        {"a link to a folder",
+         [&] {
+             std::filesystem::create_directory_symlink(src / "Assets/Res/sprites/login",
+                                                       src / "Assets/Res/sprites/common/login");
+         },
+         "src/Assets/Res/sprites/common/login", "a symbolic link to a folder"},
+        {"a dangling link",
+         [&] {
+             std::filesystem::create_symlink(root() / "gone.png",
+                                             src / "Assets/Res/sprites/common/gone.png");
+         },
+         "src/Assets/Res/sprites/common/gone.png", "a symbolic link that leads nowhere"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MakeValidTree();
         c.change();
         std::ostringstream stdOut, stdErr;
-        EXPECT_EQ(app::RunPack({src, out, luaSocket, {}}, stdOut, stdErr), 1);
+        EXPECT_EQ(app::RunPack({src, out, luaSocket, {}, {}}, stdOut, stdErr), 1);
         std::string expected = "keel pack: " + (root() / c.file).string() + ": ";
         EXPECT_TRUE(stdErr.str().starts_with(expected)) << stdErr.str();
         EXPECT_NE(stdErr.str().find(c.reason), std::string::npos) << stdErr.str();

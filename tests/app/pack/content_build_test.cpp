@@ -197,6 +197,14 @@ TEST_F(PackTest, SameInputGivesByteIdenticalOutput) {
     EXPECT_TRUE(Tree(out / "package") == Tree(out / "again" / "package"));
 }
 
+// A table written by the serializer itself (every field, nested rows, namespace declarations)
+// passes the check for unknown names.
+TEST_F(PackTest, ATableOfEveryFieldPassesTheNameCheck) {
+    Put("Data/BuffData.xml", ReadFile(std::filesystem::path(KEEL_SOURCE_DIR) /
+                                      "tests/platform/formats/fixtures/buff.xml"));
+    PackOk();
+}
+
 TEST_F(PackTest, ABuildReplacesTheOutputsOfThePreviousOne) {
     PackOk();
     std::filesystem::remove_all(src / "Assets/Res/materials");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/pack/content_build.h"
+#include "app/pack/pack_layout.h"
 #include "platform/engine/component_registry.h"
 #include "tests/platform/engine/bundle_fixture.h"
 
@@ -36,11 +37,11 @@ inline const char* VALID_RULES = R"({
   "kinds": {"Assets/Res/sprites/common/bg.png": "texture"}
 })";
 
-// Every file below a folder with its bytes.
+// Every file below a folder with its bytes, but the outputs' ownership markers.
 inline std::map<std::string, std::string> Tree(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-        if (e.is_regular_file())
+        if (e.is_regular_file() && e.path().filename() != app::pack::MARKER_FILE)
             files[e.path().lexically_relative(dir).generic_string()] = ReadFile(e.path());
     return files;
 }
@@ -98,7 +99,7 @@ protected:
     // Builds src into dest; false with *error on failure.
     bool Pack(const std::filesystem::path& dest, std::string* error) {
         app::pack::PackSummary summary;
-        return app::pack::BuildContent({src, dest, luaSocket, {}}, &summary, error);
+        return app::pack::BuildContent({src, dest, luaSocket, {}, {}}, &summary, error);
     }
     void PackOk() {
         std::string error;

@@ -21,7 +21,7 @@ TEST_F(PackTest, SignedBuildCarriesSignatureAndPublicKey) {
     EXPECT_FALSE(app::pack::WriteNewSigningKey(keyFile, &publicKey, &error));  // never replaced
 
     app::pack::PackSummary summary;
-    app::pack::PackOptions options{src, out, luaSocket, keyFile};
+    app::pack::PackOptions options{src, out, luaSocket, keyFile, {}};
     ASSERT_TRUE(app::pack::BuildContent(options, &summary, &error)) << error;
     std::string version = ReadFile(Server("version.txt")), files = ReadFile(Server("files.txt"));
     EXPECT_TRUE(shell::VerifyResourceSet(publicKey, version, files, ReadFile(Server("files.txt.sig"))));

@@ -268,6 +268,11 @@ TEST_F(Bundles, DamagedEntriesFailTheirLoadOnly) {
     w.Add("ok.png", AssetKind::Texture2D, keel::testing::MakePng(4, 4));
     w.Add("cycle.manifest", AssetKind::Manifest,
           R"({"bundles": [{"name": "a", "dependencies": ["zzz"]}]})");
+    // Nested deep enough to overflow the stack when copied; deflated, the bundle stays small.
+    const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+    w.Add("deep.prefab", AssetKind::Template, R"({"name": "x", "children": )" + deep + "}");
+    w.Add("deep.mat", AssetKind::Material, R"({"shader": "s", "properties": {"p": )" + deep + "}}");
+    w.Add("deep.json", AssetKind::SkeletonData, deep);
     AssetBundle* b = AssetBundle::LoadFromFile(WriteBundle("damaged", w));
     ASSERT_NE(b, nullptr);
     struct Case {
@@ -278,7 +283,10 @@ TEST_F(Bundles, DamagedEntriesFailTheirLoadOnly) {
          {Case{"bad.png", "bad PNG image"}, Case{"notpng", "not a PNG image"},
           Case{"bad.mat", "needs a text 'shader'"}, Case{"bad.wav", "WAV data before its format"},
           Case{"bad.json", "not valid JSON"}, Case{"bad.atlas", "rect outside its image"},
-          Case{"cycle.manifest", "depends on the unlisted 'zzz'"}}) {
+          Case{"cycle.manifest", "depends on the unlisted 'zzz'"},
+          Case{"deep.prefab", "nested deeper than 512 levels"},
+          Case{"deep.mat", "nested deeper than 512 levels"},
+          Case{"deep.json", "nested deeper than 512 levels"}}) {
         SCOPED_TRACE(c.name);
         logs.clear();
         EXPECT_EQ(b->LoadAsset(c.name), nullptr);

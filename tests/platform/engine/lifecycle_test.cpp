@@ -1,9 +1,11 @@
 // Component callbacks, activation, destruction and handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/engine/component.h"
+#include "platform/engine/time.h"
 #include "tests/platform/engine/engine_fixture.h"
 
 using namespace keel::engine;
@@ -410,4 +412,19 @@ TEST_F(Lifecycle, ApplicationEventsReachBehavioursWithoutFrameCallbacks) {
     eng().SetFocused(false);
     eng().Shutdown();
     EXPECT_EQ(events, (std::vector<std::string>{"pause", "blur", "quit"}));
+}
+
+// A frame far behind (here a time scale of 1000) runs a bounded number of fixed steps.
+TEST_F(EngineTest, AFrameRunsAtMostFiftyFixedSteps) {
+    std::vector<std::string> events;
+    g_events = &events;
+    GameObject::Create("o")->AddComponent<Recorder>("r");
+    eng().RunFrames(1);
+    Time::setTimeScale(1000);
+    events.clear();
+    eng().RunFrames(2);
+    Time::setTimeScale(1);
+    g_events = nullptr;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "r.FixedUpdate"),
+              2 * Time::MAX_FIXED_STEPS_PER_FRAME);
 }

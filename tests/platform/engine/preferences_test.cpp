@@ -175,11 +175,16 @@ TEST_F(PreferencesTest, DamagedFileIsReportedAndReplacedByAnEmptyStore) {
         EXPECT_NE(m_errors[0].find("damaged"), std::string::npos);
         EXPECT_NE(m_errors[0].find(m_path), std::string::npos);
         EXPECT_FALSE(Preferences::HasKey("key0"));
-        EXPECT_TRUE(fs::exists(m_path + ".damaged"));
         Preferences::SetInt("fresh", 1);
         Reopen();
         EXPECT_EQ(Preferences::GetInt("fresh"), 1);
         EXPECT_EQ(m_errors.size(), 1u);
+    }
+    // Each damaged file is kept beside the ones before it, none over another.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string aside = m_path + ".damaged" + (i == 0 ? "" : "." + std::to_string(i + 1));
+        std::ifstream in(aside, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), cases[i].bytes) << aside;
     }
 }
 

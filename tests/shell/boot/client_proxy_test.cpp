@@ -236,14 +236,22 @@ TEST_F(Boot, ScriptsAreAddedBeforeThePanelGoes) {
 }
 
 TEST_F(Boot, MissingOrMalformedConfigurationStopsTheRoutine) {
+    const std::string deepChannel =
+        R"({"channel": "quick", "d": )" + std::string(300000, '[') + std::string(300000, ']') + "}";
     struct Case {
         const char* name;
         const char* channel;  // nullptr: no resource at all
         const char* error;
     };
     for (Case c : {Case{"missing", nullptr, "Start-up stopped: the built-in text resource \"channel\" is missing"},
-                   Case{"not json", "{channel: quick", "Start-up stopped: the built-in resource \"channel\" is not a JSON object"},
+                   Case{"not json", "{channel: quick",
+                        "Start-up stopped: the built-in resource \"channel\" is not a JSON object (line 1, column 2: "
+                        "syntax error while parsing object key - invalid literal; last read: '{c'; expected string "
+                        "literal)"},
                    Case{"array", "[1,2]", "Start-up stopped: the built-in resource \"channel\" is not a JSON object"},
+                   Case{"nested too deep", deepChannel.c_str(),
+                        "Start-up stopped: the built-in resource \"channel\" is not a JSON object (nested deeper than "
+                        "512 levels)"},
                    Case{"no member", R"({"outLog": true})", "Start-up stopped: the resource \"channel\" has no text member \"channel\""},
                    Case{"number", R"({"channel": 5})", "Start-up stopped: the resource \"channel\" has no text member \"channel\""}}) {
         SCOPED_TRACE(c.name);

@@ -227,6 +227,8 @@ TEST_F(GameLoggerTest, FailedWriteKeepsTheTextForTheNextSuccessfulOne) {
 
     EXPECT_THROW(GameLogger::OnLogCallBack("lost?", "", LogType::Log), std::system_error);
     EXPECT_EQ(GameLogger::s_logStr, "lost?\n");
+    EXPECT_NO_THROW(GameLogger::OnLogCallBack("again", "", LogType::Log));  // reported once
+    GameLogger::s_logStr = "lost?\n";
     EXPECT_NO_THROW(Log::Warning("still here"));  // the engine log survives the writer's failure
     EXPECT_EQ(GameLogger::s_logStr, "lost?\nstill here\n");
 
@@ -234,6 +236,22 @@ TEST_F(GameLoggerTest, FailedWriteKeepsTheTextForTheNextSuccessfulOne) {
     Log::Info("back");
     EXPECT_EQ(ReadFile(LogFile("20240302010509")), "lost?\nstill here\nback\n\n");
     EXPECT_EQ(GameLogger::s_logStr, "");
+}
+
+TEST_F(GameLoggerTest, AFullDiskWarnsOnceNotOnEveryLine) {
+    GameLogger::Init();
+    GameLogger::s_logFileSavePath = "/dev/full";  // every write fails with "no space left"
+    Log::SetStderr(true);  // where listener failures are reported
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) Log::Info("line " + std::to_string(i));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    Log::SetStderr(false);
+    size_t warnings = 0;
+    for (size_t at = err.find("log listener failed"); at != std::string::npos;
+         at = err.find("log listener failed", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 1u) << err;
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
 }
 
 TEST_F(GameLoggerTest, MessagesFromWorkerThreadsNeverReachTheFile) {

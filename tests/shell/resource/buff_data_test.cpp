@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "platform/formats/nrbf.h"
+#include "platform/formats/xml_form.h"
 #include "tests/platform/formats/fixtures.h"
 
 namespace keel::shell {
@@ -203,6 +204,27 @@ TEST(BuffData, RefusesAConfigurationStream) {
     auto r = BuffData::FromNrbf(ReadBytes("config.bin"));
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.status().message().find("expected class BuffData"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace keel::shell
+
+namespace keel::shell {
+namespace {
+
+TEST(BuffData, XmlNestedDeeperThanTheLimitIsRefused) {
+    auto nested = [](size_t levels) {  // the root element and levels - 1 below it
+        std::string text = "<BuffData>";
+        for (size_t i = 1; i < levels; ++i) text += "<x>";
+        for (size_t i = 1; i < levels; ++i) text += "</x>";
+        return text + "</BuffData>";
+    };
+    EXPECT_TRUE(BuffData::FromXml(nested(formats::xml::MAX_DEPTH)).ok());
+    for (size_t levels : {formats::xml::MAX_DEPTH + 1, size_t{300000}}) {
+        auto table = BuffData::FromXml(nested(levels));
+        ASSERT_FALSE(table.ok());
+        EXPECT_EQ(table.status().message(), "XML: elements nested deeper than 256 levels");
+    }
 }
 
 }  // namespace

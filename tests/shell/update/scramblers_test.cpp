@@ -128,7 +128,7 @@ TEST_F(ScramblerKey, WithoutAKeyXorFailsAndSaysWhy) {
         {"no member", R"({"other": "x"})", "settings.json has no \"scramblerKey\""},
         {"empty key", R"({"scramblerKey": ""})", "settings.json has no \"scramblerKey\""},
         {"not a text", R"({"scramblerKey": 42})", "\"scramblerKey\" is not a text"},
-        {"not JSON", "{oops", "is not a JSON object"},
+        {"not JSON", "{oops", "not a JSON object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
