@@ -1,8 +1,10 @@
 // The Lua host's call costs, each beside its baseline measured in the same run:
 //  - a call from Lua to a bound C++ method (member lookup, guard, handle check) against a bare
-//    lua_CFunction doing the same work, and against one that also checks its self as the method
-//    does (a live object of the class); the same method bound by deduction (BoundMethod)
-//    against the hand-written wrapper;
+//    lua_CFunction doing the same work, against one that also checks its self as the method
+//    does (a live object of the class), and against one that checks its self and reads its
+//    number as bindings do (Check<double> refuses numeric strings); the bound function called
+//    without the member lookup; the same method bound by deduction (BoundMethod) against the
+//    hand-written wrapper;
 //  - making a shared object from Lua (a constructor using PushNew), and pushing a new
 //    shared_ptr made in C++ (which asks the identity cache), against a bare userdata that owns a
 //    new heap object; both include the garbage collection of the object;
@@ -76,6 +78,12 @@ int BareCheckedAdd(lua_State* L) {
     CheckObject<Counter>(L, 1)->total += luaL_checknumber(L, 2);
     return 0;
 }
+// As BareCheckedAdd with the argument read as a binding reads it: the method without its
+// member lookup and guard.
+int BareBindingAdd(lua_State* L) {
+    CheckObject<Counter>(L, 1)->total += Check<double>(L, 2);
+    return 0;
+}
 
 // One engine, one state and one bound object for every benchmark.
 struct Host {
@@ -91,6 +99,8 @@ struct Host {
         lua_setglobal(lua.L(), "bareAdd");
         lua_pushcfunction(lua.L(), &BareCheckedAdd);
         lua_setglobal(lua.L(), "bareCheckedAdd");
+        lua_pushcfunction(lua.L(), &BareBindingAdd);
+        lua_setglobal(lua.L(), "bareBindingAdd");
         RegisterClass<Blob>(lua.L(), "Bench.Blob", BLOB);
         lua_createtable(lua.L(), 0, 1);
         lua_pushcfunction(lua.L(), &BareBlobGc);
@@ -102,6 +112,8 @@ struct Host {
             function deducedLoop(n) local c = counter for i = 1, n do c:AddBound(1) end end
             function bareLoop(n) local c, add = counter, bareAdd for i = 1, n do add(c, 1) end end
             function checkedLoop(n) local c, add = counter, bareCheckedAdd for i = 1, n do add(c, 1) end end
+            function bindingLoop(n) local c, add = counter, bareBindingAdd for i = 1, n do add(c, 1) end end
+            function unlookedLoop(n) local c = counter local add = c.Add for i = 1, n do add(c, 1) end end
             function newLoop(n) local new = Bench.Blob.New for i = 1, n do new() end end
             function makeLoop(n) local make = Bench.Blob.Make for i = 1, n do make() end end
             function bareNewLoop(n) local new = bareNew for i = 1, n do new() end end
@@ -126,6 +138,8 @@ void BoundMethodCall(benchmark::State& state) { RunLoop(state, "boundLoop"); }
 void DeducedMethodCall(benchmark::State& state) { RunLoop(state, "deducedLoop"); }
 void BareCFunctionCall(benchmark::State& state) { RunLoop(state, "bareLoop"); }
 void BareCheckedCFunctionCall(benchmark::State& state) { RunLoop(state, "checkedLoop"); }
+void BareBindingCFunctionCall(benchmark::State& state) { RunLoop(state, "bindingLoop"); }
+void BoundMethodWithoutLookup(benchmark::State& state) { RunLoop(state, "unlookedLoop"); }
 void NewSharedObject(benchmark::State& state) { RunLoop(state, "newLoop"); }
 void PushSharedObject(benchmark::State& state) { RunLoop(state, "makeLoop"); }
 void BareNewUserdata(benchmark::State& state) { RunLoop(state, "bareNewLoop"); }
@@ -198,6 +212,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("DeducedMethodCall", DeducedMethodCall);
     benchmark::RegisterBenchmark("BareCFunctionCall", BareCFunctionCall);
     benchmark::RegisterBenchmark("BareCheckedCFunctionCall", BareCheckedCFunctionCall);
+    benchmark::RegisterBenchmark("BareBindingCFunctionCall", BareBindingCFunctionCall);
+    benchmark::RegisterBenchmark("BoundMethodWithoutLookup", BoundMethodWithoutLookup);
     benchmark::RegisterBenchmark("NewSharedObject", NewSharedObject);
     benchmark::RegisterBenchmark("PushSharedObject", PushSharedObject);
     benchmark::RegisterBenchmark("BareNewUserdata", BareNewUserdata);
@@ -212,8 +228,14 @@ int main(int argc, char** argv) {
           "BareCFunctionCall", 1.25},
          {"  of which the self check: bare lua_CFunction with it vs without", "BareCheckedCFunctionCall",
           "BareCFunctionCall"},
+         {"  of which Check<double>: checked bare function with it vs luaL_checknumber",
+          "BareBindingCFunctionCall", "BareCheckedCFunctionCall"},
+         {"  of which the member lookup: bound method vs it taken once",
+          "BoundMethodCall", "BoundMethodWithoutLookup"},
          {"Lua -> bound method vs bare lua_CFunction checking its self", "BoundMethodCall",
           "BareCheckedCFunctionCall"},
+         {"Lua -> bound method vs bare lua_CFunction checking as it does", "BoundMethodCall",
+          "BareBindingCFunctionCall"},
          {"Lua -> deduced bound method vs hand-written wrapper", "DeducedMethodCall",
           "BoundMethodCall"},
          {"Class.New() from Lua, PushNew vs bare userdata", "NewSharedObject", "BareNewUserdata"},

@@ -9,18 +9,22 @@
 namespace keel::engine {
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-    uint32_t nextFree = 0;
-};
+using detail::ObjectSlot;
 
 struct Registry {
-    std::vector<Slot> slots{Slot{}};  // slot 0 is never used, so a default handle is empty
+    std::vector<ObjectSlot> slots;
     uint32_t freeHead = 0;
     int32_t nextId = 1;
     size_t live = 0;
     std::unordered_map<int32_t, uint32_t> byId;
+
+    Registry() { AddSlot(); }  // slot 0 is never used, so a default handle is empty
+    ~Registry() { detail::g_objectSlots = {}; }
+    // Appends a free slot and shows the (maybe moved) table to handles.
+    void AddSlot() {
+        slots.push_back({});
+        detail::g_objectSlots = {slots.data(), static_cast<uint32_t>(slots.size())};
+    }
 };
 
 Registry& Slots() {
@@ -40,9 +44,9 @@ Object::Object(std::string name) : m_name(std::move(name)) {
         r.freeHead = r.slots[index].nextFree;
     } else {
         index = static_cast<uint32_t>(r.slots.size());
-        r.slots.push_back({});
+        r.AddSlot();
     }
-    Slot& slot = r.slots[index];
+    ObjectSlot& slot = r.slots[index];
     slot.object = this;
     m_slotIndex = index;
     m_slotGeneration = slot.generation;
@@ -54,7 +58,7 @@ Object::Object(std::string name) : m_name(std::move(name)) {
 Object::~Object() {
     detail::EndRoutinesFor(*this);
     Registry& r = Slots();
-    Slot& slot = r.slots[m_slotIndex];
+    ObjectSlot& slot = r.slots[m_slotIndex];
     slot.object = nullptr;
     ++slot.generation;
     if (slot.generation == 0) slot.generation = 1;
@@ -71,12 +75,7 @@ Object* Object::FindObjectFromInstanceID(int32_t id) {
 }
 
 namespace detail {
-Object* ResolveSlot(uint32_t index, uint32_t generation) {
-    Registry& r = Slots();
-    if (index >= r.slots.size()) return nullptr;
-    const Slot& slot = r.slots[index];
-    return slot.generation == generation ? slot.object : nullptr;
-}
+constinit ObjectSlotView g_objectSlots;
 size_t LiveObjectCount() { return Slots().live; }
 }  // namespace detail
 

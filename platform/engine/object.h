@@ -44,8 +44,27 @@ private:
 };
 
 namespace detail {
+// One slot of the table behind Handle<T>: its object while the generation matches.
+struct ObjectSlot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+    uint32_t nextFree = 0;
+};
+// The slot table as handles read it, kept current as objects come and go (object.cpp), so a
+// handle resolves inline.
+struct ObjectSlotView {
+    const ObjectSlot* slots = nullptr;
+    uint32_t count = 0;
+};
+extern constinit ObjectSlotView g_objectSlots;
+
 // The object in the slot if its generation matches, else nullptr.
-Object* ResolveSlot(uint32_t index, uint32_t generation);
+inline Object* ResolveSlot(uint32_t index, uint32_t generation) {
+    const ObjectSlotView view = g_objectSlots;
+    if (index >= view.count) return nullptr;
+    const ObjectSlot& slot = view.slots[index];
+    return slot.generation == generation ? slot.object : nullptr;
+}
 // Number of live engine objects (tests and diagnostics).
 size_t LiveObjectCount();
 }  // namespace detail

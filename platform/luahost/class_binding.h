@@ -222,9 +222,10 @@ void RegisterFunctions(lua_State* L, const char* luaName, std::span<const Member
 bool IsNullObject(lua_State* L, int index);
 
 // The live object of class T (or derived) at index; throws ArgError when it is anything else,
-// nil or destroyed. The pointer is borrowed for the call.
+// nil or destroyed. The pointer is borrowed for the call. Always inlined: it is every bound
+// method's self check, and its slow path is a call already.
 template <class T>
-T* CheckObject(lua_State* L, int index) {
+[[gnu::always_inline]] inline T* CheckObject(lua_State* L, int index) {
     const int slot = detail::TypeSlot<T>();
     if (const detail::Box* box = detail::ToBox(L, index))
         if (void* p = detail::ExactPointer(box, slot)) return static_cast<T*>(p);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/engine/time.h"
@@ -271,6 +272,21 @@ TEST_F(Lifecycle, InstanceIdsAreUniqueAndResolve) {
     EXPECT_EQ(Object::FindObjectFromInstanceID(id), nullptr);
     GameObject* c = GameObject::Create("C");  // reuses the slot, not the id or the handle
     EXPECT_NE(c->GetInstanceID(), id);
+}
+
+TEST_F(Lifecycle, HandlesResolveAcrossSlotTableGrowthAndMissOnceDestroyed) {
+    GameObject* a = GameObject::Create("A");
+    Handle<GameObject> h = a;
+    std::vector<GameObject*> many;
+    for (int i = 0; i < 5000; ++i) many.push_back(GameObject::Create("filler"));  // table moves
+    EXPECT_EQ(h.Get(), a);
+    Engine::DestroyImmediate(a);
+    EXPECT_EQ(h.Get(), nullptr);
+    Handle<GameObject> reused = GameObject::Create("B");  // takes the freed slot
+    EXPECT_NE(reused.Get(), nullptr);
+    EXPECT_EQ(h.Get(), nullptr);
+    EXPECT_EQ(Handle<GameObject>().Get(), nullptr);
+    for (GameObject* go : many) Engine::DestroyImmediate(go);
 }
 
 TEST_F(Lifecycle, FindSeesOnlyActiveObjects) {
