@@ -16,6 +16,8 @@
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "shell/net/http_util.h"
+#include "shell/net/network_manager.h"
 #include "shell/script/lua_client.h"
 #include "shell/script/lua_const.h"
 
@@ -138,10 +140,12 @@ int RunLua(const LuaOptions& o, std::vector<std::string> args) {
         shell::LuaConst::Reset();
         shell::LuaConst::zip = false;
         shell::LuaConst::luaResDir = file.parent_path().string();
-        auto* host = engine::GameObject::Create("LuaClient")
-                         ->AddComponent<ScriptRunner>(file.filename().string(), o.file,
-                                                      std::move(args), o.callMain,
-                                                      o.luaSocketFolder);
+        // As the client's boot does: networking and HTTP are there before the scripts start.
+        engine::GameObject* hostObject = engine::GameObject::Create("LuaClient");
+        hostObject->AddComponent<shell::NetworkManager>();
+        hostObject->AddComponent<shell::HttpUtil>();
+        auto* host = hostObject->AddComponent<ScriptRunner>(
+            file.filename().string(), o.file, std::move(args), o.callMain, o.luaSocketFolder);
         int frames = 0;
         while (host->bInited && eng.scheduler().ActiveCount() > 0 &&
                !engine::Application::QuitRequested() && !RunStop::ExitCode() &&

@@ -1,7 +1,6 @@
 #pragma once
-// Temporary stand-ins for the parts the start-up routine reaches that are not built yet: the
-// networking components, the SDK wrappers and the script host. Each has the name and operation the
-// routine uses and only records that it was reached (BootTrace), so the start-up order can be
+// Temporary stand-ins for the parts the start-up routine reaches that are not built yet: the SDK
+// wrappers and the native bridge. Each has the name and operation the routine uses and only records that it was reached (BootTrace), so the start-up order can be
 // checked. The real parts replace these one by one.
 
 #include <string>
@@ -11,20 +10,8 @@
 
 namespace keel::shell {
 
-// The stand-ins reached so far, in order ("NetworkManager", "CsjAdManager.Init", ...).
+// The stand-ins reached so far, in order ("BuglySDK", "CsjAdManager.Init", ...).
 std::vector<std::string>& BootTrace();
-
-struct NetworkManager : engine::ScriptComponent {
-    void Awake() override { BootTrace().push_back("NetworkManager"); }
-};
-
-struct HttpUtil : engine::ScriptComponent {
-    inline static engine::Handle<HttpUtil> Instance;  // empty once the component is gone
-    void Awake() override {
-        Instance = this;
-        BootTrace().push_back("HttpUtil");
-    }
-};
 
 struct QuickSdkListen : engine::ScriptComponent {
     void Awake() override { BootTrace().push_back("QuickSdkListen"); }

@@ -11,6 +11,8 @@
 #include "shell/base/fail_if.h"
 #include "shell/base/package_settings.h"
 #include "shell/boot/boot_stand_ins.h"
+#include "shell/net/http_util.h"
+#include "shell/net/network_manager.h"
 #include "shell/script/lua_client.h"
 
 namespace keel::shell {

@@ -11,6 +11,8 @@
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
 #include "shell/net/byte_buffer_lua.h"
+#include "shell/net/http_util_lua.h"
+#include "shell/net/network_manager_lua.h"
 #include "shell/script/lua_const.h"
 #include "shell/script/lua_const_lua.h"
 #include "shell/script/script_bundles.h"
@@ -75,6 +77,8 @@ void LuaClient::Bind() {
     RegisterLuaConst(L);
     RegisterAssetManager(L);
     RegisterByteBuffer(L);
+    RegisterNetworkManager(L);
+    RegisterHttpUtil(L);
     RegisterUtil(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

@@ -13,6 +13,8 @@
 #include "shell/base/package_settings.h"
 #include "shell/boot/boot_scene.h"
 #include "shell/boot/boot_stand_ins.h"
+#include "shell/net/http_util.h"
+#include "shell/net/network_manager.h"
 #include "shell/resource/object_manager.h"
 #include "shell/resource/r_framework.h"
 #include "shell/script/lua_client.h"
@@ -118,9 +120,13 @@ TEST_F(Boot, RunsEveryStepInOrderAndClosesThePanel) {
     EXPECT_TRUE(engine::Application::FullScreen());
     EXPECT_EQ(engine::Application::SleepTimeout(), engine::Application::NEVER_SLEEP);
     std::vector<std::string> expected = {"Analytics.Init ABC", "BuglySDK", "BuglySDK.Start",
-                                         "NetworkManager", "HttpUtil", "CsjAdManager.Init",
+                                         "CsjAdManager.Init",
                                          "ExternalInterface"};
     EXPECT_EQ(BootTrace(), expected);
+    ASSERT_NE(NetworkManager::Instance.Get(), nullptr);
+    EXPECT_EQ(NetworkManager::Instance.Get()->gameObject(), proxy()->gameObject());
+    ASSERT_NE(HttpUtil::Instance.Get(), nullptr);
+    EXPECT_EQ(HttpUtil::Instance.Get()->gameObject(), proxy()->gameObject());
     ASSERT_NE(luaClient(), nullptr);
     EXPECT_EQ(LuaClient::Instance.Get(), luaClient());
     // The resource framework came up on its host with both parents.
@@ -197,8 +203,8 @@ TEST_F(Boot, RedownloadStopsBeforeSdksAndScripts) {
     Frames(60);
     EXPECT_EQ(BootLines(), BOOT_LINES);
     EXPECT_TRUE(proxy()->finished);
-    EXPECT_TRUE(Traced("NetworkManager"));
-    EXPECT_TRUE(Traced("HttpUtil"));
+    EXPECT_NE(NetworkManager::Instance.Get(), nullptr);
+    EXPECT_NE(HttpUtil::Instance.Get(), nullptr);
     EXPECT_TRUE(Traced("Analytics.Init ABC"));
     EXPECT_TRUE(Traced("BuglySDK.Start"));
     for (const char* never : {"CsjAdManager.Init", "QuickSdkListen", "ExternalInterface"})
