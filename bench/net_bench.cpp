@@ -3,7 +3,8 @@
 //   SocketClient, NetworkManager and the script host, with 64-byte and 4 KiB payloads, against a
 //   plain C++ reader that only cuts the same frames from the same stream (the limit);
 // - latency from the server's write to the Lua call, against the plain reader's latency from the
-//   same write to the frame being cut (mean as the row time; median and 99th percentile counters);
+//   same write to the frame being cut (mean as the row time; median and 99th percentile counters).
+//   The engine ticks back to back here, so a game's wait for its next frame is not included.
 // - heap allocations per received frame (keel_counting_new), as a counter of the throughput rows;
 // - CPU used by the process over an idle second with the connection open, against the same idle
 //   second with no connection at all (getrusage; the main thread sleeps, nothing spins).
