@@ -299,7 +299,7 @@ void IdleSecond(benchmark::State& state) {
 
 // Registered first, so it runs before the rig (and its threads) exist.
 void BM_IdleWithoutConnection(benchmark::State& state) { IdleSecond(state); }
-BENCHMARK(BM_IdleWithoutConnection)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleWithoutConnection)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 
 void SetThroughput(benchmark::State& state, size_t payload, long allocations) {
@@ -389,7 +389,7 @@ void BM_IdleWithConnection(benchmark::State& state) {
     if (!shell::NetworkManager::Instance.Get()->IsConnected()) Fail("connection lost");
     IdleSecond(state);
 }
-BENCHMARK(BM_IdleWithConnection)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleWithConnection)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -402,6 +402,6 @@ int main(int argc, char** argv) {
           "BM_PlainCut/4096/real_time"},
          {"latency server write -> Lua call vs -> plain cut (mean)", "BM_LuaLatency/iterations:2000/manual_time",
           "BM_PlainLatency/iterations:2000/manual_time"},
-         {"CPU per idle second: open connection vs none", "BM_IdleWithConnection/iterations:3/manual_time",
-          "BM_IdleWithoutConnection/iterations:3/manual_time"}});
+         {"CPU per idle second: open connection vs none", "BM_IdleWithConnection/iterations:1/manual_time",
+          "BM_IdleWithoutConnection/iterations:1/manual_time"}});
 }
