@@ -9,6 +9,7 @@ local ERROR, LOGIN, ECHO = 0, 1, 2
 local ECHOES = 2
 
 local echoes = 0
+local finished = false  -- the round trip ended, one way or another
 
 -- Sends a message: fill(body) writes the body after the id, the frame header goes in front.
 local function Send(id, fill)
@@ -43,6 +44,7 @@ function onServerMessage(buffer)
       SendEcho(n + 1)
     else
       NetworkManager.Instance:Disconnect()
+      finished = true
       print("GameServer: round trip done, disconnected")
     end
   elseif id == ERROR then
@@ -51,6 +53,7 @@ function onServerMessage(buffer)
 end
 
 function onDisconnectBySocket(reason)
+  finished = true
   print("GameServer: the server closed the connection (" .. tostring(reason) .. ")")
 end
 
@@ -66,7 +69,13 @@ function GameServer.Start(loginBody)
     print("GameServer: connected to " .. address)
     Send(LOGIN, function(body) body:WriteBuffer(loginBody) end)
   end, function()
+    finished = true
     print("GameServer: cannot connect to " .. address)
+  end)
+  -- A routine that lasts as long as the round trip, so that a host which runs only while
+  -- routines do (keel lua) keeps the frames, and with them the answers, coming.
+  coroutine.start(function()
+    while not finished do coroutine.step() end
   end)
 end
 
