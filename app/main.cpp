@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include "app/demo_server_command.h"
 #include "app/lua_command.h"
 #include "app/nrbf_command.h"
 #include "app/pack_command.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     keel::app::AddNrbfCommands(app, &exitCode);
     keel::app::AddPackCommand(app, &exitCode);
     keel::app::AddServeCommand(app, &exitCode);
+    keel::app::AddDemoServerCommand(app, &exitCode);
     auto printHelp = [&app] {  // the whole application's help, even from a subcommand
         std::cout << app.get_formatter()->make_help(&app, "", CLI::AppFormatMode::Normal);
     };

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/demo_server/demo_server.h"
 #include "app/run_stop.h"
 #include "app/serve/static_file_server.h"
 #include "app/update_terminal.h"
@@ -124,10 +125,14 @@ void RunFrame(int frame, F&& step) {
     }
 }
 
+// The game server's address for the scripts, "HOST:PORT".
+constexpr const char* GAME_SERVER_VARIABLE = "KEEL_GAME_SERVER";
+
 int Run(RunOptions o) {
     bool demo = o.package.empty();
     // The demo's update set, served in-process on a loopback port for the demo run.
     std::unique_ptr<StaticFileServer> demoServer;
+    std::unique_ptr<DemoServer> gameServer;
     if (demo) {
         o.package = KEEL_DEMO_PACKAGE;
         o.acceptAgreement = true;
@@ -141,6 +146,18 @@ int Run(RunOptions o) {
                 return 2;
             }
             o.updateUrl = demoServer->url();
+        }
+        // The demo's game server, on a loopback port of its own; the scripts find it in
+        // GAME_SERVER_VARIABLE unless that already names one.
+        if (!std::getenv(GAME_SERVER_VARIABLE)) {
+            gameServer = std::make_unique<DemoServer>(DemoServerOptions{"127.0.0.1", 0, {}});
+            std::string error;
+            if (!gameServer->Start(&error)) {
+                std::cerr << "keel run: cannot start the demo's game server: " << error << "\n";
+                return 2;
+            }
+            const std::string address = gameServer->host() + ":" + std::to_string(gameServer->port());
+            ::setenv(GAME_SERVER_VARIABLE, address.c_str(), 1);
         }
     }
     if (!std::filesystem::is_directory(o.package)) {

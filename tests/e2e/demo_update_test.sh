@@ -1,7 +1,7 @@
 #!/bin/sh
 # keel run without --package: the demo package at 1.0 updates to the demo's 1.1 set from the
 # in-process loopback server, the scripts print the updated release notes, no error line appears
-# and the run exits 0.
+# and the run exits 0; a default run completes a round trip with the in-process game server.
 set -u
 KEEL="$1"
 WORK="$(mktemp -d)"
@@ -15,4 +15,16 @@ for line in ' begin copy file ===========' 'StartLoad state: 2' 'Main: channel d
 done
 grep -q '^\[error\]' "$WORK/out.txt" && { echo "an error line"; cat "$WORK/out.txt"; exit 1; }
 [ "$(cat "$WORK/data/version.txt")" = "1.1" ] || { echo "not at 1.1"; exit 1; }
+
+# A default run (no --stop-after-boot) also reaches the in-process game server: the scripts log
+# in, get both echoes back and disconnect, with no error line.
+"$KEEL" run --data "$WORK/data" --seconds 3 > "$WORK/game.txt" 2>&1
+rc=$?
+[ "$rc" -eq 0 ] || { echo "keel run exited $rc"; cat "$WORK/game.txt"; exit 1; }
+for line in 'GameServer: connected to 127.0.0.1:' 'GameServer: welcome, Keel' \
+            'GameServer: echo 1 came back: ping 1' 'GameServer: echo 2 came back: ping 2' \
+            'GameServer: round trip done, disconnected'; do
+  grep -qF "$line" "$WORK/game.txt" || { echo "missing: $line"; cat "$WORK/game.txt"; exit 1; }
+done
+grep -q '^\[error\]' "$WORK/game.txt" && { echo "an error line"; cat "$WORK/game.txt"; exit 1; }
 echo "demo update: ok"

@@ -4,6 +4,7 @@ local cjson = require "cjson"
 local Greeter = require "game/Greeter"
 local util = require "game/util"
 local login = require "game/ui/Login"
+local GameServer = require "game/GameServer"
 local releaseNotes = require "game/release_notes"
 
 local greeter
@@ -19,6 +20,7 @@ function Main()
   greeter = Greeter.New("Keel")
   print(greeter:Hello())
   print("Main: login message of " .. #greeter:LoginMessage() .. " bytes, config " .. cjson.encode(config))
+  GameServer.Start(greeter:LoginBody())
 
   -- A spinning scene object, driven by the per-frame event.
   local spinner = Engine.GameObject.New("DemoSpinner")

@@ -24,12 +24,17 @@ function Greeter:Hello()
   return "Hello, " .. self.name .. "! Frame " .. Engine.Time.frameCount
 end
 
--- A length-prefixed Login message: a 16-bit little-endian size, then the pb bytes.
-function Greeter:LoginMessage()
+-- The Login message's pb bytes: the name and the resources' version as a number.
+function Greeter:LoginBody()
   local parts = version:match(AssetManager.instance.versionInfo) or {0}
   local number = 0
   for _, p in ipairs(parts) do number = number * 100 + p end
-  local body = pb.encode("Login", {name = self.name, version = number})
+  return pb.encode("Login", {name = self.name, version = number})
+end
+
+-- A length-prefixed Login message: a 16-bit little-endian size, then the pb bytes.
+function Greeter:LoginMessage()
+  local body = self:LoginBody()
   return struct.pack("<H", #body) .. body
 end
 
