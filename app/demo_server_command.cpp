@@ -1,35 +1,21 @@
 // `keel demo-server`: the demo game server from the command line.
 #include "app/demo_server_command.h"
 
-#include <csignal>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "app/demo_server/demo_server.h"
+#include "app/serve_until_stopped.h"
 
 namespace keel::app {
 namespace {
 
 int ServeGame(DemoServerOptions options) {
-    // The server's thread inherits the blocked signals; this thread waits for them.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     options.log = [](const std::string& line) { std::cout << line << std::endl; };
-    DemoServer server(options);
-    std::string error;
-    if (!server.Start(&error)) {
-        std::cerr << "keel demo-server: " << error << "\n";
-        return 1;
-    }
-    std::cout << "keel demo-server: listening at " << server.host() << " port " << server.port()
-              << std::endl;
-    int signal = 0;
-    sigwait(&stop, &signal);
-    server.Stop();
-    return 0;
+    return ServeUntilStopped<DemoServer>("keel demo-server", options, [](DemoServer& server) {
+        return "listening at " + server.host() + " port " + std::to_string(server.port());
+    });
 }
 
 }  // namespace

@@ -1,34 +1,18 @@
 // `keel serve`: the static file server from the command line.
 #include "app/serve_command.h"
 
-#include <csignal>
-#include <iostream>
 #include <memory>
 
 #include "app/serve/static_file_server.h"
+#include "app/serve_until_stopped.h"
 
 namespace keel::app {
 namespace {
 
 int Serve(const StaticServerOptions& options) {
-    // The serving threads inherit the blocked signals; this thread waits for them.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    StaticFileServer server(options);
-    std::string error;
-    if (!server.Start(&error)) {
-        std::cerr << "keel serve: " << error << "\n";
-        return 1;
-    }
-    std::cout << "keel serve: serving " << options.root.string() << " at " << server.url()
-              << std::endl;
-    int signal = 0;
-    sigwait(&stop, &signal);
-    server.Stop();
-    return 0;
+    return ServeUntilStopped<StaticFileServer>("keel serve", options, [&](StaticFileServer& server) {
+        return "serving " + options.root.string() + " at " + server.url();
+    });
 }
 
 }  // namespace
