@@ -2,9 +2,13 @@
 #include "shell/boot/shell_components.h"
 
 #include "shell/resource/offline_data.h"
+#include "shell/ui/drag_input_components.h"
 
 namespace keel::shell {
 
-void RegisterShellComponents() { RegisterOfflineData(); }
+void RegisterShellComponents() {
+    RegisterOfflineData();
+    RegisterDragInputComponents();
+}
 
 }  // namespace keel::shell
