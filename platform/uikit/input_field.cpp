@@ -4,6 +4,7 @@
 #include "platform/engine/input.h"
 #include "platform/uikit/event_system.h"
 #include "platform/uikit/font.h"
+#include "platform/uikit/utf8_encode.h"
 
 namespace keel::uikit {
 
@@ -13,24 +14,6 @@ std::u32string Decode(const std::string& utf8) {
     std::u32string out;
     for (const CodePoint& c : DecodeUtf8(utf8)) out.push_back(c.value);
     return out;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 std::string Encode(const std::u32string& chars) {
