@@ -188,6 +188,24 @@ TEST_F(LayoutTest, MarkingOnlyMarksAndEachRootRebuildsOncePerStep) {
     EXPECT_EQ(LayoutRebuilder::RebuildDirtyLayouts(), 1);
 }
 
+TEST_F(LayoutTest, TheUiFrameStepRebuildsDirtyLayoutsOncePerFrame) {
+    GameObject* content = Content();
+    auto* list = content->AddComponent<VerticalLayoutGroup>();
+    list->setChildForceExpandHeight(false);
+    GameObject* a = Child(content, {10, 30});
+    uint64_t before = LayoutRebuilder::rebuildCount();
+    m_engine.Tick();  // the new group is laid out after LateUpdate
+    EXPECT_EQ(LayoutRebuilder::rebuildCount(), before + 1);
+    EXPECT_EQ(InParent(a), (Rect{0, -30, 200, 30}));
+
+    for (int i = 1; i <= 5; ++i) list->setSpacing(float(i));  // five marks
+    Child(content, {10, 20});
+    m_engine.Tick();
+    EXPECT_EQ(LayoutRebuilder::rebuildCount(), before + 2);
+    m_engine.Tick();  // nothing changed
+    EXPECT_EQ(LayoutRebuilder::rebuildCount(), before + 2);
+}
+
 TEST_F(LayoutTest, MarksOfDestroyedObjectsAreDropped) {
     GameObject* content = Content();
     content->AddComponent<VerticalLayoutGroup>();
