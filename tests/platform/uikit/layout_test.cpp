@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/assets.h"
 #include "platform/engine/game_object.h"
+#include "platform/uikit/image.h"
 
 namespace keel::uikit {
 namespace {
@@ -142,6 +144,26 @@ TEST_F(LayoutTest, FitterSizesItsRectToTheGroup) {
     fitter->setVerticalFit(FitMode::MinSize);
     LayoutRebuilder::ForceRebuild(RectOf(content));
     EXPECT_FLOAT_EQ(RectOf(content)->rect().height, 4 + 12 + 2 + 0 + 6);  // no sources: min 0
+}
+
+TEST_F(LayoutTest, ImagesOfferTheirSpritesNativeSize) {
+    GameObject* content = Content();
+    auto* list = content->AddComponent<VerticalLayoutGroup>();
+    list->setChildForceExpandWidth(false);
+    list->setChildForceExpandHeight(false);
+    auto pixels = std::make_shared<engine::Image>();
+    pixels->width = pixels->height = 128;
+    engine::Sprite sprite("icon", pixels, {0, 0, 64, 48});
+    GameObject* icon = Child(content, {10, 10});
+    auto* image = icon->AddComponent<Image>();
+    image->setSprite(&sprite);
+    GameObject* blank = Child(content, {10, 10});
+    blank->AddComponent<Image>();  // no sprite: prefers nothing
+    LayoutRebuilder::RebuildDirtyLayouts();
+    EXPECT_EQ(InParent(icon), (Rect{0, -48, 64, 48}));
+    EXPECT_EQ(InParent(blank), (Rect{0, -48, 0, 0}));
+    image->setSprite(nullptr);  // marks the layout
+    EXPECT_TRUE(LayoutRebuilder::HasDirtyLayouts());
 }
 
 TEST_F(LayoutTest, NestedGroupsMeasureInnerFirst) {
