@@ -2,6 +2,7 @@
 // Component accessors and the Engine.Object statics (Destroy, DestroyImmediate, ...).
 #include <stdexcept>
 
+#include "platform/engine/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/luahost/class_binding.h"
@@ -13,6 +14,7 @@
 namespace keel::luahost::detail {
 namespace {
 
+using engine::Animator;
 using engine::Component;
 using engine::GameObject;
 using engine::Object;
@@ -137,6 +139,13 @@ constexpr Member RECT_TRANSFORM[] = {
     KEEL_LUA_METHOD(RectTransform, SetSizeWithCurrentAnchors),
 };
 
+constexpr Member ANIMATOR[] = {
+    BoundMethod<&Animator::Play>("Play"),  // anim:Play(state) -> false when no clip has that name
+    BoundGet<&Animator::currentState>("currentState"),
+    BoundGet<&Animator::normalizedTime>("normalizedTime"),
+    BoundGet<&Animator::completedLoops>("completedLoops"),
+};
+
 }  // namespace
 
 void RegisterSceneTypes(lua_State* L) {
@@ -145,6 +154,7 @@ void RegisterSceneTypes(lua_State* L) {
     RegisterClass<GameObject, Object>(L, "Engine.GameObject", GAME_OBJECT);
     RegisterClass<Transform, Component>(L, "Engine.Transform", TRANSFORM);
     RegisterClass<RectTransform, Transform>(L, "Engine.RectTransform", RECT_TRANSFORM);
+    RegisterClass<Animator, engine::ScriptComponent>(L, "Engine.Animator", ANIMATOR);
 }
 
 }  // namespace keel::luahost::detail
