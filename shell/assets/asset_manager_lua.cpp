@@ -137,6 +137,15 @@ int AssetManager_LoadAssetSpriteChildAsset(lua_State* L) {
     return 0;
 }
 
+// am:PlayAnim(_anim, parent, animClip, offset, playFunc(copy), loops?): loops omitted is 1
+int AssetManager_PlayAnim(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->PlayAnim(
+        ToObject<engine::Object>(L, 2), ToObject<engine::GameObject>(L, 3),
+        Check<std::string>(L, 4), Check<engine::Vec3>(L, 5),
+        Opt<std::function<void(engine::GameObject*)>>(L, 6, {}), Opt<int>(L, 7, 1));
+    return 0;
+}
+
 constexpr Member METHODS[] = {
     BoundStaticGet<&AssetManager::instance>("instance"),  // AssetManager.instance
     KEEL_LUA_GET(AssetManager, configStr),
@@ -151,6 +160,7 @@ constexpr Member METHODS[] = {
     KEEL_LUA_METHOD(AssetManager, LoadGameObjectAsset),
     KEEL_LUA_METHOD(AssetManager, LoadAssetSpriteAsset),
     KEEL_LUA_METHOD(AssetManager, LoadAssetSpriteChildAsset),
+    KEEL_LUA_METHOD(AssetManager, PlayAnim),
 };
 
 }  // namespace
