@@ -6,6 +6,7 @@
 
 #include "platform/engine/animator.h"
 #include "platform/engine/audio_source.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/effects.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/rect_transform.h"
@@ -82,6 +83,7 @@ ComponentRegistry::ComponentRegistry() {
     Register<TrailRenderer>("TrailRenderer");
     Register<Animator>("Animator");
     Register<AudioSource>("AudioSource");
+    Register<Camera>("Camera");
 }
 
 const ComponentType* ComponentRegistry::FindExisting(const std::string& name,
