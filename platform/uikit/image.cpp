@@ -78,4 +78,10 @@ void Image::SetNativeSize() {
 
 void Image::OnPopulateMesh(VertexMesh& mesh) { Graphic::OnPopulateMesh(mesh); }
 
+float Image::LayoutPreferred(int axis) {
+    engine::Sprite* s = sprite();
+    if (!s) return 0;
+    return axis == 0 ? s->width() : s->height();
+}
+
 }  // namespace keel::uikit
