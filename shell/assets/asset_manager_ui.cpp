@@ -3,9 +3,23 @@
 #include "platform/engine/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/instantiate.h"
+#include "platform/uikit/image.h"
 #include "shell/assets/asset_manager.h"
+#include "shell/resource/resource_manager.h"
 
 namespace keel::shell {
+
+void AssetManager::SetNativeSize(engine::Object* obj) {
+    if (auto* image = dynamic_cast<uikit::Image*>(obj)) image->SetNativeSize();
+}
+
+void AssetManager::LoadSpriteSpriteAsset(
+    uikit::Image* img, const std::string& path,
+    const std::function<void(const std::vector<engine::Sprite*>&)>& func) {
+    engine::Sprite* sprite = ResourceManager::Instance().LoadResource<engine::Sprite>(path);
+    if (img) img->setSprite(sprite);
+    if (func) func({sprite});
+}
 
 void AssetManager::PlayAnim(const engine::Object* _anim, engine::GameObject* parent,
                             const std::string& animClip, engine::Vec3 offset,

@@ -1,8 +1,14 @@
-// GameObjectUtil: searches, removals, layers and rect-transform values.
+// GameObjectUtil: searches, removals, layers, scroll views and rect-transform values.
 #include "shell/script/game_object_util.h"
+
+#include <stdexcept>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/uikit/canvas.h"
+#include "platform/uikit/layout.h"
+#include "platform/uikit/scroll_bar.h"
+#include "platform/uikit/scroll_view.h"
 #include "shell/script/lua_client.h"
 
 namespace keel::shell {
@@ -25,6 +31,16 @@ void RemoveChildren(GameObject* obj, Keep keep) {
         GameObject* child = tran->GetChild(i)->gameObject();
         if (!keep(child->name())) engine::Engine::Destroy(child);
     }
+}
+
+// The component T on go; throws (a script error) when go or the component is missing.
+template <class T>
+T* Required(GameObject* go, const char* what, const char* operation) {
+    T* component = go ? go->GetComponent<T>() : nullptr;
+    if (!component)
+        throw std::runtime_error(std::string(operation) + ": " + (go ? go->name() : "nil") +
+                                 " has no " + what);
+    return component;
 }
 
 }  // namespace
@@ -93,6 +109,30 @@ void GameObjectUtil::TestUnResourcesLoad() {
     // releases it); the collectable memory is the script heap's.
     if (luahost::LuaState* lua = LuaClient::GetMainState()) lua->Collect();
     engine::Log::Info("=-----------------------执行！！！");
+}
+
+void GameObjectUtil::SetScrollToEnd(GameObject* sobj) {
+    uikit::Canvas::ForceUpdateCanvases();
+    auto* view = Required<uikit::ScrollView>(sobj, "ScrollView", "SetScrollToEnd");
+    engine::RectTransform* content = view->content.Get();
+    GameObject* contentObject = content ? content->gameObject() : nullptr;
+    Required<uikit::VerticalLayoutGroup>(contentObject, "VerticalLayoutGroup", "SetScrollToEnd")
+        ->ComputeLayoutInput(1);
+    Required<uikit::ContentSizeFitter>(contentObject, "ContentSizeFitter", "SetScrollToEnd")
+        ->ApplyLayout(1);
+    view->setVerticalNormalizedPosition(0);
+}
+
+void GameObjectUtil::SetScrollBarValue(GameObject* sobj, float value) {
+    Required<uikit::ScrollBar>(sobj, "ScrollBar", "SetScrollBarValue")->setValue(value);
+}
+
+void GameObjectUtil::addScrollLisener(GameObject* sobj,
+                                      std::shared_ptr<luahost::LuaFunction> luafunc) {
+    Required<uikit::ScrollView>(sobj, "ScrollView", "addScrollLisener")
+        ->onValueChanged.AddListener([luafunc](engine::Vec2 pos) {
+            if (luahost::IsLive(luafunc)) luafunc->Call(pos);
+        });
 }
 
 void GameObjectUtil::SetAnchoredPosition(engine::RectTransform* rect, float x, float y) {

@@ -7,6 +7,7 @@
 #include "platform/engine/game_object_template.h"
 #include "platform/engine/instantiate.h"
 #include "platform/engine/log.h"
+#include "platform/uikit/canvas.h"
 #include "shell/assets/asset_manager.h"
 #include "shell/boot/game_logger.h"
 #include "shell/resource/resource_manager.h"
@@ -30,11 +31,13 @@ UIManager* UIManager::instance() {
     return mInst.Get();
 }
 
-uikit::Canvas* UIManager::Canvas() const { return nullptr; }
+uikit::Canvas* UIManager::Canvas() const { return canvas.Get(); }
 
-uikit::CanvasScaler* UIManager::CanvasScaler() const { return nullptr; }
+uikit::CanvasScaler* UIManager::CanvasScaler() const { return canvasScaler.Get(); }
 
 void UIManager::Init() {
+    canvas = GetComponent<uikit::Canvas>();
+    canvasScaler = GetComponent<uikit::CanvasScaler>();
     rectTransform = dynamic_cast<engine::RectTransform*>(transform());
     for (int i = 0; i < LAYER_COUNT; ++i) {
         layers[i].Reset();

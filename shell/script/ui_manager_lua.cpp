@@ -3,6 +3,7 @@
 #include "shell/script/ui_manager_lua.h"
 
 #include "platform/luahost/luahost.h"
+#include "platform/uikit/canvas.h"
 #include "shell/script/ui_manager.h"
 
 namespace keel::shell {
@@ -17,6 +18,8 @@ int UIManager_CreateWindow(lua_State* L) {
 }
 constexpr Member METHODS[] = {
     BoundStaticGet<&UIManager::instance>("instance"),
+    BoundGet<&UIManager::Canvas>("Canvas"),              // UIManager.instance.Canvas (read)
+    BoundGet<&UIManager::CanvasScaler>("CanvasScaler"),  // UIManager.instance.CanvasScaler (read)
     KEEL_LUA_METHOD(UIManager, CreateWindow),
     // UIManager.instance:AddPerfabToLayer(obj, layer)
     BoundMethod<&UIManager::AddPerfabToLayer>("AddPerfabToLayer"),
