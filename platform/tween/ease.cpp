@@ -143,7 +143,9 @@ AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1)
 int AnimationCurve::AddKey(CurveKey key) {
     auto at = std::upper_bound(m_keys.begin(), m_keys.end(), key.time,
                                [](float t, const CurveKey& k) { return t < k.time; });
-    return static_cast<int>(m_keys.insert(at, key) - m_keys.begin());
+    const auto index = at - m_keys.begin();
+    m_keys.insert(at, key);
+    return static_cast<int>(index);
 }
 
 float AnimationCurve::Evaluate(float time) const {

@@ -34,9 +34,19 @@ Setter<V> Set(T* object, void (T::*set)(V)) {
     return [h, set](V v) { (h.Get()->*set)(v); };
 }
 
-// The anchored position seen as a 3-vector with z from the 3D anchored position.
-Getter<Vec3> AnchorGet3(RectTransform* rect) { return Get(rect, &RectTransform::anchoredPosition3D); }
-Setter<Vec3> AnchorSet3(RectTransform* rect) { return Set(rect, &RectTransform::setAnchoredPosition3D); }
+// The 2D anchored position as a 3-vector with z = 0, for the jumps and shakes of 2D
+// positions; the setter leaves the anchored z alone.
+Getter<Vec3> Anchor2DGet(RectTransform* rect) {
+    Handle<RectTransform> h = rect;
+    return [h] {
+        const Vec2 p = h->anchoredPosition();
+        return Vec3{p.x, p.y, 0};
+    };
+}
+Setter<Vec3> Anchor2DSet(RectTransform* rect) {
+    Handle<RectTransform> h = rect;
+    return [h](Vec3 v) { h->setAnchoredPosition({v.x, v.y}); };
+}
 
 }  // namespace
 
@@ -66,22 +76,22 @@ TweenerRef TweenAnchorPosY(RectTransform* rect, float endY, float duration, bool
 }
 
 TweenerRef TweenAnchorPos3D(RectTransform* rect, Vec3 end, float duration, bool snapping) {
-    auto t = Tweens::To<Vec3>(AnchorGet3(rect), AnchorSet3(rect), end, duration);
+    auto t = Tweens::To<Vec3>(Get(rect, &RectTransform::anchoredPosition3D),
+                              Set(rect, &RectTransform::setAnchoredPosition3D), end, duration);
     t->SetSnapping(snapping);
     return Tied(t, rect);
 }
 
 TweenerRef TweenJumpAnchorPos(RectTransform* rect, Vec2 end, float jumpPower, int numJumps,
                               float duration, bool snapping) {
-    const float z = rect ? rect->anchoredPosition3D().z : 0;
-    return Tied(Tweens::Jump(AnchorGet3(rect), AnchorSet3(rect), {end.x, end.y, z}, jumpPower,
+    return Tied(Tweens::Jump(Anchor2DGet(rect), Anchor2DSet(rect), {end.x, end.y, 0}, jumpPower,
                              numJumps, duration, snapping),
                 rect);
 }
 
 TweenerRef TweenShakeAnchorPos(RectTransform* rect, float duration, Vec3 strength, int vibrato,
                                float randomness, bool snapping, bool fadeOut) {
-    return Tied(Tweens::Shake(AnchorGet3(rect), AnchorSet3(rect), duration, strength, vibrato,
+    return Tied(Tweens::Shake(Anchor2DGet(rect), Anchor2DSet(rect), duration, strength, vibrato,
                               randomness, snapping, fadeOut),
                 rect);
 }

@@ -231,9 +231,9 @@ void Tween::SetElapsed(float elapsed) {
         return loops < 0 ? k : std::min(k, loops - 1);
     };
     const int target = loopOf(elapsed);
-    if (m_rendersLoopEnds && elapsed >= m_elapsed && m_renderedLoop >= 0) {
+    if (m_rendersLoopEnds && elapsed >= m_elapsed) {
         // Finish each loop crossed on the way, so what happens at its end happens.
-        for (int k = m_renderedLoop; k < target; ++k) {
+        for (int k = std::max(m_renderedLoop, 0); k < target; ++k) {
             RenderLoop(k, m_duration);
             if (m_killed) return;
         }

@@ -41,7 +41,6 @@ void TweenDriver::Stop() {
     for (const TweenRef& t : left) t->Kill(false);
     m_tweens.clear();
     m_added.clear();
-    if (g_current == this) g_current = nullptr;
 }
 
 void TweenDriver::AfterLateUpdate() {

@@ -6,7 +6,7 @@
 //
 // The engine owns the driver (one per engine, registered in tween_driver.cpp). A tween made
 // during the step starts on the next frame; tweens killed during the step leave the list at
-// its end. Stop kills what is left. Main thread only.
+// its end. Stop kills what is left; the driver stays usable (the engine may boot again). Main thread only.
 
 #include <cstdint>
 #include <vector>
