@@ -8,6 +8,8 @@
 #include "platform/engine/log.h"
 #include "platform/luahost/engine_types.h"
 #include "platform/luamods/luamods.h"
+#include "platform/tween/tween_lua.h"
+#include "platform/uikit/uikit_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
 #include "shell/net/byte_buffer_lua.h"
@@ -17,6 +19,7 @@
 #include "shell/script/lua_const.h"
 #include "shell/script/lua_const_lua.h"
 #include "shell/script/script_bundles.h"
+#include "shell/script/ui_lua_behaviour_lua.h"
 #include "shell/script/ui_manager_lua.h"
 #include "shell/update/util_lua.h"
 
@@ -76,12 +79,15 @@ void LuaClient::Bind() {
     auto start = std::chrono::steady_clock::now();
     lua_State* L = luaState->L();
     luahost::RegisterEngineTypes(L);
+    uikit::RegisterUikitLua(L);
+    tween::RegisterTweenLua(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
     RegisterByteBuffer(L);
     RegisterNetworkManager(L);
     RegisterHttpUtil(L);
     RegisterUtil(L);
+    RegisterUILuaBehaviour(L);
     RegisterUIManager(L);
     RegisterGameObjectUtil(L);
     // Each later part's Register function joins this list as the part is built.
