@@ -249,6 +249,18 @@ TEST_F(AudioTest, ChannelsAndResampling) {
     eng().Tick();
     const float expect[] = {0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.5f, 0.0f};
     for (int i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(Out()[2 * i], expect[i]) << "frame " << i;
+
+    // Looping, the frame after the last is the first again.
+    AudioMixer::Current()->ClearCapture();
+    AudioClip::Info two{AudioClip::Format::Wav, RATE / 2, 1, 2};
+    AudioClip saw("saw", two, "", {0, 16384});
+    AudioSource* looping = NewSource(&saw);
+    looping->loop = true;
+    looping->Play();
+    eng().Tick();
+    const float wrapped[] = {0.0f, 0.25f, 0.5f, 0.25f, 0.0f, 0.25f};
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(Out()[2 * i], wrapped[i]) << "frame " << i;
+    EXPECT_TRUE(looping->isPlaying());
 }
 
 TEST_F(AudioTest, OneShotsOverlapAndEndByThemselves) {
