@@ -1,10 +1,13 @@
 // AudioSource: play state, position and one-shot voices; the mixer advances and sounds them.
 #include "platform/engine/audio_source.h"
 
+#include "platform/engine/audio_mixer.h"
+#include "platform/engine/time.h"
+
 namespace keel::engine {
 
 void AudioSource::Reflect(FieldTable<AudioSource>& t) {
-    t.Field("clip", &AudioSource::clip, Save | Clone | Dump);
+    t.Field("clip", &AudioSource::clip, Save | Clone | Dump | Script);
     t.Field("loop", &AudioSource::loop, Save | Clone | Dump | Script);
     t.Field("volume", &AudioSource::volume, Save | Clone | Dump | Script);
     t.Field("pitch", &AudioSource::pitch, Save | Clone | Dump | Script);
@@ -21,6 +24,7 @@ void AudioSource::Play() {
     if (!getClip()) return;
     m_cursor = 0;
     m_state = State::Playing;
+    m_heldFrame = Time::frameCount();
     Enlist();
 }
 
@@ -35,7 +39,9 @@ void AudioSource::Pause() {
 }
 
 void AudioSource::Resume() {
-    if (m_state == State::Paused) m_state = State::Playing;
+    if (m_state != State::Paused) return;
+    m_state = State::Playing;
+    m_heldFrame = Time::frameCount();
 }
 
 float AudioSource::time() const {
@@ -45,18 +51,21 @@ float AudioSource::time() const {
 
 void AudioSource::PlayOnce(AudioClip* c, float volumeScale) {
     if (!c) return;
-    m_once.push_back({c, 0.0, volumeScale});
+    m_once.push_back({c, 0.0, volumeScale, Time::frameCount()});
     Enlist();
 }
 
-void AudioSource::Awake() {
+void AudioSource::OnEnable() {
     if (autoPlay) Play();
 }
 
-void AudioSource::OnDestroy() {
+void AudioSource::OnDisable() {
     Stop();
 }
 
-void AudioSource::Enlist() {}
+void AudioSource::Enlist() {
+    if (m_enlisted) return;
+    if (AudioMixer* mixer = AudioMixer::Current()) mixer->Enlist(this);
+}
 
 }  // namespace keel::engine

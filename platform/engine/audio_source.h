@@ -9,7 +9,7 @@
 // Playback advances with the engine's unscaled clock, one step per frame, so is-playing and the
 // end of a clip are the same with a sound device, with the silent driver and on a manual clock.
 // Registered as "AudioSource" (fields clip, loop, volume, pitch, mute, autoPlay; autoPlay starts
-// the clip when the component wakes). The clip stays owned by its bundle; the reference is weak.
+// the clip whenever the source becomes enabled and active). Disabling a source stops it. The clip stays owned by its bundle; the reference is weak.
 // Main thread only.
 
 #include <cstdint>
@@ -49,8 +49,8 @@ public:
     // One-shot voices still sounding.
     int onceCount() const { return static_cast<int>(m_once.size()); }
 
-    void Awake() override;
-    void OnDestroy() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
     static void Reflect(FieldTable<AudioSource>& t);
 
@@ -61,10 +61,12 @@ private:
         Handle<AudioClip> clip;
         double cursor = 0;  // frames into the clip
         float gain = 1;
+        int heldFrame = -1;  // the frame it started in: it sounds from the next mix on
     };
     void Enlist();
     State m_state = State::Stopped;
     double m_cursor = 0;  // frames into the main clip
+    int m_heldFrame = -1;  // the frame the clip started or resumed in
     std::vector<Voice> m_once;
     bool m_enlisted = false;  // in the mixer's list of sounding sources
 };

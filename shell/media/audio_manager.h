@@ -23,6 +23,8 @@ namespace keel::shell {
 
 class AudioManager : public engine::ScriptComponent {
 public:
+    static constexpr const char* SOUND_PREFAB_FOLDER = "Assets/Res/prefabs/sound/";
+
     static AudioManager* instance();
 
     // Effect-sound switch (PlayAudio, PlaySingleAudio) and music switch (PlayBackAudio).
@@ -56,6 +58,9 @@ public:
     engine::AudioSource* backAudioSource() const { return mBackAudioSource.Get(); }
 
 private:
+    // The source of a loaded name; a name whose live copy was destroyed elsewhere is forgotten.
+    engine::AudioSource* Loaded(const std::string& audioName);
+
     inline static engine::Handle<AudioManager> mInst;  // empty once the component is gone
     std::map<std::string, engine::Handle<engine::AudioSource>> mAudioList;
     engine::Handle<engine::AudioSource> mSingleAudioSource;
@@ -66,6 +71,7 @@ private:
     std::vector<std::string> mLoadingAudio;
     bool mEnableAudio = false;
     bool mEnableSound = false;
+    bool m_singleWaiting = false;  // the single sound's load was started by PlaySingleAudio
 };
 
 }  // namespace keel::shell
