@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/engine/animator.h"
+#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/luahost/class_binding.h"
@@ -53,8 +54,30 @@ int GameObject_New(lua_State* L) {
                                                             : GameObject::TransformKind::Plain));
 }
 
+// go:GetComponent(typeName) -> its first component of that registered type (or derived), or nil
+int GameObject_GetComponent(lua_State* L) {
+    GameObject* go = CheckObject<GameObject>(L, 1);
+    const auto& registry = engine::ComponentRegistry::Instance();
+    const engine::ComponentType* wanted = registry.Find(Check<std::string_view>(L, 2));
+    if (wanted)
+        for (const auto& c : go->components())
+            if (const engine::ComponentType* type = registry.TypeOf(*c); type && type->IsA(wanted->type()))
+                return Push(L, c.get());
+    return Push(L, nullptr);
+}
+// go:AddComponent(typeName) -> the new component; raises for a name no component type has
+int GameObject_AddComponent(lua_State* L) {
+    GameObject* go = CheckObject<GameObject>(L, 1);
+    const std::string name = Check<std::string>(L, 2);
+    const engine::ComponentType* type = engine::ComponentRegistry::Instance().Find(name);
+    if (!type || type->isTransform()) throw ArgError(2, "no component type named '" + name + "'");
+    return Push(L, type->AddTo(*go));
+}
+
 constexpr Member GAME_OBJECT[] = {
     KEEL_LUA_FUNCTION(GameObject, New),
+    KEEL_LUA_METHOD(GameObject, GetComponent),
+    KEEL_LUA_METHOD(GameObject, AddComponent),
     // Engine.GameObject.Find(name) -> the first active object of that name, or nil
     BoundFunction<&GameObject::Find>("Find"),
     BoundGet<&GameObject::transform>("transform"),

@@ -2,6 +2,7 @@
 // function argument that is nil as not live: the binding then does nothing.
 #include "shell/script/ui_lua_behaviour_lua.h"
 
+#include "platform/engine/component_registry.h"
 #include "platform/luahost/luahost.h"
 #include "shell/script/ui_lua_behaviour.h"
 
@@ -59,6 +60,8 @@ constexpr Member METHODS[] = {
 }  // namespace
 
 void RegisterUILuaBehaviour(lua_State* L) {
+    // Scripts find and add it by name (go:GetComponent("UILuaBehaviour")).
+    engine::ComponentRegistry::Instance().Register<UILuaBehaviour>("UILuaBehaviour");
     RegisterClass<UILuaBehaviour, engine::ScriptComponent>(L, "UILuaBehaviour", METHODS);
 }
 

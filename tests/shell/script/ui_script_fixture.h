@@ -1,7 +1,7 @@
 #pragma once
-// Test fixture for the UI script bridge: the resource framework over real bundles, a UI root
-// "Canvas" with its four layers, and a running LuaClient whose main.lua records every
-// "uiFuncCall" in the global text `trace` ("Start(Login) OnShow(Login) ...").
+// Test fixture for the UI script bridge: the resource framework over real bundles, the UI
+// components registered for templates, and a running LuaClient (AddClient) whose main.lua
+// records every "uiFuncCall" in the global text `trace` ("Start(obj:Login) OnShow(Login) ...").
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,10 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/scene_layout.h"
+#include "platform/uikit/controls_components.h"
+#include "platform/uikit/uikit_components.h"
 #include "shell/assets/asset_manager.h"
+#include "shell/ui/drag_input_components.h"
 #include "shell/script/lua_client.h"
 #include "shell/script/lua_const.h"
 #include "tests/shell/resource/resource_fixture.h"
@@ -40,21 +43,15 @@ protected:
         shell::LuaConst::zip = false;
         shell::LuaConst::luaResDir = lua.string();
         shell::AssetManager::instance()->configStr = {{"channel", "test"}, {"outLog", true}};
+        uikit::RegisterUikitComponents();
+        uikit::RegisterControlComponents();
+        shell::RegisterDragInputComponents();
     }
     ~UiScriptTest() override {
         eng().Shutdown();
         shell::LuaConst::Reset();
     }
 
-    // The UI root as the boot scene has it: "Canvas" with the children layer1..layer4.
-    static engine::GameObject* AddUiRoot() {
-        auto* canvas = engine::GameObject::Create("Canvas", engine::GameObject::TransformKind::Rect);
-        for (int i = 1; i <= 4; ++i)
-            engine::GameObject::Create("layer" + std::to_string(i), engine::GameObject::TransformKind::Rect)
-                ->transform()
-                ->SetParent(canvas->transform(), false);
-        return canvas;
-    }
     static void AddClient() {
         engine::GameObject* go = engine::GameObject::Create("ClientProxy");
         go->AddComponent<shell::LuaClient>();
