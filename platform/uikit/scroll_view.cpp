@@ -174,7 +174,9 @@ void ScrollView::OnBeginDrag(PointerEvent& e) {
     engine::RectTransform* view = View();
     engine::RectTransform* c = content.Get();
     if (e.button != 0 || !isActiveAndEnabled() || !view || !c) return;
-    if (!ScreenToLocalInRect(*view, e.position, e.pressEventCamera.Get(), &m_pointerStart)) return;
+    // From the press on, so the content stays under the finger past the drag threshold.
+    if (!ScreenToLocalInRect(*view, e.pressPosition, e.pressEventCamera.Get(), &m_pointerStart))
+        return;
     m_contentStart = c->anchoredPosition();
     m_dragging = true;
 }
@@ -219,7 +221,9 @@ void ScrollView::OnScroll(PointerEvent& e) {
     MoveContentTo(pos);
 }
 
-void ScrollView::OnEnable() { HookScrollbars(); }
+void ScrollView::OnEnable() {
+    if (HookScrollbars()) SyncScrollbars();
+}
 
 void ScrollView::OnDisable() {
     UnhookScrollbars();
@@ -227,8 +231,9 @@ void ScrollView::OnDisable() {
     m_velocity = {};
 }
 
-void ScrollView::HookScrollbars() {
+bool ScrollView::HookScrollbars() {
     const engine::Handle<ScrollView> self(this);
+    const bool changed = !(m_hookedH == horizontalScrollbar) || !(m_hookedV == verticalScrollbar);
     if (!(m_hookedH == horizontalScrollbar)) {
         if (ScrollBar* old = m_hookedH.Get()) old->onValueChanged.RemoveListener(m_hookH);
         m_hookedH = horizontalScrollbar;
@@ -245,6 +250,7 @@ void ScrollView::HookScrollbars() {
                 if (ScrollView* s = self.Get()) s->SetAxisNormalized(1, v);
             });
     }
+    return changed;
 }
 
 void ScrollView::UnhookScrollbars() {
@@ -269,7 +275,7 @@ void ScrollView::SyncScrollbars() {
 void ScrollView::LateUpdate() {
     engine::RectTransform* c = content.Get();
     if (!c) return;
-    HookScrollbars();
+    const bool newBars = HookScrollbars();
     const float dt = engine::Time::unscaledDeltaTime();
     Vec2 pos = c->anchoredPosition();
     const Vec2 offset = OutOfBounds({});
@@ -308,11 +314,11 @@ void ScrollView::LateUpdate() {
         m_velocity = m_velocity + (moved - m_velocity) * k;
     }
     const Bounds now = ContentBounds();
-    if (!m_hasPrev || !(now.min == m_prevBounds.min) || !(now.max == m_prevBounds.max) ||
-        !(ViewBounds().Size() == m_prevViewSize)) {
-        SyncScrollbars();
-        if (m_hasPrev) onValueChanged.Invoke(normalizedPosition());
-    }
+    const bool moved = m_hasPrev && (!(now.min == m_prevBounds.min) ||
+                                     !(now.max == m_prevBounds.max) ||
+                                     !(ViewBounds().Size() == m_prevViewSize));
+    if (moved || newBars || !m_hasPrev) SyncScrollbars();
+    if (moved) onValueChanged.Invoke(normalizedPosition());
     m_prevBounds = now;
     m_prevViewSize = ViewBounds().Size();
     m_prevPosition = c->anchoredPosition();

@@ -77,7 +77,8 @@ private:
     void SetAxisNormalized(int axis, float p);
     float AxisNormalized(int axis) const;
     void SyncScrollbars();
-    void HookScrollbars();
+    // Listens to the scroll bars now set (leaving earlier ones); true when they changed.
+    bool HookScrollbars();
     void UnhookScrollbars();
 
     engine::Vec2 m_velocity;
