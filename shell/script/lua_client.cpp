@@ -8,6 +8,7 @@
 #include "platform/engine/log.h"
 #include "platform/luahost/engine_types.h"
 #include "platform/luamods/luamods.h"
+#include "platform/tween/tween_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
 #include "shell/net/byte_buffer_lua.h"
@@ -80,6 +81,7 @@ void LuaClient::Bind() {
     RegisterNetworkManager(L);
     RegisterHttpUtil(L);
     RegisterUtil(L);
+    tween::RegisterTweenLua(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     Log::Info(FormatComposite("Register lua type cost time: {0}", seconds.count()));
