@@ -81,13 +81,13 @@ void LuaClient::Bind() {
     lua_State* L = luaState->L();
     luahost::RegisterEngineTypes(L);
     uikit::RegisterUikitLua(L);
-    tween::RegisterTweenLua(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
     RegisterByteBuffer(L);
     RegisterNetworkManager(L);
     RegisterHttpUtil(L);
     RegisterUtil(L);
+    tween::RegisterTweenLua(L);
     RegisterUILuaBehaviour(L);
     RegisterUIManager(L);
     RegisterGameObjectUtil(L);
