@@ -1,10 +1,16 @@
 // The shell's layout-visible component types.
 #include "shell/boot/shell_components.h"
 
+#include "platform/uikit/uikit_components.h"
 #include "shell/resource/offline_data.h"
+#include "shell/ui/drag_input_components.h"
 
 namespace keel::shell {
 
-void RegisterShellComponents() { RegisterOfflineData(); }
+void RegisterShellComponents() {
+    RegisterOfflineData();
+    uikit::RegisterUikitComponents();
+    RegisterDragInputComponents();
+}
 
 }  // namespace keel::shell

@@ -8,7 +8,9 @@
 #include "platform/engine/rect_transform.h"
 #include "platform/uikit/canvas.h"
 #include "platform/uikit/image.h"
+#include "platform/uikit/outline.h"
 #include "platform/uikit/rect_layout.h"
+#include "platform/uikit/text.h"
 
 namespace keel::shell {
 namespace {
@@ -21,9 +23,14 @@ engine::Color WithAlpha(engine::Color c) {
     return c;
 }
 
-// Images of go and its active descendants at the copy's alpha.
+// Images and texts of go and its active descendants at the copy's alpha; a text's outlines too.
 void MakeTranslucent(engine::GameObject& go) {
     for (auto* image : go.GetComponents<uikit::Image>()) image->setColor(WithAlpha(image->color()));
+    if (auto* text = go.GetComponent<uikit::Text>()) {
+        text->setColor(WithAlpha(text->color()));
+        for (auto* outline : go.GetComponents<uikit::Outline>())
+            outline->setEffectColor(WithAlpha(outline->effectColor()));
+    }
     for (const auto& child : go.children())
         if (child->activeInHierarchy()) MakeTranslucent(*child);
 }
