@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/engine/animator.h"
+#include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/effects.h"
 #include "platform/engine/physics.h"
@@ -79,6 +81,8 @@ ComponentRegistry::ComponentRegistry() {
     Register<Collider>("Collider");
     Register<ParticleSystem>("ParticleSystem");
     Register<TrailRenderer>("TrailRenderer");
+    Register<Animator>("Animator");
+    Register<AudioSource>("AudioSource");
     Register<Camera>("Camera");
 }
 

@@ -26,12 +26,15 @@ void RegisterScriptFiles(lua_State* L);
 // Engine.Object, Component, Behaviour, ScriptComponent, AsyncOperation, Routine, IsNull
 // (engine_lua.cpp).
 void RegisterEngineCore(lua_State* L);
-// Engine.GameObject, Transform, RectTransform and the Object statics (engine_scene_lua.cpp).
+// Engine.GameObject, Transform, RectTransform, Animator and the Object statics
+// (engine_scene_lua.cpp).
 void RegisterSceneTypes(lua_State* L);
 // Engine.Time, Application, Screen, Preferences, Input (engine_app_lua.cpp).
 void RegisterApplicationTypes(lua_State* L);
 // Engine.AssetBundle, its requests and manifest, and the asset kinds (engine_assets_lua.cpp).
 void RegisterAssetTypes(lua_State* L);
+// Engine.AudioSource (engine_audio_lua.cpp).
+void RegisterAudioTypes(lua_State* L);
 // The stack index of the property name while a property setter runs inside running, the
 // __newindex of a bound class's instances or class table; 0 for any other function
 // (class_binding.cpp).

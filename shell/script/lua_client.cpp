@@ -8,15 +8,20 @@
 #include "platform/engine/log.h"
 #include "platform/luahost/engine_types.h"
 #include "platform/luamods/luamods.h"
+#include "platform/tween/tween_lua.h"
 #include "platform/uikit/uikit_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
+#include "shell/media/audio_manager_lua.h"
 #include "shell/net/byte_buffer_lua.h"
 #include "shell/net/http_util_lua.h"
 #include "shell/net/network_manager_lua.h"
+#include "shell/script/game_object_util_lua.h"
 #include "shell/script/lua_const.h"
 #include "shell/script/lua_const_lua.h"
 #include "shell/script/script_bundles.h"
+#include "shell/script/ui_lua_behaviour_lua.h"
+#include "shell/script/ui_manager_lua.h"
 #include "shell/ui/drag_input_lua.h"
 #include "shell/update/util_lua.h"
 
@@ -83,6 +88,11 @@ void LuaClient::Bind() {
     RegisterNetworkManager(L);
     RegisterHttpUtil(L);
     RegisterUtil(L);
+    tween::RegisterTweenLua(L);
+    RegisterUILuaBehaviour(L);
+    RegisterUIManager(L);
+    RegisterGameObjectUtil(L);
+    RegisterAudioManager(L);
     RegisterDragInputLua(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

@@ -16,6 +16,11 @@ function Main()
   print("Main: channel " .. tostring(config.channel) .. ", resources " .. tostring(am.versionInfo))
   print("Main: " .. releaseNotes)
 
+  -- Background music for the whole run (it starts once the audio manager has read the
+  -- "voice" and "sound" switches); buttons play "sound_click" through the UI binding.
+  AudioManager.instance:PlayBackAudio("music_main")
+  print("Main: background music music_main")
+
   login.Open()
   greeter = Greeter.New("Keel")
   print(greeter:Hello())
