@@ -1,6 +1,7 @@
 // The autopilot's player: one part of the current action per frame, as engine input.
 #include "app/autopilot/autopilot.h"
 
+#include <chrono>
 #include <sstream>
 
 #include "app/autopilot/object_paths.h"
@@ -52,6 +53,7 @@ void Autopilot::BeforeFrame() {
         if (m_frame == 0) {
             engine::Log::Info(Describe(a));
             m_startTime = engine::Time::unscaledTime();
+            m_startClock = std::chrono::steady_clock::now();
         }
         m_injected = false;
         const bool done = Step(a);
@@ -132,7 +134,10 @@ bool Autopilot::Step(const AutopilotAction& a) {
         case Kind::WaitFor: {
             const engine::GameObject* go = FindObjectByPath(a.path);
             if (go && go->activeInHierarchy()) return true;
-            if (elapsed < a.seconds) return false;
+            // Real time: what is waited for may hang on files or the network, which a manual
+            // clock does not measure.
+            const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - m_startClock;
+            if (waited.count() < a.seconds) return false;
             Fail(a, "no active object at '" + a.path + "' after " + Number(a.seconds) + " s");
             return true;
         }

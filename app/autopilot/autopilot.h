@@ -9,6 +9,7 @@
 // Main thread only. Each step is logged ("autopilot: entry 2: click Canvas/layer1/Login/Ok"); an
 // object missing when its action runs is an error line, and the timeline goes on.
 
+#include <chrono>
 #include <vector>
 
 #include "app/autopilot/autopilot_timeline.h"
@@ -41,6 +42,7 @@ private:
     size_t m_next = 0;        // the action running (or to run)
     int m_frame = 0;          // frames the current action has run
     double m_startTime = 0;   // unscaled time when the current action started
+    std::chrono::steady_clock::time_point m_startClock;  // and the real time then
     engine::Vec2 m_from{}, m_to{};
     int m_failures = 0;
     bool m_injected = false;  // the current action gave input this frame

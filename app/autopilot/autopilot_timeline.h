@@ -32,7 +32,8 @@ struct AutopilotAction {
     std::string text;    // Type: the text typed
     bool submit = true;  // Type: Return after the text
     int frames = 0;      // WaitFrames
-    double seconds = 0;  // Hold: time held; WaitSeconds: time waited; WaitFor: time-out
+    double seconds = 0;  // Hold: time held; WaitSeconds: time waited (both engine time);
+                         // WaitFor: time-out (real time)
 };
 
 // The verb of an action kind as the timeline spells it ("click", "wait_for" ...).
