@@ -6,6 +6,11 @@ local List = require "game/ui/List"
 local Login = {}
 
 function Login.Open()
+    -- `keel lua` runs the scripts without the client's scene: no UI root, no window.
+    if IsNull(Engine.GameObject.Find("Canvas")) then
+        print("Login: no UI canvas, so no login window")
+        return
+    end
     UIManager.instance:CreateWindow("Login", 0)
 end
 
