@@ -21,7 +21,8 @@ constexpr int CLIP_FRAMES = 48000;
 
 std::vector<int16_t> StereoClip(int seed) {
     std::vector<int16_t> pcm(2 * CLIP_FRAMES);
-    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>((i * 7919 + seed * 104729) % 20000 - 10000);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>((i * 7919 + seed * 104729) % 20000 - 10000);
     return pcm;
 }
 
@@ -73,8 +74,9 @@ BENCHMARK(BM_Mix32Resampled);
 BENCHMARK(BM_Copy32);
 
 int main(int argc, char** argv) {
-    return keel::bench::RunAndCompare(
-        argc, argv,
-        {{"mix 32 voices at the output rate vs copying their samples", "BM_Mix32", "BM_Copy32", 5.0},
-         {"mix 32 resampled voices vs copying their samples", "BM_Mix32Resampled", "BM_Copy32", 0}});
+    return keel::bench::RunAndCompare(argc, argv,
+                                      {{"mix 32 voices at the output rate vs copying their samples",
+                                        "BM_Mix32", "BM_Copy32", 5.0},
+                                       {"mix 32 resampled voices vs copying their samples",
+                                        "BM_Mix32Resampled", "BM_Copy32", 0}});
 }

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/engine/log.h"
 
@@ -59,7 +60,14 @@ void AudioDevice::Queue(std::span<const float> block) {
     if (!m_device || block.empty()) return;
     const size_t frameBytes = 2 * sizeof(float);
     const size_t cap = static_cast<size_t>(MAX_QUEUED_SECONDS * m_rate) * frameBytes;
-    const size_t queued = SDL_GetQueuedAudioSize(m_device);
+    size_t queued = SDL_GetQueuedAudioSize(m_device);
+    if (queued == 0) {
+        // Starting, or the frames came late: a little silence first, so that frames arriving
+        // at an uneven pace do not leave the device short in the middle of a sound.
+        const std::vector<float> lead(static_cast<size_t>(LEAD_SECONDS * m_rate) * 2, 0.0f);
+        SDL_QueueAudio(m_device, lead.data(), static_cast<uint32_t>(lead.size() * sizeof(float)));
+        queued = lead.size() * sizeof(float);
+    }
     if (queued >= cap) return;
     size_t bytes = std::min(block.size_bytes(), (cap - queued) / frameBytes * frameBytes);
     SDL_QueueAudio(m_device, block.data(), static_cast<uint32_t>(bytes));

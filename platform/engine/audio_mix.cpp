@@ -84,8 +84,9 @@ bool MixVoice(VoiceCursor& v, float gain, bool loop, float* out, int frames) {
         const int left = frames - i;
         int run;
         if (gain == 0.0f) {  // silent: advance only
-            run = v.step > 0 ? static_cast<int>(std::min<double>(left, std::ceil((end - pos) / v.step)))
-                             : left;
+            run = v.step > 0
+                      ? static_cast<int>(std::min<double>(left, std::ceil((end - pos) / v.step)))
+                      : left;
             run = std::max(run, 1);
             pos += v.step * run;
         } else if (v.step == 1.0 && pos == std::floor(pos)) {
