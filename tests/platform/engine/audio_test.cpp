@@ -201,6 +201,25 @@ TEST_F(AudioTest, LoopStopPauseAndRestart) {
     EXPECT_EQ(AudioMixer::Current()->soundingCount(), 0);
 }
 
+TEST_F(AudioTest, PitchScalesTheSpeedAndZeroFreezes) {
+    auto clip = ConstantClip(RATE, RATE / 10, 8192);  // 0.1 s: 5 frames at pitch 1
+    AudioSource* src = NewSource(clip.get());
+    src->pitch = 2.0f;
+    src->Play();
+    eng().RunFrames(2);
+    EXPECT_TRUE(src->isPlaying());
+    EXPECT_NEAR(src->time(), 0.08f, 1e-4f);
+    src->pitch = 0.0f;
+    AudioMixer::Current()->ClearCapture();
+    eng().RunFrames(20);
+    EXPECT_TRUE(src->isPlaying());
+    EXPECT_NEAR(src->time(), 0.08f, 1e-4f) << "frozen";
+    EXPECT_EQ(Out()[0], 0.0f) << "and silent";
+    src->pitch = 2.0f;
+    eng().Tick();
+    EXPECT_FALSE(src->isPlaying());
+}
+
 TEST_F(AudioTest, SourcesAreSummedScaledAndClamped) {
     struct Case {
         const char* what;

@@ -298,6 +298,11 @@ TEST_F(AudioManagerTest, ScriptsReachTheManager) {
         click:Resume()
         click:Stop()
         assert(not click.isPlaying and click.time == 0)
+        local clip = click.clip
+        click.clip = nil
+        click:Play()
+        assert(click.clip == nil and not click.isPlaying, "no clip, nothing plays")
+        click.clip = clip
         click:PlayOnce(click.clip, 0.5)
         AudioManager.instance:Clear()
     )");
