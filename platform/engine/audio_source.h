@@ -36,7 +36,8 @@ public:
     void Play();
     // Stops the clip and every one-shot voice; the position returns to the start.
     void Stop();
-    // Holds the position; Resume continues from it. Neither does anything when not playing.
+    // Holds the position; Resume continues from it. Pause acts only while playing, Resume only
+    // while paused.
     void Pause();
     void Resume();
     // Whether the clip plays (paused counts as not playing).
