@@ -1,6 +1,7 @@
 // UI raycast benchmarks: one pointer event's raycast over a window of 2,000 graphics (a 50 x 40
 // grid of images in a panel), against a plain loop testing 2,000 rectangles for the same point.
-// A second row adds the per-dispatch refresh of the draw list's rectangles to the raycast.
+// Further rows add the refresh of the draw list's rectangles to the raycast, and show a whole
+// frame of that window with the pointer at rest.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -49,7 +50,7 @@ struct Window {
                 rt->setPivot({0, 0});
                 rt->setSizeDelta({CELL - 2, CELL - 2});
                 rt->setAnchoredPosition({c * CELL, r * CELL});
-                cell->AddComponent<Image>();
+                cell->AddComponent<keel::uikit::Image>();
             }
         engine->Tick();  // the frame's UI step builds the draw list and meshes
     }
@@ -74,6 +75,14 @@ void BM_RefreshAndRaycast2000Graphics(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(es->RaycastAll(POINTER));
 }
 BENCHMARK(BM_RefreshAndRaycast2000Graphics);
+
+// A whole frame of the window with the pointer at rest: the UI step refreshes the draw list and
+// finds every mesh clean.
+void BM_Frame2000Graphics(benchmark::State& state) {
+    Window w;
+    for (auto _ : state) w.engine->Tick();
+}
+BENCHMARK(BM_Frame2000Graphics);
 
 void BM_PlainLoop2000Rects(benchmark::State& state) {
     std::vector<Rect> rects;
@@ -104,5 +113,7 @@ int main(int argc, char** argv) {
              "BM_Raycast2000Graphics", "BM_PlainLoop2000Rects", 10.0},
             {"rectangle refresh + raycast over 2,000 graphics vs the same loop",
              "BM_RefreshAndRaycast2000Graphics", "BM_PlainLoop2000Rects", 0},
+            {"a resting frame of the 2,000-graphic window vs the same loop",
+             "BM_Frame2000Graphics", "BM_PlainLoop2000Rects", 0},
         });
 }
