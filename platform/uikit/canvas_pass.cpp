@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/engine/hierarchy_version.h"
+#include "platform/engine/log.h"
 #include "platform/engine/screen.h"
 
 namespace keel::uikit {
@@ -177,9 +178,17 @@ void CanvasPass::Refresh(Canvas& canvas) {
 
 void CanvasPass::RebuildMeshes(Canvas& canvas) {
     CanvasPassData& d = *canvas.m_pass;
-    for (size_t i = 0; i < d.items.size(); ++i)
-        if (Graphic* g = canvas.m_drawList[i].graphic.Get())
+    for (size_t i = 0; i < d.items.size(); ++i) {
+        Graphic* g = canvas.m_drawList[i].graphic.Get();
+        if (!g) continue;
+        // A graphic whose mesh fails keeps what it built so far (and is logged once, as it is
+        // no longer dirty); the others are still built.
+        try {
             g->MeshFor(d.poses[static_cast<size_t>(d.items[i].node)].rect);
+        } catch (...) {
+            engine::Log::CaughtException("mesh of " + g->name());
+        }
+    }
 }
 
 void CanvasPass::Raycast(const Canvas& canvas, Vec2 screen, std::vector<RaycastHit>& out) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,21 @@ TEST_F(CanvasPassTest, TheFrameRebuildsMeshesOfDrawnGraphicsAfterLayout) {
     EXPECT_EQ(layouts, 1);
     EXPECT_FALSE(g->verticesDirty());
     EXPECT_EQ(g->mesh().quadCount(), 1);
+}
+
+// A graphic whose mesh cannot be made.
+struct Broken : Graphic {
+    void OnPopulateMesh(VertexMesh&) override { throw std::runtime_error("no glyphs"); }
+};
+
+TEST_F(CanvasPassTest, AFailingMeshIsLoggedOnceAndTheOthersAreBuilt) {
+    BoxGraphic<Broken>("broken", root, {0, 0, 10, 10});
+    auto* fine = BoxGraphic("fine", root, {0, 0, 10, 10});
+    eng().RunFrames(3);
+    EXPECT_FALSE(fine->verticesDirty());
+    int failures = 0;
+    for (const auto& l : logs) failures += l.second == "mesh of broken: no glyphs";
+    EXPECT_EQ(failures, 1);
 }
 
 }  // namespace
