@@ -80,6 +80,21 @@ TEST_F(CanvasPassTest, RaycastSkipsWhatIsNotATargetAndOrdersCanvases) {
     (void)low;
 }
 
+TEST_F(CanvasPassTest, AWorldCanvasIsHitThroughTheMainCamera) {
+    GameObject::Create("Main Camera")->AddComponent<Camera>()->transform()->setPosition({0, 0, -10});
+    canvas->renderMode = CanvasRenderMode::World;
+    Rt(root)->setSizeDelta({400, 400});
+    Rt(root)->setLocalScale({0.01f, 0.01f, 0.01f});  // 100 canvas units = 1 world unit = 72 px
+    Make("sign", root, {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {100, 100}, {0, 0}})
+        ->AddComponent<Graphic>();
+    EXPECT_EQ(Hits({640 + 30, 360}), (Names{"sign"}));
+    EXPECT_EQ(Hits({640 + 40, 360}), (Names{}));
+    Rect r = canvas->drawList()[0].screenRect;
+    EXPECT_NEAR(r.x, 604, 1e-3f);
+    EXPECT_NEAR(r.y, 324, 1e-3f);
+    EXPECT_NEAR(r.width, 72, 1e-3f);
+}
+
 TEST_F(CanvasPassTest, CanvasGroupRules) {
     GameObject* outer = Box("outer", root, {0, 0, 200, 200});
     auto* og = outer->AddComponent<CanvasGroup>();
