@@ -78,7 +78,7 @@ TEST_F(InputFieldTest, EditingEndsOnEscapeWithTheOldTextAndWhenFocusMovesAway) {
     Type("!");
     Click({1000, 600});  // a press elsewhere takes the selection away
     EXPECT_FALSE(field->isFocused());
-    EXPECT_EQ(ends.back(), "old!");
+    EXPECT_EQ(ends, (std::vector<std::string>{"old", "old!"}));
 }
 
 TEST_F(InputFieldTest, EachContentTypeLetsInItsOwnCharacters) {

@@ -51,6 +51,7 @@ TEST_F(SliderTest, PressingTheTrackSetsTheValueUnderThePointer) {
     EXPECT_FLOAT_EQ(s->handleRect->anchorMax().x, 0.25f);
     Drag({150, 110}, {400, 110}, 2);  // on past the end: clamped
     EXPECT_FLOAT_EQ(s->value(), 10);
+    ASSERT_FALSE(values.empty());
     EXPECT_FLOAT_EQ(values.front(), 2.5f);
     EXPECT_FLOAT_EQ(values.back(), 10);
 }
@@ -64,7 +65,7 @@ TEST_F(SliderTest, DraggingTheHandleKeepsTheGripUnderThePointer) {
     MoveTo({500, 110});
     Release({500, 110});
     EXPECT_FLOAT_EQ(s->value(), 10);
-    EXPECT_FALSE(values.empty());
+    ASSERT_FALSE(values.empty());
     EXPECT_FLOAT_EQ(values.back(), 10);
 }
 
