@@ -13,6 +13,7 @@ struct InputState {
     int touches = 0;
     std::string typed;           // this frame's inputString
     std::vector<KeyCode> keys;   // keys pressed this frame
+    Vec2 scroll, pendingScroll;
     // Injected, applied at the next BeginFrame.
     bool pendingDown = false, pendingUp = false, pendingMove = false, pendingTouches = false;
     Vec2 pendingPosition;
@@ -38,6 +39,7 @@ bool Input::GetKeyDown(KeyCode key) {
     const std::vector<KeyCode>& keys = S().keys;
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
+Vec2 Input::mouseScrollDelta() { return S().scroll; }
 
 void Input::InjectPointerDown(Vec2 p) {
     S().pendingDown = true;
@@ -69,8 +71,12 @@ void Input::InjectKey(KeyCode key) {
     }
 }
 
+void Input::InjectScroll(Vec2 delta) { S().pendingScroll = S().pendingScroll + delta; }
+
 void Input::BeginFrame() {
     InputState& s = S();
+    s.scroll = s.pendingScroll;
+    s.pendingScroll = {};
     s.down = s.pendingDown;
     s.up = s.pendingUp;
     if (s.pendingDown) s.held = true;

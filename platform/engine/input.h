@@ -30,6 +30,8 @@ public:
     // Backspace as '\b', Return as '\n', Escape as '\x1b' (other keys only in GetKeyDown).
     static const std::string& inputString();
     static bool GetKeyDown(KeyCode key);  // pressed this frame
+    // The wheel or two-finger scroll of this frame (0 when none).
+    static Vec2 mouseScrollDelta();
 
     static void InjectPointerDown(Vec2 position);
     static void InjectPointerUp(Vec2 position);
@@ -37,6 +39,7 @@ public:
     static void InjectTouchCount(int count);
     static void InjectText(const std::string& utf8);
     static void InjectKey(KeyCode key);  // pressed and released within the next frame
+    static void InjectScroll(Vec2 delta);
 
     // Called by the frame loop at the start of a frame: applies what was injected.
     static void BeginFrame();

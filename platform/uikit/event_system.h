@@ -61,14 +61,16 @@ public:
     void AfterLateUpdate() override;
 
 private:
+    std::vector<RaycastHit> Collect(Vec2 screen) const;  // RaycastAll on the lists as they are
     void Dispatch();
+    void MoveHover(const RaycastHit& hit);
     void Press(const RaycastHit& hit);
-    void Release(const RaycastHit& hit);
-    void MoveHover(engine::GameObject* now);
     void ProcessDrag();
+    void Release(const RaycastHit& hit);
     void UpdateSelected();
 
     PointerEvent m_pointer;
+    std::vector<engine::Handle<engine::GameObject>> m_hovered;  // the hit and its ancestors
     Vec2 m_lastPosition;
     bool m_havePosition = false;
     engine::Handle<engine::GameObject> m_selected;

@@ -6,10 +6,9 @@
 
 namespace keel::shell {
 
-// The UI toolkit's components come along: the shell's layouts are made of them.
 void RegisterShellComponents() {
-    uikit::RegisterUikitComponents();
     RegisterOfflineData();
+    uikit::RegisterUikitComponents();
 }
 
 }  // namespace keel::shell
