@@ -31,6 +31,8 @@ protected:
         field->onEndEdit.AddListener([this](const std::string& t) { ends.push_back(t); });
         Frame();
     }
+    // The engine goes before the recorded events: a focused field ends its edit as it goes.
+    ~InputFieldTest() override { ResetEngine(); }
     void Focus() { Click({150, 320}); }
     // Focuses the field, types text into it one frame and returns what it holds.
     std::string Typed(const std::string& text) {
