@@ -90,6 +90,8 @@ TEST_F(ControlsLua, TheValidationDelegateAndContentTypesFromLua) {
     Tap({150, 320});
     Type("axb-cde");
     Key(KeyCode::Return);
+    EXPECT_TRUE(Eval<bool>(  // scripts see the frame's keys too
+        "Engine.Input.GetKeyDown(Engine.KeyCode.Return) and Engine.Input.inputString == '\\n'"));
     EXPECT_EQ(field->text(), "ABCD");
     EXPECT_EQ(Eval<std::string>("ended"), "ABCD");
     Run("field.text = 'zz'");
