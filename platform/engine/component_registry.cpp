@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "platform/engine/camera.h"
 #include "platform/engine/audio_source.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/effects.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/rect_transform.h"

@@ -46,6 +46,11 @@ RectTransform* AsRect(Transform* t) {
     return t && typeid(*t) == typeid(RectTransform) ? static_cast<RectTransform*>(t) : nullptr;
 }
 
+// Marks the layout of the object c sits on.
+void MarkLayoutOf(const engine::Component& c) {
+    if (auto* rt = AsRect(c.transform())) LayoutRebuilder::MarkLayoutDirty(rt);
+}
+
 bool PlacesChildren(const GameObject& go) {
     for (LayoutController* c : ActiveParts<LayoutController>(go))
         if (c->ControlsChildren()) return true;
@@ -255,44 +260,26 @@ void VerticalLayoutGroup::Reflect(engine::FieldTable<VerticalLayoutGroup>& t) {
 VerticalLayoutGroup::VerticalLayoutGroup() { LayoutRebuilder::Watch(this); }
 VerticalLayoutGroup::~VerticalLayoutGroup() { LayoutRebuilder::Unwatch(this); }
 
-void VerticalLayoutGroup::MarkDirty() {
-    if (auto* rt = AsRect(transform())) LayoutRebuilder::MarkLayoutDirty(rt);
-}
-
 void VerticalLayoutGroup::setPadding(RectOffset p) {
-    if (p == m_padding) return;
-    m_padding = p;
-    MarkDirty();
+    if (Change(m_padding, p)) MarkLayoutOf(*this);
 }
 void VerticalLayoutGroup::setSpacing(float s) {
-    if (s == m_spacing) return;
-    m_spacing = s;
-    MarkDirty();
+    if (Change(m_spacing, s)) MarkLayoutOf(*this);
 }
 void VerticalLayoutGroup::setChildAlignment(TextAnchor a) {
-    if (a == m_childAlignment) return;
-    m_childAlignment = a;
-    MarkDirty();
+    if (Change(m_childAlignment, a)) MarkLayoutOf(*this);
 }
 void VerticalLayoutGroup::setChildControlWidth(bool on) {
-    if (on == m_childControl[0]) return;
-    m_childControl[0] = on;
-    MarkDirty();
+    if (Change(m_childControl[0], on)) MarkLayoutOf(*this);
 }
 void VerticalLayoutGroup::setChildControlHeight(bool on) {
-    if (on == m_childControl[1]) return;
-    m_childControl[1] = on;
-    MarkDirty();
+    if (Change(m_childControl[1], on)) MarkLayoutOf(*this);
 }
 void VerticalLayoutGroup::setChildForceExpandWidth(bool on) {
-    if (on == m_childForceExpand[0]) return;
-    m_childForceExpand[0] = on;
-    MarkDirty();
+    if (Change(m_childForceExpand[0], on)) MarkLayoutOf(*this);
 }
 void VerticalLayoutGroup::setChildForceExpandHeight(bool on) {
-    if (on == m_childForceExpand[1]) return;
-    m_childForceExpand[1] = on;
-    MarkDirty();
+    if (Change(m_childForceExpand[1], on)) MarkLayoutOf(*this);
 }
 
 void VerticalLayoutGroup::CollectChildren() {
@@ -399,14 +386,10 @@ ContentSizeFitter::ContentSizeFitter() { LayoutRebuilder::Watch(this); }
 ContentSizeFitter::~ContentSizeFitter() { LayoutRebuilder::Unwatch(this); }
 
 void ContentSizeFitter::setHorizontalFit(FitMode m) {
-    if (m == m_fit[0]) return;
-    m_fit[0] = m;
-    if (auto* rt = AsRect(transform())) LayoutRebuilder::MarkLayoutDirty(rt);
+    if (Change(m_fit[0], m)) MarkLayoutOf(*this);
 }
 void ContentSizeFitter::setVerticalFit(FitMode m) {
-    if (m == m_fit[1]) return;
-    m_fit[1] = m;
-    if (auto* rt = AsRect(transform())) LayoutRebuilder::MarkLayoutDirty(rt);
+    if (Change(m_fit[1], m)) MarkLayoutOf(*this);
 }
 
 void ContentSizeFitter::ApplyLayout(int axis) {

@@ -14,6 +14,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/component_registry.h"
@@ -22,6 +23,14 @@
 #include "platform/uikit/text_anchor.h"
 
 namespace keel::uikit {
+
+// Sets field to value; true when that changed it (setters mark their layout dirty then).
+template <class V>
+bool Change(V& field, V value) {
+    if (field == value) return false;
+    field = std::move(value);
+    return true;
+}
 
 inline constexpr int AXIS_HORIZONTAL = 0;
 inline constexpr int AXIS_VERTICAL = 1;
@@ -97,7 +106,6 @@ public:
     bool ControlsChildren() const override { return true; }
 
 private:
-    void MarkDirty();
     void CollectChildren();
 
     RectOffset m_padding;

@@ -34,40 +34,28 @@ void Text::Changed() {
 }
 
 void Text::setText(std::string text) {
-    if (text == m_text) return;
-    m_text = std::move(text);
-    Changed();
+    if (Change(m_text, std::move(text))) Changed();
 }
 void Text::setFontSize(int size) {
     size = std::max(size, 1);
-    if (size == m_fontSize) return;
-    m_fontSize = size;
-    Changed();
+    if (Change(m_fontSize, size)) Changed();
 }
 void Text::setFontStyle(FontStyle style) {
-    if (style == m_fontStyle) return;
-    m_fontStyle = style;
-    Changed();
+    if (Change(m_fontStyle, style)) Changed();
 }
 void Text::setAlignment(TextAnchor a) {
-    if (a == m_alignment) return;
-    m_alignment = a;
+    if (!Change(m_alignment, a)) return;
     m_layoutValid = false;
     SetVerticesDirty();
 }
 void Text::setLineSpacing(float s) {
-    if (s == m_lineSpacing) return;
-    m_lineSpacing = s;
-    Changed();
+    if (Change(m_lineSpacing, s)) Changed();
 }
 void Text::setHorizontalOverflow(HorizontalWrapMode m) {
-    if (m == m_horizontalOverflow) return;
-    m_horizontalOverflow = m;
-    Changed();
+    if (Change(m_horizontalOverflow, m)) Changed();
 }
 void Text::setVerticalOverflow(VerticalWrapMode m) {
-    if (m == m_verticalOverflow) return;
-    m_verticalOverflow = m;
+    if (!Change(m_verticalOverflow, m)) return;
     m_layoutValid = false;
     SetVerticesDirty();
 }

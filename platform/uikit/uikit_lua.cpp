@@ -12,6 +12,7 @@
 #include "platform/uikit/image.h"
 #include "platform/uikit/mask.h"
 #include "platform/uikit/outline.h"
+#include "platform/uikit/text_layout_lua.h"
 #include "platform/uikit/uikit_components.h"
 
 namespace keel::uikit {
@@ -192,6 +193,7 @@ void RegisterUikitLua(lua_State* L) {
     luahost::RegisterClass<PointerEvent>(L, "UI.PointerEvent", POINTER_EVENT);
     luahost::RegisterClass<EventSystemStatics>(L, "UI.EventSystem", EVENT_SYSTEM);
     RegisterControlsLua(L);
+    RegisterTextLayoutLua(L);
 }
 
 }  // namespace keel::uikit

@@ -79,6 +79,15 @@ TEST(FontTest, CodePointsNoFaceHasDrawTheMissingGlyph) {
     EXPECT_FLOAT_EQ(g.advance, 1229 * UNIT);  // DejaVu's .notdef
 }
 
+TEST(FontTest, AFileThatIsNoFontIsAClearError) {
+    try {
+        Font::FromFiles({{"/nonexistent/font.ttf"}});
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "not a readable font file: /nonexistent/font.ttf");
+    }
+}
+
 TEST(FontTest, DecodesUtf8AndReplacesMalformedBytes) {
     auto cps = DecodeUtf8("a\xE7\xA1\xAE\xFF\xC0\x80z");
     std::vector<char32_t> values;

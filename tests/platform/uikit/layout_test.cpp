@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/assets.h"
 #include "platform/engine/game_object.h"
+#include "platform/uikit/image.h"
 
 namespace keel::uikit {
 namespace {
@@ -144,6 +146,26 @@ TEST_F(LayoutTest, FitterSizesItsRectToTheGroup) {
     EXPECT_FLOAT_EQ(RectOf(content)->rect().height, 4 + 12 + 2 + 0 + 6);  // no sources: min 0
 }
 
+TEST_F(LayoutTest, ImagesOfferTheirSpritesNativeSize) {
+    GameObject* content = Content();
+    auto* list = content->AddComponent<VerticalLayoutGroup>();
+    list->setChildForceExpandWidth(false);
+    list->setChildForceExpandHeight(false);
+    auto pixels = std::make_shared<engine::Image>();
+    pixels->width = pixels->height = 128;
+    engine::Sprite sprite("icon", pixels, {0, 0, 64, 48});
+    GameObject* icon = Child(content, {10, 10});
+    auto* image = icon->AddComponent<Image>();
+    image->setSprite(&sprite);
+    GameObject* blank = Child(content, {10, 10});
+    blank->AddComponent<Image>();  // no sprite: prefers nothing
+    LayoutRebuilder::RebuildDirtyLayouts();
+    EXPECT_EQ(InParent(icon), (Rect{0, -48, 64, 48}));
+    EXPECT_EQ(InParent(blank), (Rect{0, -48, 0, 0}));
+    image->setSprite(nullptr);  // marks the layout
+    EXPECT_TRUE(LayoutRebuilder::HasDirtyLayouts());
+}
+
 TEST_F(LayoutTest, NestedGroupsMeasureInnerFirst) {
     GameObject* content = Content();
     content->AddComponent<VerticalLayoutGroup>()->setChildForceExpandHeight(false);
@@ -186,6 +208,24 @@ TEST_F(LayoutTest, MarkingOnlyMarksAndEachRootRebuildsOncePerStep) {
     EXPECT_EQ(LayoutRebuilder::RebuildDirtyLayouts(), 0);  // a disabled group places nothing
     list->setEnabled(true);
     EXPECT_EQ(LayoutRebuilder::RebuildDirtyLayouts(), 1);
+}
+
+TEST_F(LayoutTest, TheUiFrameStepRebuildsDirtyLayoutsOncePerFrame) {
+    GameObject* content = Content();
+    auto* list = content->AddComponent<VerticalLayoutGroup>();
+    list->setChildForceExpandHeight(false);
+    GameObject* a = Child(content, {10, 30});
+    uint64_t before = LayoutRebuilder::rebuildCount();
+    m_engine.Tick();  // the new group is laid out after LateUpdate
+    EXPECT_EQ(LayoutRebuilder::rebuildCount(), before + 1);
+    EXPECT_EQ(InParent(a), (Rect{0, -30, 200, 30}));
+
+    for (int i = 1; i <= 5; ++i) list->setSpacing(float(i));  // five marks
+    Child(content, {10, 20});
+    m_engine.Tick();
+    EXPECT_EQ(LayoutRebuilder::rebuildCount(), before + 2);
+    m_engine.Tick();  // nothing changed
+    EXPECT_EQ(LayoutRebuilder::rebuildCount(), before + 2);
 }
 
 TEST_F(LayoutTest, MarksOfDestroyedObjectsAreDropped) {
