@@ -35,6 +35,7 @@ public:
     uint32_t handledEvents() const override;
     void OnPointerClick(PointerEvent& e) override;
     void OnEnable() override;
+    void Start() override;
     void OnDisable() override;
     void Update() override;
 
@@ -65,8 +66,9 @@ public:
     // The active toggles of the group, in the order they joined.
     std::vector<Toggle*> toggles() const;
 
-    // Without allowSwitchOff a group with toggles turns its first one on when none is.
-    void Start() override;
+    // In its first frame (after its toggles have started), a group without allowSwitchOff
+    // turns its first toggle on when none is.
+    void Update() override;
 
 private:
     friend class Toggle;
@@ -76,6 +78,7 @@ private:
     void TurnOthersOff(Toggle* t, bool notify);
 
     std::vector<engine::Handle<Toggle>> m_toggles;
+    bool m_checked = false;  // the first frame's check has run
 };
 
 }  // namespace keel::uikit

@@ -14,7 +14,6 @@
 namespace keel::testing {
 namespace {
 
-using engine::KeyCode;
 using uikit::InputField;
 using uikit::Text;
 using ContentType = InputField::ContentType;
@@ -22,16 +21,18 @@ using ContentType = InputField::ContentType;
 class InputFieldTest : public ControlsTest {
 protected:
     InputFieldTest() {
-        field = Control<InputField>(root, "name", 100, 300, 300, 40);
-        field->textComponent = Box(field->gameObject(), "Text", 0, 0, 300, 40)->AddComponent<Text>();
-        placeholder = Box(field->gameObject(), "Placeholder", 0, 0, 300, 40)->AddComponent<Text>();
+        field = Control<InputField>("name", root, {100, 300, 300, 40});
+        field->textComponent = Box("Text", field->gameObject(), {0, 0, 300, 40})->AddComponent<Text>();
+        placeholder = Box("Placeholder", field->gameObject(), {0, 0, 300, 40})->AddComponent<Text>();
         placeholder->setText("输入名字");
         field->placeholder = placeholder;
         field->onValueChanged.AddListener([this](const std::string& t) { changes.push_back(t); });
         field->onEndEdit.AddListener([this](const std::string& t) { ends.push_back(t); });
         Frame();
     }
-    void Focus() { Click({150, 320}); }
+    // The engine goes before the recorded events: a focused field ends its edit as it goes.
+    ~InputFieldTest() override { ResetEngine(); }
+    void Focus() { Tap({150, 320}); }
     // Focuses the field, types text into it one frame and returns what it holds.
     std::string Typed(const std::string& text) {
         Focus();
@@ -76,9 +77,9 @@ TEST_F(InputFieldTest, EditingEndsOnEscapeWithTheOldTextAndWhenFocusMovesAway) {
 
     Focus();
     Type("!");
-    Click({1000, 600});  // a press elsewhere takes the selection away
+    Tap({1000, 600});  // a press elsewhere takes the selection away
     EXPECT_FALSE(field->isFocused());
-    EXPECT_EQ(ends.back(), "old!");
+    EXPECT_EQ(ends, (std::vector<std::string>{"old", "old!"}));
 }
 
 TEST_F(InputFieldTest, EachContentTypeLetsInItsOwnCharacters) {
