@@ -144,7 +144,7 @@ struct LayoutNode {
 };
 
 // The objects of the layout rooted at root, parents before children: the root and, below every
-// object whose group places its children, those children that are active.
+// object whose group places its children, those active children that carry components.
 std::vector<LayoutNode> LayoutTree(RectTransform* root) {
     std::vector<LayoutNode> nodes;
     nodes.push_back({root, {}, {}});
@@ -159,9 +159,11 @@ std::vector<LayoutNode> LayoutTree(RectTransform* root) {
         nodes[i].sources = std::move(sources);
         nodes[i].controllers = std::move(controllers);
         if (!placesChildren) continue;
+        // A child with nothing but its transform has no part to run (its group reads its size).
         for (int c = 0; c < rt->childCount(); ++c) {
             auto* child = AsRect(rt->GetChild(c));
-            if (child && child->gameObject()->activeSelf()) nodes.push_back({child, {}, {}});
+            if (child && child->gameObject()->activeSelf() && child->gameObject()->components().size() > 1)
+                nodes.push_back({child, {}, {}});
         }
     }
     return nodes;
