@@ -7,6 +7,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/instantiate.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_layout.h"
 #include "platform/uikit/layout.h"
@@ -205,6 +206,16 @@ TEST_F(TextTest, LayoutFilesPlaceAndConfigureTextsAndLists) {
     EXPECT_FLOAT_EQ(group->spacing(), 6);
 
     m_engine.Tick();  // laid out in the frame step
+    EXPECT_FLOAT_EQ(RectOf(list)->rect().height, 4 + LINE);
+
+    // A copy carries every setting and lays itself out as well.
+    GameObject* copy = engine::Instantiate(*list);
+    auto* copiedTitle = copy->transform()->GetChild(0)->gameObject()->GetComponent<Text>();
+    EXPECT_EQ(copiedTitle->text(), "排行榜");
+    EXPECT_FLOAT_EQ(copiedTitle->lineSpacing(), 1.5f);
+    copiedTitle->setText("排行榜\n第一");
+    m_engine.Tick();
+    EXPECT_FLOAT_EQ(RectOf(copy)->rect().height, 4 + LINE + 1.5f * LINE);
     EXPECT_FLOAT_EQ(RectOf(list)->rect().height, 4 + LINE);
     EXPECT_EQ(engine::SceneLayout::Parse(R"({"name": "X", "components": [{"type": "Text",
         "fields": {"alignment": "Centre"}}]})",
