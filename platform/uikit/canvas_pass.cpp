@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/engine/hierarchy_version.h"
+#include "platform/engine/log.h"
 #include "platform/engine/screen.h"
 
 namespace keel::uikit {
@@ -11,6 +12,11 @@ namespace {
 
 // The screen bounds of a canvas-space rectangle, through the root's world pose and camera.
 Rect ToScreen(Rect r, const RectPose& root, const Camera* cam) {
+    if (!cam && !root.rotated) {  // an overlay: screen = root position + root scale * point
+        RectPose flat = root;
+        flat.rect = r;
+        return flat.Bounds();
+    }
     Vec2 c[4] = {r.Min(), {r.x, r.Max().y}, r.Max(), {r.Max().x, r.y}};
     float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     for (int i = 0; i < 4; ++i) {
@@ -23,9 +29,9 @@ Rect ToScreen(Rect r, const RectPose& root, const Camera* cam) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-bool IsMaskable(const Graphic& g) {
-    auto* m = dynamic_cast<const MaskableGraphic*>(&g);
-    return !m || m->maskable;
+// Whether masks and clip areas cut the item's graphic g.
+bool IsMaskable(const CanvasPassData::Item& item, const Graphic& g) {
+    return !item.maskableType || static_cast<const MaskableGraphic&>(g).maskable;
 }
 
 }  // namespace
@@ -98,7 +104,8 @@ void CanvasPass::Walk(engine::GameObject* go, int parentNode, int group, int cli
     for (const auto& c : go->components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
         if (!g || !g->enabled()) continue;
-        d.items.push_back({g, node, group, clip, mask, g == shape ? ownMask : nullptr, {}});
+        d.items.push_back({g, node, group, clip, mask, g == shape ? ownMask : nullptr,
+                           dynamic_cast<MaskableGraphic*>(g) != nullptr, {}});
     }
     if (ownClip) {
         d.clips.push_back({ownClip, node, clip, {}});
@@ -154,7 +161,7 @@ void CanvasPass::Refresh(Canvas& canvas) {
         out.screenRect = ToScreen(item.canvasBounds, root, cam);
         out.alpha = item.group >= 0 ? d.groups[static_cast<size_t>(item.group)].alpha : 1;
         out.blocksRaycasts = item.group < 0 || d.groups[static_cast<size_t>(item.group)].blocks;
-        bool maskable = !g || IsMaskable(*g);
+        bool maskable = !g || IsMaskable(item, *g);
         out.clipped = maskable && item.clip >= 0;
         out.clipRect = out.clipped
                            ? ToScreen(d.clips[static_cast<size_t>(item.clip)].canvasRect, root, cam)
@@ -171,9 +178,17 @@ void CanvasPass::Refresh(Canvas& canvas) {
 
 void CanvasPass::RebuildMeshes(Canvas& canvas) {
     CanvasPassData& d = *canvas.m_pass;
-    for (size_t i = 0; i < d.items.size(); ++i)
-        if (Graphic* g = canvas.m_drawList[i].graphic.Get())
+    for (size_t i = 0; i < d.items.size(); ++i) {
+        Graphic* g = canvas.m_drawList[i].graphic.Get();
+        if (!g) continue;
+        // A graphic whose mesh fails keeps what it built so far (and is logged once, as it is
+        // no longer dirty); the others are still built.
+        try {
             g->MeshFor(d.poses[static_cast<size_t>(d.items[i].node)].rect);
+        } catch (...) {
+            engine::Log::CaughtException("mesh of " + g->name());
+        }
+    }
 }
 
 void CanvasPass::Raycast(const Canvas& canvas, Vec2 screen, std::vector<RaycastHit>& out) {
@@ -187,7 +202,7 @@ void CanvasPass::Raycast(const Canvas& canvas, Vec2 screen, std::vector<RaycastH
         Graphic* g = drawn.graphic.Get();
         if (!g || !g->raycastTarget || !drawn.blocksRaycasts) continue;
         if (!RectContains(item.canvasBounds, p)) continue;
-        if (IsMaskable(*g)) {
+        if (IsMaskable(item, *g)) {
             if (item.clip >= 0 && !RectContains(d.clips[static_cast<size_t>(item.clip)].canvasRect, p))
                 continue;
             bool masked = false;

@@ -46,6 +46,7 @@ struct CanvasPassData {
         int clip;
         int mask;
         engine::Handle<Mask> ownMask;  // when this graphic is the shape of its object's mask
+        bool maskableType;             // a MaskableGraphic (whose maskable flag then counts)
         Rect canvasBounds;
     };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,21 @@ TEST_F(CanvasPassTest, RaycastSkipsWhatIsNotATargetAndOrdersCanvases) {
     top->GetComponent<Canvas>()->sortingOrder = -1;
     EXPECT_EQ(Hits({60, 60}), (Names{"high", "low", "popup"}));
     (void)low;
+}
+
+TEST_F(CanvasPassTest, AWorldCanvasIsHitThroughTheMainCamera) {
+    GameObject::Create("Main Camera")->AddComponent<Camera>()->transform()->setPosition({0, 0, -10});
+    canvas->renderMode = CanvasRenderMode::World;
+    Rt(root)->setSizeDelta({400, 400});
+    Rt(root)->setLocalScale({0.01f, 0.01f, 0.01f});  // 100 canvas units = 1 world unit = 72 px
+    Make("sign", root, {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {100, 100}, {0, 0}})
+        ->AddComponent<Graphic>();
+    EXPECT_EQ(Hits({640 + 30, 360}), (Names{"sign"}));
+    EXPECT_EQ(Hits({640 + 40, 360}), (Names{}));
+    Rect r = canvas->drawList()[0].screenRect;
+    EXPECT_NEAR(r.x, 604, 1e-3f);
+    EXPECT_NEAR(r.y, 324, 1e-3f);
+    EXPECT_NEAR(r.width, 72, 1e-3f);
 }
 
 TEST_F(CanvasPassTest, CanvasGroupRules) {
@@ -171,6 +187,21 @@ TEST_F(CanvasPassTest, TheFrameRebuildsMeshesOfDrawnGraphicsAfterLayout) {
     EXPECT_EQ(layouts, 1);
     EXPECT_FALSE(g->verticesDirty());
     EXPECT_EQ(g->mesh().quadCount(), 1);
+}
+
+// A graphic whose mesh cannot be made.
+struct Broken : Graphic {
+    void OnPopulateMesh(VertexMesh&) override { throw std::runtime_error("no glyphs"); }
+};
+
+TEST_F(CanvasPassTest, AFailingMeshIsLoggedOnceAndTheOthersAreBuilt) {
+    BoxGraphic<Broken>("broken", root, {0, 0, 10, 10});
+    auto* fine = BoxGraphic("fine", root, {0, 0, 10, 10});
+    eng().RunFrames(3);
+    EXPECT_FALSE(fine->verticesDirty());
+    int failures = 0;
+    for (const auto& l : logs) failures += l.second == "mesh of broken: no glyphs";
+    EXPECT_EQ(failures, 1);
 }
 
 }  // namespace
