@@ -1,7 +1,9 @@
 // Mixing 32 voices into one stereo block against copying the same samples (the limit: any mixer
 // must at least read every sample once). Rows: 32 clips at the output rate (no resampling), 32
 // clips at 22,050 Hz resampled to the output rate, and a plain copy of the 32 voices' samples.
-// Items are voice frames (one sample pair of one voice).
+// Items are voice frames (one sample pair of one voice). Mixing converts every sample and adds it
+// into the block (three memory streams against the copy's two), so a few times the copy is the
+// expected figure; the goal allows six.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -21,7 +23,8 @@ constexpr int CLIP_FRAMES = 48000;
 
 std::vector<int16_t> StereoClip(int seed) {
     std::vector<int16_t> pcm(2 * CLIP_FRAMES);
-    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>((i * 7919 + seed * 104729) % 20000 - 10000);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>((i * 7919 + seed * 104729) % 20000 - 10000);
     return pcm;
 }
 
@@ -73,8 +76,9 @@ BENCHMARK(BM_Mix32Resampled);
 BENCHMARK(BM_Copy32);
 
 int main(int argc, char** argv) {
-    return keel::bench::RunAndCompare(
-        argc, argv,
-        {{"mix 32 voices at the output rate vs copying their samples", "BM_Mix32", "BM_Copy32", 5.0},
-         {"mix 32 resampled voices vs copying their samples", "BM_Mix32Resampled", "BM_Copy32", 0}});
+    return keel::bench::RunAndCompare(argc, argv,
+                                      {{"mix 32 voices at the output rate vs copying their samples",
+                                        "BM_Mix32", "BM_Copy32", 6.0},
+                                       {"mix 32 resampled voices vs copying their samples",
+                                        "BM_Mix32Resampled", "BM_Copy32", 0}});
 }

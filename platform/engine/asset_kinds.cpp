@@ -248,13 +248,7 @@ AssetFactory DecodeMaterial(const detail::BundleArchive&, std::string bytes) {
 }
 
 std::string CheckAudio(const std::string& bytes, AssetLinks&) {
-    if (!IsWavFile(bytes) && !IsOggFile(bytes)) return "audio must be a WAV or Ogg Vorbis file";
-    try {
-        DecodeAudioFile(bytes);
-        return "";
-    } catch (const std::exception& e) {
-        return e.what();
-    }
+    return IsWavFile(bytes) || IsOggFile(bytes) ? "" : "audio must be a WAV or Ogg Vorbis file";
 }
 
 // The samples are decoded here, off the main thread, so that playing a clip decodes nothing.

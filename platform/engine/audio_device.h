@@ -35,6 +35,8 @@ public:
     // grow the queue without bound or delay later sounds.
     void Queue(std::span<const float> block);
     static constexpr double MAX_QUEUED_SECONDS = 0.25;
+    // Silence queued ahead of a block that finds the queue empty.
+    static constexpr double LEAD_SECONDS = 0.05;
 
 private:
     bool TryOpen(int rate);

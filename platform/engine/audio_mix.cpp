@@ -83,9 +83,10 @@ bool MixVoice(VoiceCursor& v, float gain, bool loop, float* out, int frames) {
         }
         const int left = frames - i;
         int run;
-        if (gain == 0.0f) {  // silent: advance only
-            run = v.step > 0 ? static_cast<int>(std::min<double>(left, std::ceil((end - pos) / v.step)))
-                             : left;
+        if (gain == 0.0f || v.step <= 0) {  // silent or frozen (pitch 0): advance only
+            run = v.step > 0
+                      ? static_cast<int>(std::min<double>(left, std::ceil((end - pos) / v.step)))
+                      : left;
             run = std::max(run, 1);
             pos += v.step * run;
         } else if (v.step == 1.0 && pos == std::floor(pos)) {
@@ -96,7 +97,7 @@ bool MixVoice(VoiceCursor& v, float gain, bool loop, float* out, int frames) {
             pos += run;
         } else {
             // Frames whose neighbour lies inside the clip, then one frame at the edge.
-            const double room = v.step > 0 ? (end - 1 - pos) / v.step : left;
+            const double room = (end - 1 - pos) / v.step;
             run = static_cast<int>(std::clamp<double>(std::ceil(room), 0, left));
             while (run > 0 && pos + v.step * (run - 1) >= end - 1) --run;  // rounding of room
             pos = AddInterpolated(v, g, out + 2 * i, run, pos);

@@ -28,7 +28,7 @@ double StepFor(int clipRate, int outputRate, float pitch);
 // Adds `frames` output frames of the voice, scaled by gain, into out (2 * frames values), and
 // advances the position. Returns false when the voice reached the end of its clip without
 // looping (position is then the clip's length); a looping voice wraps and always returns true.
-// A silent voice (gain 0) only advances.
+// A silent voice (gain 0) only advances; a frozen one (step 0) adds nothing and stays.
 bool MixVoice(VoiceCursor& voice, float gain, bool loop, float* out, int frames);
 
 // Limits every value to -1..1.

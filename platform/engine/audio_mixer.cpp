@@ -86,7 +86,8 @@ void AudioMixer::Advance(AudioSource& s, float* block, int frames) {
 
 void AudioMixer::AfterLateUpdate() {
     const int64_t until = OutputFrameAt(Time::unscaledTime());
-    int64_t from = m_mixedUntil >= 0 ? m_mixedUntil : until - OutputFrameAt(Time::unscaledDeltaTime());
+    int64_t from =
+        m_mixedUntil >= 0 ? m_mixedUntil : until - OutputFrameAt(Time::unscaledDeltaTime());
     m_mixedUntil = until;
     std::erase_if(m_sources, [](const Handle<AudioSource>& h) { return !h.Get(); });
     while (from < until && (!m_sources.empty() || m_capture)) {

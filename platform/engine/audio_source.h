@@ -9,8 +9,8 @@
 // Playback advances with the engine's unscaled clock, one step per frame, so is-playing and the
 // end of a clip are the same with a sound device, with the silent driver and on a manual clock.
 // Registered as "AudioSource" (fields clip, loop, volume, pitch, mute, autoPlay; autoPlay starts
-// the clip whenever the source becomes enabled and active). Disabling a source stops it. The clip stays owned by its bundle; the reference is weak.
-// Main thread only.
+// the clip whenever the source becomes enabled and active). Disabling a source stops it. The clip
+// stays owned by its bundle; the reference is weak. Main thread only.
 
 #include <cstdint>
 #include <vector>
@@ -36,7 +36,8 @@ public:
     void Play();
     // Stops the clip and every one-shot voice; the position returns to the start.
     void Stop();
-    // Holds the position; Resume continues from it. Neither does anything when not playing.
+    // Holds the position; Resume continues from it. Pause acts only while playing, Resume only
+    // while paused.
     void Pause();
     void Resume();
     // Whether the clip plays (paused counts as not playing).
@@ -65,7 +66,7 @@ private:
     };
     void Enlist();
     State m_state = State::Stopped;
-    double m_cursor = 0;  // frames into the main clip
+    double m_cursor = 0;   // frames into the main clip
     int m_heldFrame = -1;  // the frame the clip started or resumed in
     std::vector<Voice> m_once;
     bool m_enlisted = false;  // in the mixer's list of sounding sources

@@ -18,20 +18,21 @@ int AudioSource_PlayOnce(lua_State* L) {
 }
 
 constexpr Member AUDIO_SOURCE[] = {
-    BoundMethod<&AudioSource::Play>("Play"),
-    BoundMethod<&AudioSource::Stop>("Stop"),
-    BoundMethod<&AudioSource::Pause>("Pause"),
-    BoundMethod<&AudioSource::Resume>("Resume"),
+    BoundMethod<&AudioSource::Play>("Play"),      // src:Play(): from the start
+    BoundMethod<&AudioSource::Stop>("Stop"),      // src:Stop(): the clip and its one-shots
+    BoundMethod<&AudioSource::Pause>("Pause"),    // src:Pause()
+    BoundMethod<&AudioSource::Resume>("Resume"),  // src:Resume()
     BoundGet<&AudioSource::isPlaying>("isPlaying"),
     BoundGet<&AudioSource::isPaused>("isPaused"),
-    BoundGet<&AudioSource::time>("time"),
+    BoundGet<&AudioSource::time>("time"),  // seconds into the clip
     KEEL_LUA_METHOD(AudioSource, PlayOnce),
 };
 
 }  // namespace
 
 void RegisterAudioTypes(lua_State* L) {
-    RegisterReflectedClass<AudioSource, engine::ScriptComponent>(L, "Engine.AudioSource", AUDIO_SOURCE);
+    RegisterReflectedClass<AudioSource, engine::ScriptComponent>(L, "Engine.AudioSource",
+                                                                 AUDIO_SOURCE);
 }
 
 }  // namespace keel::luahost::detail

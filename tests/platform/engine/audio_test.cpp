@@ -81,8 +81,16 @@ TEST(AudioDecode, WavSampleFormatsBecomeSixteenBits) {
     const Case cases[] = {
         {"8-bit unsigned", 1, 8, std::string("\x80\xff\x00", 3), {0, 32512, -32768}},
         {"16-bit", 1, 16, std::string("\x01\x00\xff\xff\x00\x80", 6), {1, -1, -32768}},
-        {"24-bit keeps the top bits", 1, 24, std::string("\x12\x00\x40\xff\xff\xff", 6), {16384, -1}},
-        {"32-bit float, clamped", 3, 32, f32(0.5f) + f32(-2.0f) + f32(1.0f), {16384, -32767, 32767}},
+        {"24-bit keeps the top bits",
+         1,
+         24,
+         std::string("\x12\x00\x40\xff\xff\xff", 6),
+         {16384, -1}},
+        {"32-bit float, clamped",
+         3,
+         32,
+         f32(0.5f) + f32(-2.0f) + f32(1.0f),
+         {16384, -32767, 32767}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,7 +100,9 @@ TEST(AudioDecode, WavSampleFormatsBecomeSixteenBits) {
         EXPECT_EQ(a.info.frequency, 8000);
     }
     // A streamed file overstating its data: the samples present count.
-    EXPECT_EQ(engine::DecodeAudioFile(RawWav(1, 16, 2, std::string(8, '\0'), 0xFFFFFFF0)).info.samples, 2);
+    EXPECT_EQ(
+        engine::DecodeAudioFile(RawWav(1, 16, 2, std::string(8, '\0'), 0xFFFFFFF0)).info.samples,
+        2);
     EXPECT_THROW(engine::DecodeAudioFile(RawWav(1, 12, 1, "ab")), std::runtime_error);
     EXPECT_THROW(engine::DecodeAudioFile("RIFF....WAVE"), std::runtime_error);
     // The writer and the reader agree.
@@ -104,8 +114,8 @@ TEST(AudioDecode, WavSampleFormatsBecomeSixteenBits) {
 }
 
 TEST(AudioDecode, OggVorbisDecodesToItsLength) {
-    engine::DecodedAudio a = engine::DecodeAudioFile(
-        keel::testing::ReadFile(KEEL_SOURCE_DIR "/tests/platform/engine/data/tone_half_second.ogg"));
+    engine::DecodedAudio a = engine::DecodeAudioFile(keel::testing::ReadFile(
+        KEEL_SOURCE_DIR "/tests/platform/engine/data/tone_half_second.ogg"));
     EXPECT_EQ(a.info.format, AudioClip::Format::Ogg);
     ASSERT_GT(a.info.frequency, 0);
     EXPECT_NEAR(static_cast<double>(a.info.samples) / a.info.frequency, 0.5, 0.01);
@@ -189,6 +199,25 @@ TEST_F(AudioTest, LoopStopPauseAndRestart) {
     EXPECT_FALSE(src->isPlaying());
     NewSource(nullptr)->Play();  // no clip: nothing plays
     EXPECT_EQ(AudioMixer::Current()->soundingCount(), 0);
+}
+
+TEST_F(AudioTest, PitchScalesTheSpeedAndZeroFreezes) {
+    auto clip = ConstantClip(RATE, RATE / 10, 8192);  // 0.1 s: 5 frames at pitch 1
+    AudioSource* src = NewSource(clip.get());
+    src->pitch = 2.0f;
+    src->Play();
+    eng().RunFrames(2);
+    EXPECT_TRUE(src->isPlaying());
+    EXPECT_NEAR(src->time(), 0.08f, 1e-4f);
+    src->pitch = 0.0f;
+    AudioMixer::Current()->ClearCapture();
+    eng().RunFrames(20);
+    EXPECT_TRUE(src->isPlaying());
+    EXPECT_NEAR(src->time(), 0.08f, 1e-4f) << "frozen";
+    EXPECT_EQ(Out()[0], 0.0f) << "and silent";
+    src->pitch = 2.0f;
+    eng().Tick();
+    EXPECT_FALSE(src->isPlaying());
 }
 
 TEST_F(AudioTest, SourcesAreSummedScaledAndClamped) {
@@ -300,13 +329,15 @@ TEST_F(AudioTest, DisabledOrDestroyedSourcesFallSilent) {
 TEST_F(AudioTest, TemplatesConfigureSourcesAndAutoPlayDecodedClips) {
     std::vector<int16_t> pcm(RATE / 10, 16384);  // 0.1 s
     engine::AssetBundleWriter w;
-    w.Add("Assets/Res/sound/hum.wav", engine::AssetKind::AudioClip, engine::EncodeWav(pcm, 1, RATE));
+    w.Add("Assets/Res/sound/hum.wav", engine::AssetKind::AudioClip,
+          engine::EncodeWav(pcm, 1, RATE));
     w.Add("Assets/Res/prefabs/sound/hum.prefab", engine::AssetKind::Template,
           R"({"name": "hum", "components": [{"type": "AudioSource", "fields":
               {"clip": "Assets/Res/sound/hum.wav", "loop": true, "volume": 0.5, "autoPlay": true}}]})");
     engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFile(WriteBundle("sound", w));
     ASSERT_NE(bundle, nullptr);
-    auto* tpl = bundle->LoadAsset<engine::GameObjectTemplate>("Assets/Res/prefabs/sound/hum.prefab");
+    auto* tpl =
+        bundle->LoadAsset<engine::GameObjectTemplate>("Assets/Res/prefabs/sound/hum.prefab");
     ASSERT_NE(tpl, nullptr);
     engine::GameObject* copy = engine::Instantiate(*tpl);
     AudioSource* src = copy->GetComponent<AudioSource>();

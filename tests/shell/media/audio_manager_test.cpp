@@ -8,6 +8,7 @@
 
 #include "platform/engine/audio_decode.h"
 #include "platform/engine/preferences.h"
+#include "platform/luahost/engine_types.h"
 #include "platform/luahost/luahost.h"
 #include "shell/media/audio_manager_lua.h"
 #include "tests/shell/resource/resource_fixture.h"
@@ -33,9 +34,11 @@ protected:
         w.Add("Assets/Res/sound/tone.wav", engine::AssetKind::AudioClip, wav);
         std::vector<keel::testing::ConfiguredRes> resources;
         auto sound = [&](const std::string& name, const std::string& fields) {
-            w.Add(SoundPath(name), engine::AssetKind::Template,
-                  R"({"name": "tpl", "transform": {"position": [1, 2, 3]}, "components": [{"type": "AudioSource",
-                      "fields": {"clip": "Assets/Res/sound/tone.wav")" + fields + "}}]}");
+            w.Add(
+                SoundPath(name), engine::AssetKind::Template,
+                R"({"name": "tpl", "transform": {"position": [1, 2, 3]}, "components": [{"type": "AudioSource",
+                      "fields": {"clip": "Assets/Res/sound/tone.wav")" +
+                    fields + "}}]}");
             resources.push_back({SoundPath(name), "sound"});
         };
         sound("sound_click", "");
@@ -76,8 +79,9 @@ protected:
         const std::string wav = engine::EncodeWav(std::vector<int16_t>(4800, 1000), 1, 48000);
         engine::AssetBundleWriter w;
         w.Add("Assets/Res/sound/late.wav", engine::AssetKind::AudioClip, wav);
-        w.Add(SoundPath("late_sound"), engine::AssetKind::Template,
-              R"({"name": "late", "components": [{"type": "AudioSource", "fields": {"clip": "Assets/Res/sound/late.wav"}}]})");
+        w.Add(
+            SoundPath("late_sound"), engine::AssetKind::Template,
+            R"({"name": "late", "components": [{"type": "AudioSource", "fields": {"clip": "Assets/Res/sound/late.wav"}}]})");
         WriteDataBundle("late", w);
     }
 };
@@ -201,7 +205,8 @@ TEST_F(AudioManagerTest, EffectsRestartTheirOneLiveCopy) {
     EXPECT_TRUE(click->isPlaying());
     EXPECT_EQ(click->gameObject()->name(), "sound_click");
     EXPECT_EQ(click->transform()->parent(), am->transform());
-    EXPECT_EQ(click->transform()->localPosition(), (engine::Vec3{1, 2, 3})) << "the template's local values";
+    EXPECT_EQ(click->transform()->localPosition(), (engine::Vec3{1, 2, 3}))
+        << "the template's local values";
     eng().RunFrames(2);
     am->PlayAudio("sound_click");
     am->PlayAudio("sound_click");
@@ -275,8 +280,39 @@ TEST_F(AudioManagerTest, ScriptsReachTheManager) {
     EXPECT_FALSE(am->enableSound());
     EXPECT_TRUE(Playing("sound_click"));
     EXPECT_EQ(Source("single_a"), nullptr) << "the routine is handed out unstarted";
-    lua.DoString("AudioManager.instance:StartCoroutine(routine); AudioManager.instance:Clear()");
+    lua.DoString("AudioManager.instance:StartCoroutine(routine)");
+    EXPECT_TRUE(Playing("single_a") == false && Source("single_a") != nullptr)
+        << "loaded, not requested";
+
+    // The live copies' sources, as Engine.AudioSource.
+    luahost::RegisterEngineTypes(lua.L());
+    AudioSource* click = Source("sound_click");
+    luahost::PushObject(lua.L(), click);
+    lua_setglobal(lua.L(), "click");
+    lua.DoString(R"(
+        assert(click.isPlaying and math.abs(click.clip.length - 0.1) < 1e-6)
+        click.volume = 0.5
+        click.loop = true
+        click:Pause()
+        assert(click.isPaused and not click.isPlaying)
+        click:Resume()
+        click:Stop()
+        assert(not click.isPlaying and click.time == 0)
+        local clip = click.clip
+        click.clip = nil
+        click:Play()
+        assert(click.clip == nil and not click.isPlaying, "no clip, nothing plays")
+        click.clip = clip
+        click:PlayOnce(click.clip, 0.5)
+        AudioManager.instance:Clear()
+    )");
+    EXPECT_EQ(click->volume, 0.5f);
+    EXPECT_TRUE(click->loop);
+    EXPECT_EQ(click->onceCount(), 1);
     EXPECT_TRUE(am->audioList().empty());
+    engine::Handle<AudioSource> gone = click;
+    eng().Tick();
+    EXPECT_EQ(gone.Get(), nullptr) << "Clear destroys the copies";
 }
 
 }  // namespace
