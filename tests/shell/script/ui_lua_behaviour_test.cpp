@@ -9,6 +9,7 @@
 #include "platform/uikit/slider.h"
 #include "platform/uikit/toggle.h"
 #include "shell/media/audio_manager.h"
+#include "shell/ui/repeat_press_event_trigger.h"
 #include "shell/ui/ugui_for_drag.h"
 #include "tests/shell/script/ui_script_fixture.h"
 
@@ -96,10 +97,28 @@ TEST_F(UILuaBehaviourTest, ASecondButtonBindingReleasesTheFirstAndDropsTemplateL
     ui->RemoveClick(button->gameObject());
     EXPECT_TRUE(f2->IsDisposed());
     EXPECT_TRUE(ui->buttons.empty());
-    shell::AudioManager::instance()->setEnableAudio(true);
+    shell::AudioManager* audio = shell::AudioManager::instance();
+    audio->setEnableAudio(true);
     button->onClick.Invoke();
     EXPECT_EQ(Text("clicks"), "f2:btn f2:btn ") << "a removed function is not called";
-    EXPECT_EQ(button->onClick.listenerCount(), 1) << "the listener stays and plays the sound";
+    EXPECT_EQ(button->onClick.listenerCount(), 1);
+    // No sound template here: the click sound waits for its load.
+    EXPECT_EQ(audio->waitPlayAudio(), (std::vector<std::string>{"sound_click"}))
+        << "the listener stays and plays the sound";
+}
+
+TEST_F(UILuaBehaviourTest, ARepeatPressBindingReplacesTheTriggersListeners) {
+    auto* repeat = button->gameObject()->AddComponent<shell::util::RepeatPressEventTrigger>();
+    int earlier = 0;
+    repeat->onLongPress.AddListener([&] { ++earlier; });
+    ASSERT_EQ(Run("held = 0 function onHeld(go) held = held + 1 heldName = go.name end"), "");
+    auto f = Fn("onHeld");
+    ui->AddRepeatButtonEvent(button->gameObject(), f);
+    repeat->onLongPress.Invoke();
+    repeat->onLongPress.Invoke();
+    EXPECT_EQ(earlier, 0);
+    EXPECT_EQ(Run("assert(held == 2 and heldName == 'btn')"), "");
+    EXPECT_TRUE(ui->buttons.empty()) << "not kept among the buttons";
 }
 
 TEST_F(UILuaBehaviourTest, TheFirstToggleBindingStaysAndGetsTheSceneObject) {

@@ -53,6 +53,10 @@ TEST_F(UIManagerTest, TakesOverTheRootWithItsComponentsAndLayers) {
     for (int i = 0; i < 4; ++i) {
         ASSERT_NE(Layer(i), nullptr);
         EXPECT_EQ(Layer(i)->gameObject()->name(), "layer" + std::to_string(i + 1));
+        auto* rt = static_cast<engine::RectTransform*>(Layer(i));
+        EXPECT_EQ(rt->anchorMin(), (engine::Vec2{0, 0}));
+        EXPECT_EQ(rt->anchorMax(), (engine::Vec2{1, 1}));
+        EXPECT_EQ(rt->rect().Size(), (engine::Vec2{1280, 720})) << "stretched over the root";
     }
     EXPECT_EQ(Run("assert(UIManager.instance.Canvas ~= nil and UIManager.instance.CanvasScaler ~= nil)"), "");
 }
