@@ -11,6 +11,9 @@
 namespace keel::tween {
 namespace {
 constexpr float INF = std::numeric_limits<float>::infinity();
+// The ease a tween takes when none is given: the façade's default, or OutQuad when that is
+// Unset too.
+Ease DefaultEase() { return Tweens::defaultEase == Ease::Unset ? Ease::OutQuad : Tweens::defaultEase; }
 }  // namespace
 
 // Marks the tween busy while its own code runs; callables dropped by a kill in the meantime
@@ -32,14 +35,14 @@ private:
 };
 
 Tween::Tween()
-    : m_ease(Tweens::defaultEase == Ease::Unset ? Ease::OutQuad : Tweens::defaultEase),
+    : m_ease(DefaultEase()),
       m_loopType(Tweens::defaultLoopType),
       m_autoKill(Tweens::defaultAutoKill) {}
 
 Tween::~Tween() = default;
 
 Tween& Tween::SetEase(Ease ease) {
-    m_ease = ease == Ease::Unset ? Tweens::defaultEase : ease;
+    m_ease = ease == Ease::Unset ? DefaultEase() : ease;
     m_easeParams = false;
     m_useCurve = false;
     return *this;
@@ -316,9 +319,12 @@ void Tween::Restart(bool includeDelay) {
     Busy busy(this);
     if (EndIfTargetGone()) return;
     if (m_started) {
-        // Back to the start values before the tween reads them again.
+        // Back to the start values before the tween reads them again; a sequence passes its
+        // callbacks by on the way.
         m_complete = false;
+        m_rewinding = true;
         SetElapsed(0);
+        m_rewinding = false;
         if (m_killed) return;
     }
     m_elapsed = 0;

@@ -137,7 +137,8 @@ protected:
     // Whether the tween's target still lives.
     bool TargetAlive() const;
 
-    float m_duration = 0;  // one loop, seconds
+    float m_duration = 0;     // one loop, seconds
+    bool m_rewinding = false;  // Restart is taking the tween back to its start
 
 private:
     friend class Sequence;
