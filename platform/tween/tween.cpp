@@ -253,6 +253,11 @@ void Tween::SetElapsed(float elapsed) {
 void Tween::Advance(float dt) {
     if (m_killed || m_inSequence || m_complete || m_paused) return;
     const TweenRef self = shared_from_this();
+    AdvanceHeld(dt);
+}
+
+void Tween::AdvanceHeld(float dt) {
+    if (m_killed || m_inSequence || m_complete || m_paused) return;
     Busy busy(this);
     if (EndIfTargetGone()) return;
     float left = std::max(dt, 0.0f);

@@ -142,7 +142,10 @@ protected:
 
 private:
     friend class Sequence;
+    friend class TweenDriver;
     class Busy;
+    // Advance for a caller that keeps the tween alive throughout (the driver's list does).
+    void AdvanceHeld(float dt);
     int LoopCount() const;  // endless loops count as one inside a sequence
     float Span() const;     // delay plus every loop; infinity when endless
     // Shows the state at time t of the whole timeline (delay + loops), from a parent.

@@ -88,7 +88,7 @@ void TweenDriver::Step(float scaledDelta, float unscaledDelta) {
     // By index: tweens made during the step wait in m_added, so the list does not move.
     for (size_t i = 0; i < m_tweens.size(); ++i) {
         Tween* t = m_tweens[i].get();
-        t->Advance(t->unscaledTime() ? unscaledDelta : scaledDelta);
+        t->AdvanceHeld(t->unscaledTime() ? unscaledDelta : scaledDelta);
     }
 }
 
