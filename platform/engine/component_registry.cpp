@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/effects.h"
 #include "platform/engine/physics.h"
@@ -80,6 +81,7 @@ ComponentRegistry::ComponentRegistry() {
     Register<ParticleSystem>("ParticleSystem");
     Register<TrailRenderer>("TrailRenderer");
     Register<Camera>("Camera");
+    Register<AudioSource>("AudioSource");
 }
 
 const ComponentType* ComponentRegistry::FindExisting(const std::string& name,

@@ -84,7 +84,8 @@ public:
     Tween& OnComplete(TweenCallback callback);
     Tween& OnKill(TweenCallback callback);
 
-    // Control. A tween plays from the next frame after it is made unless paused.
+    // Control. A tween plays from the driver's next step (after this frame's LateUpdate; the
+    // next frame's when it is made during a step) unless paused.
     void Play();
     void Pause();
     void TogglePause();
@@ -119,7 +120,7 @@ public:
     const TweenId& id() const { return m_id; }
     TweenTarget target() const { return m_target; }
 
-    // Advances by dt seconds (the driver calls this once a frame for top-level tweens).
+    // Advances by dt seconds, as the driver does once a frame for each top-level tween.
     void Advance(float dt);
 
 protected:
