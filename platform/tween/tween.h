@@ -151,7 +151,7 @@ private:
     float Span() const;     // delay plus every loop; infinity when endless
     // Shows the state at time t of the whole timeline (delay + loops), from a parent.
     void SeekFromParent(float t);
-    void SetElapsed(float elapsed);
+    void SetElapsed(double elapsed);
     void StartFirstPass();
     void FinishLoops();
     void CallBack(TweenCallback& callback);
@@ -179,7 +179,7 @@ private:
     TweenCallback m_onStart, m_onUpdate, m_onComplete, m_onKill;
 
     float m_delayElapsed = 0;
-    float m_elapsed = 0;  // after the delay, all loops
+    double m_elapsed = 0;  // after the delay, all loops
     int m_completedLoops = 0;
     int m_renderedLoop = -1;
     bool m_paused = false;

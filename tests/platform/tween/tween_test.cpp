@@ -94,6 +94,11 @@ TEST_F(TweenTiming, EndlessLoopsAndTheZeroTimeGuard) {
     EXPECT_TRUE(std::isinf(t->Duration()));
     t->Complete();  // an endless tween is not completed
     EXPECT_TRUE(t->IsActive());
+    // Days into an endless tween, a frame still moves it by exactly one frame.
+    t->Goto(1e7f, true);  // a whole number of loops: at the start
+    EXPECT_EQ(value, 0);
+    t->Advance(0.125f);
+    EXPECT_FLOAT_EQ(value, 0.25f);
 
     // Zero-length endless loops: one loop a frame, the frame still ends.
     t->Kill();
