@@ -4,11 +4,35 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "platform/engine/log.h"
 
 namespace keel::engine {
+namespace {
+
+// Whether any real output could open: a sound server's socket or an ALSA playback device. Without
+// one, probing the real drivers only makes the sound library print its errors on stderr, so the
+// silent driver is taken at once. A driver named in SDL_AUDIODRIVER is always tried.
+bool OutputMayExist() {
+    namespace fs = std::filesystem;
+    if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
+    std::error_code ec;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        if (fs::exists(fs::path(runtime) / "pulse" / "native", ec) ||
+            fs::exists(fs::path(runtime) / "pipewire-0", ec))
+            return true;
+    }
+    for (fs::directory_iterator it("/dev/snd", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with("pcmC") && name.ends_with("p")) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool AudioDevice::TryOpen(int rate) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -35,8 +59,11 @@ bool AudioDevice::TryOpen(int rate) {
 
 bool AudioDevice::Open(int rate) {
     if (m_device) return true;
-    if (TryOpen(rate)) return true;
-    std::string why = SDL_GetError();
+    std::string why = "no sound server or playback device";
+    if (OutputMayExist()) {
+        if (TryOpen(rate)) return true;
+        why = SDL_GetError();
+    }
     // The silent driver is never chosen by SDL on its own; it is the headless fallback.
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     bool opened = TryOpen(rate);
