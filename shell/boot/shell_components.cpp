@@ -1,7 +1,6 @@
 // The shell's layout-visible component types.
 #include "shell/boot/shell_components.h"
 
-#include "platform/uikit/controls_components.h"
 #include "platform/uikit/uikit_components.h"
 #include "shell/resource/offline_data.h"
 #include "shell/ui/drag_input_components.h"
@@ -11,7 +10,6 @@ namespace keel::shell {
 void RegisterShellComponents() {
     RegisterOfflineData();
     uikit::RegisterUikitComponents();
-    uikit::RegisterControlComponents();
     RegisterDragInputComponents();
 }
 

@@ -9,8 +9,6 @@
 #include "platform/luahost/engine_types.h"
 #include "platform/luamods/luamods.h"
 #include "platform/tween/tween_lua.h"
-#include "platform/uikit/controls_lua.h"
-#include "platform/uikit/text_layout_lua.h"
 #include "platform/uikit/uikit_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
@@ -84,8 +82,6 @@ void LuaClient::Bind() {
     lua_State* L = luaState->L();
     luahost::RegisterEngineTypes(L);
     uikit::RegisterUikitLua(L);
-    uikit::RegisterTextLayoutLua(L);
-    uikit::RegisterControlsLua(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
     RegisterByteBuffer(L);

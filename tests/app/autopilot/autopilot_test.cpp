@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/autopilot/object_paths.h"
 #include "app/autopilot/ui_dump.h"
 #include "platform/uikit/button.h"
@@ -35,14 +37,16 @@ protected:
         eng().Tick();
     }
 
-    // Plays the timeline to its end (and two frames more); false when it never ends.
-    bool Play(const char* timeline, int maxFrames = 500) {
+    // Plays the timeline to its end (and two frames more); false when it has not ended after
+    // ten seconds (a wait_for times out on real time).
+    bool Play(const char* timeline) {
         std::string error;
         auto actions = app::ParseTimeline(nlohmann::json::parse(timeline), &error);
         EXPECT_TRUE(actions) << error;
         if (!actions) return false;
         pilot.emplace(std::move(*actions));
-        for (int i = 0; i < maxFrames && !pilot->finished(); ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!pilot->finished() && std::chrono::steady_clock::now() < giveUp) {
             pilot->BeforeFrame();
             eng().Tick();
         }
@@ -110,13 +114,13 @@ TEST_F(AutopilotTest, DragsFromOneObjectToAnother) {
 TEST_F(AutopilotTest, MissingOrHiddenObjectsAreErrorsAndTheTimelineGoesOn) {
     field->gameObject()->SetActive(false);
     ASSERT_TRUE(Play(R"([{"click": "Canvas/Window/Gone"}, {"type": "Canvas/Window/Name", "text": "x"},
-                         {"wait_for": "Canvas/Window/Name", "timeout": 0.2},
+                         {"wait_for": "Canvas/Window/Name", "timeout": 0.05},
                          {"click": "Canvas/Window/Ok"}])"));
     EXPECT_EQ(pilot->failures(), 3);
     EXPECT_TRUE(Logged("autopilot: entry 1 (click): no object at 'Canvas/Window/Gone'"));
     EXPECT_TRUE(Logged("autopilot: entry 2 (type): 'Canvas/Window/Name' is not active"));
     EXPECT_TRUE(Logged("autopilot: entry 3 (wait_for): no active object at 'Canvas/Window/Name' "
-                       "after 0.2 s"));
+                       "after 0.05 s"));
     EXPECT_EQ(clicks, 1);
 }
 
