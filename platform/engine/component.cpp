@@ -3,6 +3,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/guarded_call.h"
+#include "platform/engine/hierarchy_version.h"
 #include "platform/engine/log.h"
 
 namespace keel::engine {
@@ -15,6 +16,7 @@ bool Behaviour::isActiveAndEnabled() const {
 
 void Behaviour::setEnabled(bool on) {
     if (m_enabled == on) return;
+    detail::HierarchyChanged();
     m_enabled = on;
     auto* b = dynamic_cast<ScriptComponent*>(this);
     if (!b || !gameObject() || !gameObject()->activeInHierarchy() || !b->m_awoken) return;

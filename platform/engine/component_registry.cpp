@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/engine/audio_source.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/effects.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/rect_transform.h"
@@ -79,6 +80,7 @@ ComponentRegistry::ComponentRegistry() {
     Register<Collider>("Collider");
     Register<ParticleSystem>("ParticleSystem");
     Register<TrailRenderer>("TrailRenderer");
+    Register<Camera>("Camera");
     Register<AudioSource>("AudioSource");
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/guarded_call.h"
+#include "platform/engine/hierarchy_version.h"
 #include "platform/engine/log.h"
 #include "platform/engine/rect_transform.h"
 
@@ -79,6 +80,7 @@ void GameObject::SetCallbacks(ScriptComponent* behaviour, uint8_t callbacks) {
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
+    detail::HierarchyChanged();
     Component* c = component.get();
     c->m_gameObject = this;
     c->setName(name());
@@ -100,6 +102,7 @@ void GameObject::RemoveComponent(Component* component) {
     auto it = std::find_if(m_components.begin(), m_components.end(),
                            [component](auto& p) { return p.get() == component; });
     if (it == m_components.end()) return;
+    detail::HierarchyChanged();
     std::unique_ptr<Component> owned = std::move(*it);
     m_components.erase(it);
     owned.reset();
@@ -107,6 +110,7 @@ void GameObject::RemoveComponent(Component* component) {
 
 void GameObject::SetActive(bool active) {
     if (m_activeSelf == active) return;
+    detail::HierarchyChanged();
     m_activeSelf = active;
     RefreshActive(m_parent ? m_parent->m_activeInHierarchy : true);
 }
@@ -199,6 +203,7 @@ std::unique_ptr<GameObject> GameObject::DetachFromParent() {
     // From the back: objects just made (Instantiate parents each new node) are found at once.
     auto rit = std::find_if(list->rbegin(), list->rend(), [this](auto& p) { return p.get() == this; });
     if (rit == list->rend()) return nullptr;
+    detail::HierarchyChanged();
     auto it = std::next(rit).base();
     std::unique_ptr<GameObject> self = std::move(*it);
     list->erase(it);
@@ -210,6 +215,7 @@ std::unique_ptr<GameObject> GameObject::DetachFromParent() {
 void GameObject::AttachTo(GameObject* parent, std::unique_ptr<GameObject> self, size_t index,
                           Scene* rootScene) {
     if (!self) return;
+    detail::HierarchyChanged();
     std::vector<std::unique_ptr<GameObject>>* list;
     if (parent) {
         m_parent = parent;

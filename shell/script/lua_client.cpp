@@ -8,6 +8,7 @@
 #include "platform/engine/log.h"
 #include "platform/luahost/engine_types.h"
 #include "platform/luamods/luamods.h"
+#include "platform/tween/tween_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
 #include "shell/media/audio_manager_lua.h"
@@ -75,6 +76,7 @@ void LuaClient::Bind() {
     auto start = std::chrono::steady_clock::now();
     lua_State* L = luaState->L();
     luahost::RegisterEngineTypes(L);
+    tween::RegisterTweenLua(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
     RegisterByteBuffer(L);
