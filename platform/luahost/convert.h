@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -247,6 +248,18 @@ template <class T>
 struct Stack<engine::Handle<T>> {
     static void Push(lua_State* L, const engine::Handle<T>& h) { PushObject(L, h.Get()); }
     static engine::Handle<T> Check(lua_State* L, int i) { return engine::Handle<T>(CheckObject<T>(L, i)); }
+};
+
+// Optional values: nil for nullopt; Check gives nullopt for nil or absence.
+template <class T>
+struct Stack<std::optional<T>> {
+    static void Push(lua_State* L, const std::optional<T>& v) {
+        if (v) Stack<T>::Push(L, *v); else lua_pushnil(L);
+    }
+    static std::optional<T> Check(lua_State* L, int i) {
+        if (lua_isnoneornil(L, i)) return std::nullopt;
+        return Stack<T>::Check(L, i);
+    }
 };
 
 // Shared objects of registered classes (references and delegates specialise their own).

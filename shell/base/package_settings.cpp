@@ -46,6 +46,7 @@ std::optional<PackageSettings> PackageSettings::Parse(std::string_view text, std
         {"scramblerKey", &PackageSettings::scramblerKey},
         {"applicationId", &PackageSettings::applicationId},
         {"updatePublicKey", &PackageSettings::updatePublicKey},
+        {"activityAnswers", &PackageSettings::activityAnswers},
     };
     for (const Member& m : MEMBERS) {
         auto it = j->find(m.name);
@@ -59,6 +60,11 @@ std::optional<PackageSettings> PackageSettings::Parse(std::string_view text, std
     if (!IsPlainName(s.applicationId)) {
         *error = "\"applicationId\" must be a plain name (letters, digits, '.', '_', '-'), not \"" +
                  s.applicationId + "\"";
+        return std::nullopt;
+    }
+    if (!IsPlainName(s.activityAnswers)) {
+        *error = "\"activityAnswers\" must be a file name in the package folder, not \"" +
+                 s.activityAnswers + "\"";
         return std::nullopt;
     }
     return s;

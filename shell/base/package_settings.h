@@ -10,7 +10,8 @@
 // characters), the byte-scrambler key ("scramblerKey") and the application id used for the
 // default data folder ("applicationId": letters, digits, '.', '_' and '-' only), and the public
 // key in hex that update sets must be signed with ("updatePublicKey"; empty: sets are not
-// checked). Missing members are empty. Parse any thread; Load and Get main thread.
+// checked), and the desktop activity's answers file in the package folder ("activityAnswers", a
+// plain file name). Missing members are empty. Parse any thread; Load and Get main thread.
 
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ struct PackageSettings {
     std::string scramblerKey;
     std::string applicationId;
     std::string updatePublicKey;
+    std::string activityAnswers;
 
     // Parses the text of settings.json; nullopt with *error when it is not a JSON object, a member
     // is not a text, or the application id is not a plain name.

@@ -1,6 +1,6 @@
 #pragma once
 // Temporary stand-ins for the parts the start-up routine reaches that are not built yet: the SDK
-// wrappers and the native bridge. Each has the name and operation the routine uses and only records that it was reached (BootTrace), so the start-up order can be
+// wrappers. Each has the name and operation the routine uses and only records that it was reached (BootTrace), so the start-up order can be
 // checked. The real parts replace these one by one.
 
 #include <string>
@@ -20,10 +20,6 @@ struct QuickSdkListen : engine::ScriptComponent {
 struct BuglySDK : engine::ScriptComponent {
     void Awake() override { BootTrace().push_back("BuglySDK"); }
     void Start() override { BootTrace().push_back("BuglySDK.Start"); }
-};
-
-struct ExternalInterface : engine::ScriptComponent {
-    void Awake() override { BootTrace().push_back("ExternalInterface"); }
 };
 
 struct CsjAdManager : engine::ScriptComponent {

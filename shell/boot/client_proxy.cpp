@@ -13,6 +13,7 @@
 #include "shell/boot/boot_stand_ins.h"
 #include "shell/net/http_util.h"
 #include "shell/net/network_manager.h"
+#include "shell/script/external_interface.h"
 #include "shell/script/lua_client.h"
 
 namespace keel::shell {

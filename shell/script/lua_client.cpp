@@ -8,11 +8,13 @@
 #include "platform/engine/log.h"
 #include "platform/luahost/engine_types.h"
 #include "platform/luamods/luamods.h"
+#include "platform/native/desktop_activity_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
 #include "shell/net/byte_buffer_lua.h"
 #include "shell/net/http_util_lua.h"
 #include "shell/net/network_manager_lua.h"
+#include "shell/script/external_interface_lua.h"
 #include "shell/script/lua_const.h"
 #include "shell/script/lua_const_lua.h"
 #include "shell/script/script_bundles.h"
@@ -80,6 +82,8 @@ void LuaClient::Bind() {
     RegisterNetworkManager(L);
     RegisterHttpUtil(L);
     RegisterUtil(L);
+    RegisterExternalInterface(L);
+    native::RegisterDesktopActivityLua(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     Log::Info(FormatComposite("Register lua type cost time: {0}", seconds.count()));

@@ -17,6 +17,7 @@
 #include "shell/net/network_manager.h"
 #include "shell/resource/object_manager.h"
 #include "shell/resource/r_framework.h"
+#include "shell/script/external_interface.h"
 #include "shell/script/lua_client.h"
 #include "tests/platform/engine/engine_fixture.h"
 
@@ -120,9 +121,9 @@ TEST_F(Boot, RunsEveryStepInOrderAndClosesThePanel) {
     EXPECT_TRUE(engine::Application::FullScreen());
     EXPECT_EQ(engine::Application::SleepTimeout(), engine::Application::NEVER_SLEEP);
     std::vector<std::string> expected = {"Analytics.Init ABC", "BuglySDK", "BuglySDK.Start",
-                                         "CsjAdManager.Init",
-                                         "ExternalInterface"};
+                                         "CsjAdManager.Init"};
     EXPECT_EQ(BootTrace(), expected);
+    EXPECT_NE(proxy()->gameObject()->GetComponent<ExternalInterface>(), nullptr);
     ASSERT_NE(NetworkManager::Instance.Get(), nullptr);
     EXPECT_EQ(NetworkManager::Instance.Get()->gameObject(), proxy()->gameObject());
     ASSERT_NE(HttpUtil::Instance.Get(), nullptr);
@@ -207,16 +208,22 @@ TEST_F(Boot, RedownloadStopsBeforeSdksAndScripts) {
     EXPECT_NE(HttpUtil::Instance.Get(), nullptr);
     EXPECT_TRUE(Traced("Analytics.Init ABC"));
     EXPECT_TRUE(Traced("BuglySDK.Start"));
-    for (const char* never : {"CsjAdManager.Init", "QuickSdkListen", "ExternalInterface"})
+    for (const char* never : {"CsjAdManager.Init", "QuickSdkListen"})
         EXPECT_FALSE(Traced(never)) << never;
+    EXPECT_EQ(proxy()->gameObject()->GetComponent<ExternalInterface>(), nullptr);
     EXPECT_EQ(luaClient(), nullptr);
     EXPECT_EQ(LuaClient::Instance.Get(), nullptr);
     EXPECT_NE(GameObject::Find("UpdatePanel"), nullptr);
 }
 
 TEST_F(Boot, ScriptsAreAddedBeforeThePanelGoes) {
+    // Notes, when the panel goes, whether the bridge is already on the boot object.
     struct DestroyProbe : engine::ScriptComponent {
-        void OnDestroy() override { BootTrace().push_back("UpdatePanel destroyed"); }
+        void OnDestroy() override {
+            GameObject* boot = GameObject::Find("ClientProxy");
+            const bool bridge = boot && boot->GetComponent<ExternalInterface>();
+            BootTrace().push_back(bridge ? "UpdatePanel destroyed after the bridge" : "UpdatePanel destroyed");
+        }
     };
     Channel(R"({"channel": "x"})");
     engine::Preferences::SetInt("xieyi", 1);
@@ -231,8 +238,7 @@ TEST_F(Boot, ScriptsAreAddedBeforeThePanelGoes) {
     ASSERT_NE(luaClient(), nullptr);
     EXPECT_LT(at([](auto& c) { return dynamic_cast<LuaClient*>(c.get()) != nullptr; }),
               at([](auto& c) { return dynamic_cast<ExternalInterface*>(c.get()) != nullptr; }));
-    EXPECT_LT(TraceIndex("ExternalInterface"), TraceIndex("UpdatePanel destroyed"));
-    EXPECT_LT(TraceIndex("UpdatePanel destroyed"), BootTrace().size());
+    EXPECT_TRUE(Traced("UpdatePanel destroyed after the bridge"));
 }
 
 TEST_F(Boot, MissingOrMalformedConfigurationStopsTheRoutine) {
