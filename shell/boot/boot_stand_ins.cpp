@@ -5,18 +5,9 @@
 
 namespace keel::shell {
 
-std::vector<std::string>& BootTrace() {
-    static std::vector<std::string> trace;
-    return trace;
-}
-
 CsjAdManager* CsjAdManager::instance() {
     if (!mInst) mInst = CreatePersistentInstance<CsjAdManager>("CsjAdManager");
     return mInst.Get();
-}
-
-void InitAnalytics(const std::string& appId, const std::string&, const std::string&) {
-    BootTrace().push_back("Analytics.Init " + appId);
 }
 
 }  // namespace keel::shell

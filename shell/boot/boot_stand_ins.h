@@ -1,30 +1,23 @@
 #pragma once
-// Temporary stand-ins for the parts the start-up routine reaches that are not built yet: the SDK
-// wrappers. Each has the name and operation the routine uses and only records that it was reached (BootTrace), so the start-up order can be
+// Temporary stand-ins for the parts the start-up routine reaches that are not built yet: the
+// advertising and channel SDK wrappers. Each has the name and operation the routine uses and
+// only records in the SDK call log the call the real part makes, so the start-up order can be
 // checked. The real parts replace these one by one.
 
 #include <string>
-#include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/sdk/sdk_call_log.h"
 
 namespace keel::shell {
 
-// The stand-ins reached so far, in order ("BuglySDK", "CsjAdManager.Init", ...).
-std::vector<std::string>& BootTrace();
-
 struct QuickSdkListen : engine::ScriptComponent {
-    void Awake() override { BootTrace().push_back("QuickSdkListen"); }
-};
-
-struct BuglySDK : engine::ScriptComponent {
-    void Awake() override { BootTrace().push_back("BuglySDK"); }
-    void Start() override { BootTrace().push_back("BuglySDK.Start"); }
+    void Awake() override { sdk::SdkCallLog::Record("channel", "SetListener"); }
 };
 
 struct CsjAdManager : engine::ScriptComponent {
     static CsjAdManager* instance();
-    void Init() { BootTrace().push_back("CsjAdManager.Init"); }
+    void Init() { sdk::SdkCallLog::Record("ads", "Init"); }
 
 private:
     inline static engine::Handle<CsjAdManager> mInst;
@@ -32,11 +25,8 @@ private:
 
 struct Util {
     static void quickSDKOper(const std::string& oper, const std::string& a, const std::string& b) {
-        BootTrace().push_back("Util.quickSDKOper " + oper + (a.empty() && b.empty() ? "" : " ..."));
+        if (oper == "init" && a.empty() && b.empty()) sdk::SdkCallLog::Record("channel", "Init");
     }
 };
-
-// Initialises the analytics SDK with the application identifier, a channel ID and a custom text.
-void InitAnalytics(const std::string& appId, const std::string& channelId, const std::string& custom);
 
 }  // namespace keel::shell

@@ -18,6 +18,7 @@
 #include "shell/script/lua_const.h"
 #include "shell/script/lua_const_lua.h"
 #include "shell/script/script_bundles.h"
+#include "shell/services/util_analytics_lua.h"
 #include "shell/update/util_lua.h"
 
 namespace keel::shell {
@@ -84,6 +85,7 @@ void LuaClient::Bind() {
     RegisterUtil(L);
     RegisterExternalInterface(L);
     native::RegisterDesktopActivityLua(L);
+    RegisterUtilAnalytics(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     Log::Info(FormatComposite("Register lua type cost time: {0}", seconds.count()));
