@@ -29,6 +29,7 @@
 #include "shell/boot/game_logger.h"
 #include "shell/boot/shell_components.h"
 #include "shell/script/external_interface.h"
+#include "shell/services/desktop_sdks.h"
 #include "shell/script/lua_client.h"
 
 namespace keel::app {
@@ -194,6 +195,7 @@ int Run(RunOptions o) {
         return 2;
     }
     native::SetCurrentActivity(activity);
+    shell::ConfigureDesktopSdks(*settings);
 
     std::vector<Tap> taps;
     for (const std::string& text : o.taps) {

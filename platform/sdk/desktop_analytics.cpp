@@ -6,6 +6,7 @@
 
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
+#include "platform/sdk/current_sdk.h"
 #include "platform/sdk/app_id.h"
 #include "platform/sdk/sdk_call_log.h"
 
@@ -68,6 +69,12 @@ void DesktopAnalytics::Write(const char* event, Json values) {
         m_writeFailed = true;
         engine::Log::Error("Analytics: cannot write " + path);
     }
+}
+
+Analytics& Analytics::Current() { return CurrentSdk<Analytics, DesktopAnalytics>::Get(); }
+
+void Analytics::SetCurrent(std::unique_ptr<Analytics> sdk) {
+    CurrentSdk<Analytics, DesktopAnalytics>::Set(std::move(sdk));
 }
 
 }  // namespace keel::sdk

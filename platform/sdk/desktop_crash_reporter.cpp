@@ -8,6 +8,7 @@
 
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
+#include "platform/sdk/current_sdk.h"
 #include "platform/sdk/app_id.h"
 #include "platform/sdk/fatal_signal_report.h"
 #include "platform/sdk/log_tail.h"
@@ -98,6 +99,12 @@ void DesktopCrashReporter::ReportError(std::string_view message, std::string_vie
         std::fprintf(stderr, "Crash reporting: cannot write %s\n", path.c_str());
     else if (debug)
         std::fprintf(stderr, "Crash reporting: wrote %s\n", path.c_str());
+}
+
+CrashReporter& CrashReporter::Current() { return CurrentSdk<CrashReporter, DesktopCrashReporter>::Get(); }
+
+void CrashReporter::SetCurrent(std::unique_ptr<CrashReporter> sdk) {
+    CurrentSdk<CrashReporter, DesktopCrashReporter>::Set(std::move(sdk));
 }
 
 }  // namespace keel::sdk

@@ -9,6 +9,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
+#include "platform/sdk/desktop_ads.h"
 
 namespace keel::shell {
 namespace {
@@ -47,6 +48,8 @@ std::optional<PackageSettings> PackageSettings::Parse(std::string_view text, std
         {"applicationId", &PackageSettings::applicationId},
         {"updatePublicKey", &PackageSettings::updatePublicKey},
         {"activityAnswers", &PackageSettings::activityAnswers},
+        {"adLoad", &PackageSettings::adLoad},
+        {"adShow", &PackageSettings::adShow},
     };
     for (const Member& m : MEMBERS) {
         auto it = j->find(m.name);
@@ -65,6 +68,26 @@ std::optional<PackageSettings> PackageSettings::Parse(std::string_view text, std
     if (!IsPlainName(s.activityAnswers)) {
         *error = "\"activityAnswers\" must be a file name in the package folder, not \"" +
                  s.activityAnswers + "\"";
+        return std::nullopt;
+    }
+    // The simulators' outcomes: one of their names when given.
+    struct Choice {
+        const char* name;
+        std::string PackageSettings::*field;
+        bool (*valid)(std::string_view);
+        const char* values;
+    };
+    static constexpr Choice CHOICES[] = {
+        {"adLoad", &PackageSettings::adLoad,
+         [](std::string_view t) { return sdk::ParseAdLoadOutcome(t).has_value(); }, "ok, failed"},
+        {"adShow", &PackageSettings::adShow,
+         [](std::string_view t) { return sdk::ParseAdShowOutcome(t).has_value(); },
+         "complete, skip, error"},
+    };
+    for (const Choice& c : CHOICES) {
+        const std::string& value = s.*c.field;
+        if (value.empty() || c.valid(value)) continue;
+        *error = std::string("\"") + c.name + "\" must be one of " + c.values + ", not \"" + value + "\"";
         return std::nullopt;
     }
     return s;

@@ -11,7 +11,8 @@
 // default data folder ("applicationId": letters, digits, '.', '_' and '-' only), and the public
 // key in hex that update sets must be signed with ("updatePublicKey"; empty: sets are not
 // checked), and the desktop activity's answers file in the package folder ("activityAnswers", a
-// plain file name). Missing members are empty. Parse any thread; Load and Get main thread.
+// plain file name), and the outcomes the desktop SDK simulators give: "adLoad" (ok, failed),
+// "adShow" (complete, skip, error). Missing members are empty (the simulators' defaults). Parse any thread; Load and Get main thread.
 
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ struct PackageSettings {
     std::string applicationId;
     std::string updatePublicKey;
     std::string activityAnswers;
+    std::string adLoad;
+    std::string adShow;
 
     // Parses the text of settings.json; nullopt with *error when it is not a JSON object, a member
     // is not a text, or the application id is not a plain name.

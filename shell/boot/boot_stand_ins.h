@@ -1,6 +1,6 @@
 #pragma once
 // Temporary stand-ins for the parts the start-up routine reaches that are not built yet: the
-// advertising and channel SDK wrappers. Each has the name and operation the routine uses and
+// channel SDK wrappers. Each has the name and operation the routine uses and
 // only records in the SDK call log the call the real part makes, so the start-up order can be
 // checked. The real parts replace these one by one.
 
@@ -13,14 +13,6 @@ namespace keel::shell {
 
 struct QuickSdkListen : engine::ScriptComponent {
     void Awake() override { sdk::SdkCallLog::Record("channel", "SetListener"); }
-};
-
-struct CsjAdManager : engine::ScriptComponent {
-    static CsjAdManager* instance();
-    void Init() { sdk::SdkCallLog::Record("ads", "Init"); }
-
-private:
-    inline static engine::Handle<CsjAdManager> mInst;
 };
 
 struct Util {

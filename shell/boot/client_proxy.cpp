@@ -15,6 +15,7 @@
 #include "shell/script/external_interface.h"
 #include "shell/script/lua_client.h"
 #include "shell/services/bugly_sdk.h"
+#include "shell/services/csj_ad_manager.h"
 #include "shell/services/util_analytics.h"
 
 namespace keel::shell {

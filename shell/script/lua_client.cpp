@@ -9,6 +9,7 @@
 #include "platform/luahost/engine_types.h"
 #include "platform/luamods/luamods.h"
 #include "platform/native/desktop_activity_lua.h"
+#include "platform/sdk/sdk_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
 #include "shell/net/byte_buffer_lua.h"
@@ -18,6 +19,7 @@
 #include "shell/script/lua_const.h"
 #include "shell/script/lua_const_lua.h"
 #include "shell/script/script_bundles.h"
+#include "shell/services/csj_ad_manager_lua.h"
 #include "shell/services/util_analytics_lua.h"
 #include "shell/update/util_lua.h"
 
@@ -86,6 +88,8 @@ void LuaClient::Bind() {
     RegisterExternalInterface(L);
     native::RegisterDesktopActivityLua(L);
     RegisterUtilAnalytics(L);
+    RegisterCsjAdManager(L);
+    sdk::RegisterSdkLua(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     Log::Info(FormatComposite("Register lua type cost time: {0}", seconds.count()));
