@@ -5,6 +5,7 @@
 
 #include "platform/luahost/luahost.h"
 #include "platform/sdk/desktop_ads.h"
+#include "platform/sdk/desktop_channel.h"
 #include "platform/sdk/sdk_call_log.h"
 
 namespace keel::sdk {
@@ -63,15 +64,51 @@ int DesktopAds_SetShow(lua_State* L) {
     return 0;
 }
 
+DesktopChannel& Channel() { return Simulator<DesktopChannel>(ChannelSdk::Current(), "channel"); }
+
+int DesktopChannel_SetInit(lua_State* L) {
+    ChannelInitOutcome outcome = Outcome(L, &ParseChannelInitOutcome, "ok, failed");
+    Channel().SetInitOutcome(outcome);
+    return 0;
+}
+
+int DesktopChannel_SetLogin(lua_State* L) {
+    ChannelLoginOutcome outcome = Outcome(L, &ParseChannelLoginOutcome, "ok, failed, switched");
+    Channel().SetLoginOutcome(outcome);
+    return 0;
+}
+
+int DesktopChannel_SetPay(lua_State* L) {
+    ChannelPayOutcome outcome = Outcome(L, &ParseChannelPayOutcome, "ok, cancelled, failed");
+    Channel().SetPayOutcome(outcome);
+    return 0;
+}
+
+int DesktopChannel_SetExitDialog(lua_State* L) {
+    const bool has = Check<bool>(L, 1);
+    Channel().SetExitDialog(has);
+    return 0;
+}
+
+int DesktopChannel_SwitchAccount(lua_State*) {
+    Channel().SwitchAccount();
+    return 0;
+}
+
 constexpr Member CALL_LOG[] = {KEEL_LUA_FUNCTION(CallLog, All), KEEL_LUA_FUNCTION(CallLog, Clear)};
 constexpr Member DESKTOP_ADS[] = {KEEL_LUA_FUNCTION(DesktopAds, SetLoad),
                                   KEEL_LUA_FUNCTION(DesktopAds, SetShow)};
+constexpr Member DESKTOP_CHANNEL[] = {
+    KEEL_LUA_FUNCTION(DesktopChannel, SetInit), KEEL_LUA_FUNCTION(DesktopChannel, SetLogin),
+    KEEL_LUA_FUNCTION(DesktopChannel, SetPay), KEEL_LUA_FUNCTION(DesktopChannel, SetExitDialog),
+    KEEL_LUA_FUNCTION(DesktopChannel, SwitchAccount)};
 
 }  // namespace
 
 void RegisterSdkLua(lua_State* L) {
     RegisterFunctions(L, "Sdk.CallLog", CALL_LOG);
     RegisterFunctions(L, "Sdk.DesktopAds", DESKTOP_ADS);
+    RegisterFunctions(L, "Sdk.DesktopChannel", DESKTOP_CHANNEL);
 }
 
 }  // namespace keel::sdk

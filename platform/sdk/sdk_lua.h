@@ -3,6 +3,9 @@
 //
 //   RegisterSdkLua(L);
 //   -- Lua: Sdk.DesktopAds.SetLoad("failed"); Sdk.DesktopAds.SetShow("skip")
+//   --      Sdk.DesktopChannel.SetLogin("switched"); Sdk.DesktopChannel.SetPay("cancelled")
+//   --      Sdk.DesktopChannel.SetInit("failed"); Sdk.DesktopChannel.SetExitDialog(true)
+//   --      Sdk.DesktopChannel.SwitchAccount()   -- an account switch now
 //   --      for _, c in ipairs(Sdk.CallLog.All()) do print(c.sdk, c.operation, c.args) end  -- args: JSON text
 //   --      Sdk.CallLog.Clear()
 //

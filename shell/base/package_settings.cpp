@@ -10,6 +10,7 @@
 #include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
 #include "platform/sdk/desktop_ads.h"
+#include "platform/sdk/desktop_channel.h"
 
 namespace keel::shell {
 namespace {
@@ -50,6 +51,10 @@ std::optional<PackageSettings> PackageSettings::Parse(std::string_view text, std
         {"activityAnswers", &PackageSettings::activityAnswers},
         {"adLoad", &PackageSettings::adLoad},
         {"adShow", &PackageSettings::adShow},
+        {"channelInit", &PackageSettings::channelInit},
+        {"channelLogin", &PackageSettings::channelLogin},
+        {"channelPay", &PackageSettings::channelPay},
+        {"channelExitDialog", &PackageSettings::channelExitDialog},
     };
     for (const Member& m : MEMBERS) {
         auto it = j->find(m.name);
@@ -83,6 +88,16 @@ std::optional<PackageSettings> PackageSettings::Parse(std::string_view text, std
         {"adShow", &PackageSettings::adShow,
          [](std::string_view t) { return sdk::ParseAdShowOutcome(t).has_value(); },
          "complete, skip, error"},
+        {"channelInit", &PackageSettings::channelInit,
+         [](std::string_view t) { return sdk::ParseChannelInitOutcome(t).has_value(); }, "ok, failed"},
+        {"channelLogin", &PackageSettings::channelLogin,
+         [](std::string_view t) { return sdk::ParseChannelLoginOutcome(t).has_value(); },
+         "ok, failed, switched"},
+        {"channelPay", &PackageSettings::channelPay,
+         [](std::string_view t) { return sdk::ParseChannelPayOutcome(t).has_value(); },
+         "ok, cancelled, failed"},
+        {"channelExitDialog", &PackageSettings::channelExitDialog,
+         [](std::string_view t) { return t == "true" || t == "false"; }, "true, false"},
     };
     for (const Choice& c : CHOICES) {
         const std::string& value = s.*c.field;

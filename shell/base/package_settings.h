@@ -12,7 +12,9 @@
 // key in hex that update sets must be signed with ("updatePublicKey"; empty: sets are not
 // checked), and the desktop activity's answers file in the package folder ("activityAnswers", a
 // plain file name), and the outcomes the desktop SDK simulators give: "adLoad" (ok, failed),
-// "adShow" (complete, skip, error). Missing members are empty (the simulators' defaults). Parse any thread; Load and Get main thread.
+// "adShow" (complete, skip, error), "channelInit" (ok, failed), "channelLogin" (ok, failed,
+// switched), "channelPay" (ok, cancelled, failed), "channelExitDialog" (true, false). Missing
+// members are empty (the simulators' defaults). Parse any thread; Load and Get main thread.
 
 #include <optional>
 #include <string>
@@ -32,6 +34,10 @@ struct PackageSettings {
     std::string activityAnswers;
     std::string adLoad;
     std::string adShow;
+    std::string channelInit;
+    std::string channelLogin;
+    std::string channelPay;
+    std::string channelExitDialog;
 
     // Parses the text of settings.json; nullopt with *error when it is not a JSON object, a member
     // is not a text, or the application id is not a plain name.

@@ -9,14 +9,15 @@
 #include "platform/engine/log.h"
 #include "shell/assets/asset_manager.h"
 #include "shell/base/fail_if.h"
-#include "shell/boot/boot_stand_ins.h"
 #include "shell/net/http_util.h"
 #include "shell/net/network_manager.h"
 #include "shell/script/external_interface.h"
 #include "shell/script/lua_client.h"
 #include "shell/services/bugly_sdk.h"
 #include "shell/services/csj_ad_manager.h"
+#include "shell/services/quick_sdk_listen.h"
 #include "shell/services/util_analytics.h"
+#include "shell/services/util_channel.h"
 
 namespace keel::shell {
 
@@ -87,7 +88,7 @@ engine::Routine ClientProxy::Init() {
     }
     if (channel == "quick") {
         gameObject()->AddComponent<QuickSdkListen>();
-        Util::quickSDKOper("init", "", "");
+        UtilChannel::quickSDKOper("init", "", "");
     }
     co_await engine::WaitForSeconds{0.1f};
 

@@ -21,6 +21,7 @@
 #include "shell/script/script_bundles.h"
 #include "shell/services/csj_ad_manager_lua.h"
 #include "shell/services/util_analytics_lua.h"
+#include "shell/services/util_channel_lua.h"
 #include "shell/update/util_lua.h"
 
 namespace keel::shell {
@@ -88,6 +89,7 @@ void LuaClient::Bind() {
     RegisterExternalInterface(L);
     native::RegisterDesktopActivityLua(L);
     RegisterUtilAnalytics(L);
+    RegisterUtilChannel(L);
     RegisterCsjAdManager(L);
     sdk::RegisterSdkLua(L);
     // Each later part's Register function joins this list as the part is built.

@@ -1,6 +1,7 @@
 #pragma once
 // ConfigureDesktopSdks: gives the desktop SDK simulators the outcomes the package settings
-// choose ("adLoad", "adShow"); SDKs that are not the desktop simulators are left alone, and an
+// choose ("adLoad", "adShow", "channelInit", "channelLogin", "channelPay",
+// "channelExitDialog"); SDKs that are not the desktop simulators are left alone, and an
 // empty setting keeps the simulator's default.
 //
 //   ConfigureDesktopSdks(PackageSettings::Get());   // keel run, before the boot scene

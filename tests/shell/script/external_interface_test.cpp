@@ -34,18 +34,7 @@ protected:
         WriteScriptSet(builtIn(), {{"main.lua", main}});
         ASSERT_TRUE(AddClient()->bInited);
     }
-    std::vector<std::string> Got() {
-        std::vector<std::string> out;
-        lua_State* L = LuaClient::GetMainState()->L();
-        lua_getglobal(L, "got");
-        for (int i = 1; i <= static_cast<int>(lua_objlen(L, -1)); ++i) {
-            lua_rawgeti(L, -1, i);
-            out.emplace_back(lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        return out;
-    }
+    std::vector<std::string> Got() { return Global<std::vector<std::string>>("got"); }
     std::shared_ptr<native::DesktopActivity> activity;
 };
 
