@@ -3,11 +3,7 @@
 // later, on the main thread.
 #include "platform/engine/asset_kinds.h"
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
-
 #include <cctype>
-#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -15,6 +11,7 @@
 
 #include "platform/engine/asset_bundle_internal.h"
 #include "platform/engine/asset_bundle_manifest.h"
+#include "platform/engine/audio_decode.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/game_object_template.h"
 #include "platform/engine/json_reader.h"
@@ -56,87 +53,6 @@ json ParseJson(const std::string& bytes) {
     std::optional<json> j = ReadJson(bytes, &error);
     if (!j) throw DecodeError("not valid JSON: " + error);
     return std::move(*j);
-}
-
-uint32_t Le32(const unsigned char* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t Le16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-AudioClip::Info WavInfo(const std::string& bytes) {
-    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t size = bytes.size();
-    AudioClip::Info info;
-    info.format = AudioClip::Format::Wav;
-    bool haveFormat = false;
-    int blockAlign = 0;
-    for (size_t at = 12; at + 8 <= size;) {
-        uint32_t chunk = Le32(p + at + 4);
-        const unsigned char* body = p + at + 8;
-        size_t avail = size - at - 8;
-        if (std::memcmp(p + at, "fmt ", 4) == 0) {
-            if (chunk < 16 || avail < 16) throw DecodeError("WAV format chunk too short");
-            uint16_t tag = Le16(body);
-            if (tag != 1 && tag != 3 && tag != 0xFFFE) throw DecodeError("WAV data is not PCM");
-            info.channels = Le16(body + 2);
-            info.frequency = static_cast<int>(Le32(body + 4));
-            blockAlign = Le16(body + 12);
-            haveFormat = true;
-        } else if (std::memcmp(p + at, "data", 4) == 0) {
-            if (!haveFormat) throw DecodeError("WAV data before its format");
-            if (info.channels <= 0 || info.frequency <= 0 || blockAlign <= 0)
-                throw DecodeError("WAV format with no channels, rate or frame size");
-            size_t dataBytes = std::min<size_t>(chunk, avail);  // a streamed file may overstate it
-            info.samples = static_cast<int64_t>(dataBytes / static_cast<size_t>(blockAlign));
-            return info;
-        }
-        at += 8 + static_cast<size_t>(chunk) + (chunk & 1);
-    }
-    throw DecodeError("WAV file without a data chunk");
-}
-
-AudioClip::Info OggInfo(const std::string& bytes) {
-    // The decoder runs inside memory of ours, grown while it runs short: on its own heap it
-    // leaks on some damaged files, and it sizes stack buffers from the headers.
-    constexpr int FIRST_MEMORY = 256 << 10, MAX_MEMORY = 64 << 20;
-    std::vector<char> memory;
-    stb_vorbis* v = nullptr;
-    int err = 0;
-    for (int size = FIRST_MEMORY; !v && size <= MAX_MEMORY; size *= 2) {
-        memory.assign(static_cast<size_t>(size), '\0');
-        stb_vorbis_alloc alloc{memory.data(), size};
-        v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                   static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)),
-                                   &err, &alloc);
-        if (!v && err != VORBIS_outofmem) break;
-    }
-    if (!v) throw DecodeError("bad Ogg Vorbis file (error " + std::to_string(err) + ")");
-    stb_vorbis_info vi = stb_vorbis_get_info(v);
-    AudioClip::Info info;
-    info.format = AudioClip::Format::Ogg;
-    info.frequency = static_cast<int>(vi.sample_rate);
-    info.channels = vi.channels;
-    info.samples = stb_vorbis_stream_length_in_samples(v);
-    stb_vorbis_close(v);
-    if (info.frequency <= 0 || info.channels <= 0)
-        throw DecodeError("Ogg Vorbis file without rate or channels");
-    return info;
-}
-
-bool IsWav(const std::string& bytes) {
-    return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
-           std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
-}
-bool IsOgg(const std::string& bytes) {
-    return bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0;
-}
-
-AudioClip::Info AudioInfo(const std::string& bytes) {
-    if (IsWav(bytes)) return WavInfo(bytes);
-    if (IsOgg(bytes)) return OggInfo(bytes);
-    throw DecodeError("audio is neither WAV nor Ogg Vorbis");
 }
 
 Rect ReadRect(const json& v, const Image& image, const std::string& sprite) {
@@ -332,14 +248,16 @@ AssetFactory DecodeMaterial(const detail::BundleArchive&, std::string bytes) {
 }
 
 std::string CheckAudio(const std::string& bytes, AssetLinks&) {
-    return IsWav(bytes) || IsOgg(bytes) ? "" : "audio must be a WAV or Ogg Vorbis file";
+    return IsWavFile(bytes) || IsOggFile(bytes) ? "" : "audio must be a WAV or Ogg Vorbis file";
 }
 
+// The samples are decoded here, off the main thread, so that playing a clip decodes nothing.
 AssetFactory DecodeAudio(const detail::BundleArchive&, std::string bytes) {
-    AudioClip::Info info = AudioInfo(bytes);
+    auto decoded = std::make_shared<DecodedAudio>(DecodeAudioFile(bytes));
     auto shared = std::make_shared<std::string>(std::move(bytes));
-    return [info, shared](std::string name) -> std::unique_ptr<Asset> {
-        return std::make_unique<AudioClip>(std::move(name), info, std::move(*shared));  // made once
+    return [decoded, shared](std::string name) -> std::unique_ptr<Asset> {
+        return std::make_unique<AudioClip>(std::move(name), decoded->info, std::move(*shared),
+                                           std::move(decoded->pcm));  // made once
     };
 }
 

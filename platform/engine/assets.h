@@ -125,8 +125,12 @@ public:
         int channels = 0;
         int64_t samples = 0;  // per channel
     };
-    AudioClip(std::string name, Info info, std::string data)
-        : Asset(std::move(name), KIND), m_info(info), m_data(std::move(data)) {}
+    // pcm: the decoded samples, interleaved, info.samples * info.channels of them.
+    AudioClip(std::string name, Info info, std::string data, std::vector<int16_t> pcm = {})
+        : Asset(std::move(name), KIND),
+          m_info(info),
+          m_data(std::move(data)),
+          m_pcm(std::move(pcm)) {}
     // Seconds, read from the file.
     float length() const {
         return m_info.frequency > 0
@@ -139,10 +143,13 @@ public:
     Format format() const { return m_info.format; }
     // The encoded file as stored in the bundle.
     const std::string& data() const { return m_data; }
+    // The decoded samples, 16 bits, interleaved by channel.
+    std::span<const int16_t> pcm() const { return m_pcm; }
 
 private:
     Info m_info;
     std::string m_data;
+    std::vector<int16_t> m_pcm;
 };
 
 // Skeletal-animation data: a JSON document kept as text and parsed.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/engine/audio_source.h"
 #include "platform/engine/effects.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/rect_transform.h"
@@ -78,6 +79,7 @@ ComponentRegistry::ComponentRegistry() {
     Register<Collider>("Collider");
     Register<ParticleSystem>("ParticleSystem");
     Register<TrailRenderer>("TrailRenderer");
+    Register<AudioSource>("AudioSource");
 }
 
 const ComponentType* ComponentRegistry::FindExisting(const std::string& name,

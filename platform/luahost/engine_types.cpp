@@ -9,6 +9,7 @@ void RegisterEngineTypes(lua_State* L) {
     detail::RegisterSceneTypes(L);
     detail::RegisterApplicationTypes(L);
     detail::RegisterAssetTypes(L);
+    detail::RegisterAudioTypes(L);
 }
 
 }  // namespace keel::luahost

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's script-visible types beyond the base classes every state has: scene objects and
-// transforms, time, application, screen, preferences, input, resource bundles and their assets.
+// transforms, time, application, screen, preferences, input, resource bundles and their assets,
+// audio sources.
 //
 //   luahost::LuaState lua;
 //   luahost::RegisterEngineTypes(lua.L());

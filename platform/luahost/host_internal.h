@@ -32,6 +32,8 @@ void RegisterSceneTypes(lua_State* L);
 void RegisterApplicationTypes(lua_State* L);
 // Engine.AssetBundle, its requests and manifest, and the asset kinds (engine_assets_lua.cpp).
 void RegisterAssetTypes(lua_State* L);
+// Engine.AudioSource (engine_audio_lua.cpp).
+void RegisterAudioTypes(lua_State* L);
 // The stack index of the property name while a property setter runs inside running, the
 // __newindex of a bound class's instances or class table; 0 for any other function
 // (class_binding.cpp).

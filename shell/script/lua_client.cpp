@@ -12,6 +12,7 @@
 #include "platform/sdk/sdk_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
+#include "shell/media/audio_manager_lua.h"
 #include "shell/net/byte_buffer_lua.h"
 #include "shell/net/http_util_lua.h"
 #include "shell/net/network_manager_lua.h"
@@ -92,6 +93,7 @@ void LuaClient::Bind() {
     RegisterUtilChannel(L);
     RegisterCsjAdManager(L);
     sdk::RegisterSdkLua(L);
+    RegisterAudioManager(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     Log::Info(FormatComposite("Register lua type cost time: {0}", seconds.count()));

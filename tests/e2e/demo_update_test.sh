@@ -23,7 +23,7 @@ rc=$?
 [ "$rc" -eq 0 ] || { echo "keel run exited $rc"; cat "$WORK/game.txt"; exit 1; }
 for line in 'GameServer: connected to 127.0.0.1:' 'GameServer: welcome, Keel' \
             'GameServer: echo 1 came back: ping 1' 'GameServer: echo 2 came back: ping 2' \
-            'GameServer: round trip done, disconnected'; do
+            'GameServer: round trip done, disconnected' 'Main: background music music_main loaded'; do
   grep -qF "$line" "$WORK/game.txt" || { echo "missing: $line"; cat "$WORK/game.txt"; exit 1; }
 done
 grep -q '^\[error\]' "$WORK/game.txt" && { echo "an error line"; cat "$WORK/game.txt"; exit 1; }

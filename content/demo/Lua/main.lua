@@ -16,6 +16,18 @@ function Main()
   print("Main: channel " .. tostring(config.channel) .. ", resources " .. tostring(am.versionInfo))
   print("Main: " .. releaseNotes)
 
+  -- Background music for the whole run (it starts once the audio manager has read the
+  -- "voice" and "sound" switches); buttons play "sound_click" through the UI binding. The
+  -- sounds live in the resource bundles, so a run without them (keel lua) plays none.
+  if am.versionInfo ~= "" then
+    AudioManager.instance:PlayBackAudio("music_main")
+    coroutine.start(function()
+      coroutine.wait(0.1)
+      local music = Engine.GameObject.Find("music_main")
+      print("Main: background music " .. (music and "music_main loaded" or "missing"))
+    end)
+  end
+
   login.Open()
   greeter = Greeter.New("Keel")
   print(greeter:Hello())

@@ -127,9 +127,11 @@ TEST_F(BundleDamage, WavLengthsFromTheirHeaders) {
     auto u16 = [](uint16_t v) {
         return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
     };
+    // Bits per sample follow from the frame size, as in a well-formed file.
     auto fmt = [&](uint16_t tag, uint16_t channels, uint32_t rate, uint16_t align) {
+        const uint16_t bits = static_cast<uint16_t>(channels ? align / channels * 8 : 16);
         return "fmt " + u32(16) + u16(tag) + u16(channels) + u32(rate) + u32(rate * align) +
-               u16(align) + u16(16);
+               u16(align) + u16(bits);
     };
     auto riff = [&](const std::string& chunks) {
         return "RIFF" + u32(4 + chunks.size()) + "WAVE" + chunks;

@@ -15,6 +15,7 @@
 
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/asset_bundle_writer.h"
+#include "platform/engine/audio_decode.h"
 #include "tests/platform/engine/engine_fixture.h"
 
 namespace keel::testing {
@@ -41,28 +42,8 @@ inline std::string MakePng(int w, int h) {
 
 // A 16-bit PCM WAV with frames silent frames.
 inline std::string MakeWav(int rate, int channels, int frames) {
-    auto u32 = [](std::string& s, uint32_t v) {
-        for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    auto u16 = [](std::string& s, uint16_t v) {
-        s.push_back(static_cast<char>(v));
-        s.push_back(static_cast<char>(v >> 8));
-    };
-    uint32_t dataBytes = static_cast<uint32_t>(frames * channels * 2);
-    std::string s = "RIFF";
-    u32(s, 36 + dataBytes);
-    s += "WAVEfmt ";
-    u32(s, 16);
-    u16(s, 1);
-    u16(s, static_cast<uint16_t>(channels));
-    u32(s, static_cast<uint32_t>(rate));
-    u32(s, static_cast<uint32_t>(rate * channels * 2));
-    u16(s, static_cast<uint16_t>(channels * 2));
-    u16(s, 16);
-    s += "data";
-    u32(s, dataBytes);
-    s.append(dataBytes, '\0');
-    return s;
+    return engine::EncodeWav(std::vector<int16_t>(static_cast<size_t>(frames) * channels, 0),
+                             channels, rate);
 }
 
 inline std::string ReadFile(const std::filesystem::path& p) {
