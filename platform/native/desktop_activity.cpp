@@ -24,11 +24,13 @@ bool ParseAnswer(const std::string& method, const nlohmann::json& j, DesktopActi
     if (!j.is_object()) return fail("must be a text, null or an object");
     for (auto& [key, value] : j.items()) {
         if (key == "result") {
-            if (!value.is_string() && !value.is_null()) return fail("\"result\" must be a text or null");
+            if (!value.is_string() && !value.is_null())
+                return fail("\"result\" must be a text or null");
             if (value.is_string()) out->result = value.get<std::string>();
         } else if (key == "messages") {
             if (!value.is_array()) return fail("\"messages\" must be an array");
-            for (auto& m : value) out->messages.push_back(m.is_string() ? m.get<std::string>() : m.dump());
+            for (auto& m : value)
+                out->messages.push_back(m.is_string() ? m.get<std::string>() : m.dump());
         } else {
             return fail("unknown member \"" + key + "\"");
         }

@@ -5,8 +5,8 @@
 // or from a handler (the Lua face sets script functions as handlers). Every call is recorded.
 //
 //   auto activity = std::make_shared<DesktopActivity>("ExternalInterface", "OnSdkMessage");
-//   activity->LoadAnswers(R"({"getDeviceId": "desk-1", "OnGameMessage": {"messages": ["{}"]}})", &why);
-//   native::SetCurrentActivity(activity);
+//   activity->LoadAnswers(R"({"getDeviceId": "desk-1", "OnGameMessage": {"messages": ["{}"]}})",
+//   &why); native::SetCurrentActivity(activity);
 //
 // Answers JSON: an object of method name -> answer; an answer is a text (the result), null (a
 // null result) or an object with "result" (text or null) and "messages" (texts, or JSON values

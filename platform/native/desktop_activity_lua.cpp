@@ -79,9 +79,9 @@ int DesktopActivity_ClearCalls(lua_State*) {
 }
 
 constexpr Member FUNCTIONS[] = {
-    KEEL_LUA_FUNCTION(DesktopActivity, SetAnswer),  KEEL_LUA_FUNCTION(DesktopActivity, SetHandler),
+    KEEL_LUA_FUNCTION(DesktopActivity, SetAnswer),   KEEL_LUA_FUNCTION(DesktopActivity, SetHandler),
     KEEL_LUA_FUNCTION(DesktopActivity, LoadAnswers), KEEL_LUA_FUNCTION(DesktopActivity, Send),
-    KEEL_LUA_FUNCTION(DesktopActivity, Calls),      KEEL_LUA_FUNCTION(DesktopActivity, ClearCalls),
+    KEEL_LUA_FUNCTION(DesktopActivity, Calls),       KEEL_LUA_FUNCTION(DesktopActivity, ClearCalls),
 };
 
 }  // namespace

@@ -5,7 +5,8 @@
 //
 //   ChannelSdk::Current().SetListener(listener);
 //   ChannelSdk::Current().Init();     // later: listener->InitSucceeded() or InitFailed(error)
-//   ChannelSdk::Current().Login();    // later: LoggedIn(user), LoginFailed(error), AccountSwitched(user)
+//   ChannelSdk::Current().Login();    // later: LoggedIn(user), LoginFailed(error),
+//   AccountSwitched(user)
 //
 // Main thread only; results arrive on the main thread. The SDK shares ownership of the
 // listener; Current() owns the SDK object.

@@ -16,7 +16,8 @@ public:
         : m_outcomes(std::move(outcomes)), m_number(number) {}
 
     void SetEvents(std::shared_ptr<RewardAdEvents> events, bool callbackOnMainThread) override {
-        SdkCallLog::Record("ads", "SetEvents", {{"ad", m_number}, {"callbackOnMainThread", callbackOnMainThread}});
+        SdkCallLog::Record("ads", "SetEvents",
+                           {{"ad", m_number}, {"callbackOnMainThread", callbackOnMainThread}});
         m_events = std::move(events);
     }
 
@@ -44,7 +45,8 @@ private:
             case AdShowOutcome::Complete:
                 if (alive()) e->OnPlayedToEnd();
                 if (alive()) e->OnRewardVerified(true, 1, "reward", 0, "");
-                if (alive()) e->OnRewardArrived(true, 0, R"({"rewardName":"reward","rewardAmount":1})");
+                if (alive())
+                    e->OnRewardArrived(true, 0, R"({"rewardName":"reward","rewardAmount":1})");
                 if (alive()) e->OnClosed();
                 break;
             case AdShowOutcome::Skip:
@@ -71,14 +73,20 @@ public:
 
     void LoadRewardAd(const RewardAdRequest& r, std::shared_ptr<RewardAdLoadEvents> events,
                       bool callbackOnMainThread) override {
-        SdkCallLog::Record("ads", "LoadRewardAd",
-                           {{"slotCode", r.slotCode}, {"supportDeepLink", r.supportDeepLink},
-                            {"imageWidth", r.imageWidth}, {"imageHeight", r.imageHeight},
-                            {"userId", r.userId}, {"mediaExtra", r.mediaExtra},
-                            {"orientation", r.orientation == AdOrientation::Vertical ? "vertical" : "horizontal"},
-                            {"callbackOnMainThread", callbackOnMainThread}});
+        SdkCallLog::Record(
+            "ads", "LoadRewardAd",
+            {{"slotCode", r.slotCode},
+             {"supportDeepLink", r.supportDeepLink},
+             {"imageWidth", r.imageWidth},
+             {"imageHeight", r.imageHeight},
+             {"userId", r.userId},
+             {"mediaExtra", r.mediaExtra},
+             {"orientation", r.orientation == AdOrientation::Vertical ? "vertical" : "horizontal"},
+             {"callbackOnMainThread", callbackOnMainThread}});
         if (m_outcomes->load == AdLoadOutcome::Failed) {
-            MainThreadLater([events] { events->OnLoadFailed(NO_FILL_CODE, "no ad to show (desktop simulator)"); });
+            MainThreadLater([events] {
+                events->OnLoadFailed(NO_FILL_CODE, "no ad to show (desktop simulator)");
+            });
             return;
         }
         auto ad = std::make_shared<DesktopRewardAd>(m_outcomes, ++m_outcomes->adsMade);
@@ -110,11 +118,14 @@ std::optional<AdShowOutcome> ParseAdShowOutcome(std::string_view text) {
 
 void DesktopAds::Init(const AdPrivacy& p, std::function<void(bool, const std::string&)> done) {
     SdkCallLog::Record("ads", "Init",
-                       {{"canUseWifiState", p.canUseWifiState}, {"canUseLocation", p.canUseLocation},
+                       {{"canUseWifiState", p.canUseWifiState},
+                        {"canUseLocation", p.canUseLocation},
                         {"canReadInstalledApps", p.canReadInstalledApps},
                         {"canUsePhoneState", p.canUsePhoneState},
                         {"canWriteExternalStorage", p.canWriteExternalStorage},
-                        {"macAddress", p.macAddress}, {"imei", p.imei}, {"oaid", p.oaid}});
+                        {"macAddress", p.macAddress},
+                        {"imei", p.imei},
+                        {"oaid", p.oaid}});
     if (done) MainThreadLater([done] { done(true, "desktop simulator ready"); });
 }
 
@@ -123,9 +134,13 @@ std::shared_ptr<AdLoader> DesktopAds::CreateLoader() {
     return std::make_shared<DesktopAdLoader>(m_outcomes);
 }
 
-void DesktopAds::RequestPermissionIfNecessary() { SdkCallLog::Record("ads", "RequestPermission"); }
+void DesktopAds::RequestPermissionIfNecessary() {
+    SdkCallLog::Record("ads", "RequestPermission");
+}
 
-AdSdk& AdSdk::Current() { return CurrentSdk<AdSdk, DesktopAds>::Get(); }
+AdSdk& AdSdk::Current() {
+    return CurrentSdk<AdSdk, DesktopAds>::Get();
+}
 
 void AdSdk::SetCurrent(std::unique_ptr<AdSdk> sdk) {
     CurrentSdk<AdSdk, DesktopAds>::Set(std::move(sdk));

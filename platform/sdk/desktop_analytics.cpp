@@ -6,8 +6,8 @@
 
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
-#include "platform/sdk/current_sdk.h"
 #include "platform/sdk/app_id.h"
+#include "platform/sdk/current_sdk.h"
 #include "platform/sdk/sdk_call_log.h"
 
 namespace keel::sdk {
@@ -23,17 +23,24 @@ void DesktopAnalytics::Init(const std::string& appId, const std::string& channel
     Write("Init", {{"channelId", channelId}, {"custom", custom}});
 }
 
-void DesktopAnalytics::PageBegin(const std::string& page) { Write("PageBegin", {{"page", page}}); }
+void DesktopAnalytics::PageBegin(const std::string& page) {
+    Write("PageBegin", {{"page", page}});
+}
 
-void DesktopAnalytics::PageEnd(const std::string& page) { Write("PageEnd", {{"page", page}}); }
+void DesktopAnalytics::PageEnd(const std::string& page) {
+    Write("PageEnd", {{"page", page}});
+}
 
 namespace {
-Json ProfileJson(const AnalyticsProfile& p) { return {{"name", p.name}, {"type", p.type}}; }
+Json ProfileJson(const AnalyticsProfile& p) {
+    return {{"name", p.name}, {"type", p.type}};
+}
 }  // namespace
 
 void DesktopAnalytics::Register(const std::string& profileId, const AnalyticsProfile& profile,
                                 const std::string& invitationCode) {
-    Write("Register", {{"profileId", profileId}, {"profile", ProfileJson(profile)},
+    Write("Register", {{"profileId", profileId},
+                       {"profile", ProfileJson(profile)},
                        {"invitationCode", invitationCode}});
 }
 
@@ -42,9 +49,13 @@ void DesktopAnalytics::Login(const std::string& profileId, const AnalyticsProfil
 }
 
 void DesktopAnalytics::Pay(const AnalyticsPayment& p) {
-    Write("Pay", {{"profileId", p.profileId}, {"orderId", p.orderId}, {"amount", p.amount},
-                  {"currencyType", p.currencyType}, {"paymentType", p.paymentType},
-                  {"itemId", p.itemId}, {"itemCount", p.itemCount}});
+    Write("Pay", {{"profileId", p.profileId},
+                  {"orderId", p.orderId},
+                  {"amount", p.amount},
+                  {"currencyType", p.currencyType},
+                  {"paymentType", p.paymentType},
+                  {"itemId", p.itemId},
+                  {"itemCount", p.itemCount}});
 }
 
 void DesktopAnalytics::LevelPass(const std::string& profileId, const std::string& levelId) {
@@ -71,7 +82,9 @@ void DesktopAnalytics::Write(const char* event, Json values) {
     }
 }
 
-Analytics& Analytics::Current() { return CurrentSdk<Analytics, DesktopAnalytics>::Get(); }
+Analytics& Analytics::Current() {
+    return CurrentSdk<Analytics, DesktopAnalytics>::Get();
+}
 
 void Analytics::SetCurrent(std::unique_ptr<Analytics> sdk) {
     CurrentSdk<Analytics, DesktopAnalytics>::Set(std::move(sdk));

@@ -4,7 +4,8 @@
 // "analytics.jsonl" in the writable data folder, and one entry of the SDK call log ("analytics").
 //
 //   DesktopAnalytics a;  a.Init("0123456789ABCDEF0123456789ABCDEF", "", "");
-//   a.PageBegin("LoginView");   // {"event":"PageBegin","appId":"0123…","time":…,"page":"LoginView"}
+//   a.PageBegin("LoginView");   //
+//   {"event":"PageBegin","appId":"0123…","time":…,"page":"LoginView"}
 //
 // Main thread only. An identifier that is not 32 upper-case hex characters is warned about (a
 // device SDK would refuse it); an unwritable file is logged as an error once per run.

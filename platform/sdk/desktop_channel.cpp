@@ -12,23 +12,36 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json RoleJson(const RoleInfo& r) {
-    return {{"serverName", r.serverName},         {"serverID", r.serverID},
-            {"gameRoleName", r.gameRoleName},     {"gameRoleID", r.gameRoleID},
-            {"gameRoleBalance", r.gameRoleBalance}, {"vipLevel", r.vipLevel},
-            {"gameRoleLevel", r.gameRoleLevel},   {"partyName", r.partyName},
-            {"roleCreateTime", r.roleCreateTime}, {"profession", r.profession},
-            {"gameRoleGender", r.gameRoleGender}, {"gameRolePower", r.gameRolePower},
-            {"partyId", r.partyId},               {"professionId", r.professionId},
-            {"partyRoleId", r.partyRoleId},       {"partyRoleName", r.partyRoleName},
+    return {{"serverName", r.serverName},
+            {"serverID", r.serverID},
+            {"gameRoleName", r.gameRoleName},
+            {"gameRoleID", r.gameRoleID},
+            {"gameRoleBalance", r.gameRoleBalance},
+            {"vipLevel", r.vipLevel},
+            {"gameRoleLevel", r.gameRoleLevel},
+            {"partyName", r.partyName},
+            {"roleCreateTime", r.roleCreateTime},
+            {"profession", r.profession},
+            {"gameRoleGender", r.gameRoleGender},
+            {"gameRolePower", r.gameRolePower},
+            {"partyId", r.partyId},
+            {"professionId", r.professionId},
+            {"partyRoleId", r.partyRoleId},
+            {"partyRoleName", r.partyRoleName},
             {"friendlist", r.friendlist}};
 }
 
 Json OrderJson(const OrderInfo& o) {
-    return {{"goodsID", o.goodsID},       {"goodsName", o.goodsName},
-            {"goodsDesc", o.goodsDesc},   {"quantifier", o.quantifier},
-            {"cpOrderID", o.cpOrderID},   {"callbackUrl", o.callbackUrl},
-            {"extrasParams", o.extrasParams}, {"price", o.price},
-            {"amount", o.amount},         {"count", o.count}};
+    return {{"goodsID", o.goodsID},
+            {"goodsName", o.goodsName},
+            {"goodsDesc", o.goodsDesc},
+            {"quantifier", o.quantifier},
+            {"cpOrderID", o.cpOrderID},
+            {"callbackUrl", o.callbackUrl},
+            {"extrasParams", o.extrasParams},
+            {"price", o.price},
+            {"amount", o.amount},
+            {"count", o.count}};
 }
 
 // Runs the result on the listener later, when one is set.
@@ -70,7 +83,9 @@ void DesktopChannel::Init() {
     if (m_init == ChannelInitOutcome::Ok)
         Answer(m_listener, [](ChannelListener& l) { l.InitSucceeded(); });
     else
-        Answer(m_listener, [](ChannelListener& l) { l.InitFailed({-1, "init refused (desktop simulator)"}); });
+        Answer(m_listener, [](ChannelListener& l) {
+            l.InitFailed({-1, "init refused (desktop simulator)"});
+        });
 }
 
 ChannelUser DesktopChannel::NextUser() {
@@ -85,10 +100,13 @@ void DesktopChannel::Login() {
             Answer(m_listener, [user = NextUser()](ChannelListener& l) { l.LoggedIn(user); });
             break;
         case ChannelLoginOutcome::Failed:
-            Answer(m_listener, [](ChannelListener& l) { l.LoginFailed({-2, "login cancelled (desktop simulator)"}); });
+            Answer(m_listener, [](ChannelListener& l) {
+                l.LoginFailed({-2, "login cancelled (desktop simulator)"});
+            });
             break;
         case ChannelLoginOutcome::Switched:
-            Answer(m_listener, [user = NextUser()](ChannelListener& l) { l.AccountSwitched(user); });
+            Answer(m_listener,
+                   [user = NextUser()](ChannelListener& l) { l.AccountSwitched(user); });
             break;
     }
 }
@@ -138,7 +156,9 @@ void DesktopChannel::EndGame() {
     engine::Application::Quit();
 }
 
-ChannelSdk& ChannelSdk::Current() { return CurrentSdk<ChannelSdk, DesktopChannel>::Get(); }
+ChannelSdk& ChannelSdk::Current() {
+    return CurrentSdk<ChannelSdk, DesktopChannel>::Get();
+}
 
 void ChannelSdk::SetCurrent(std::unique_ptr<ChannelSdk> sdk) {
     CurrentSdk<ChannelSdk, DesktopChannel>::Set(std::move(sdk));

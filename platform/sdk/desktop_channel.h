@@ -2,7 +2,8 @@
 // DesktopChannel: the channel SDK of desktop runs. It answers like a device SDK, later on the
 // main thread, with the outcomes chosen beforehand (package settings or Lua):
 //   init   Ok | Failed                       login  Ok | Failed | Switched (the account switches)
-//   pay    Ok | Cancelled | Failed           exit   confirmed at once; EndGame quits the application
+//   pay    Ok | Cancelled | Failed           exit   confirmed at once; EndGame quits the
+//   application
 // A logged-in user is uid "desktop-uid-1" with the token "desktop-token-<n>" (n counts logins).
 // SwitchAccount reports a switch on demand, as a player doing it in the channel's own screens.
 // Every call is recorded in the SDK call log ("channel").

@@ -8,8 +8,8 @@
 
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
-#include "platform/sdk/current_sdk.h"
 #include "platform/sdk/app_id.h"
+#include "platform/sdk/current_sdk.h"
 #include "platform/sdk/fatal_signal_report.h"
 #include "platform/sdk/log_tail.h"
 #include "platform/sdk/sdk_call_log.h"
@@ -56,11 +56,11 @@ void DesktopCrashReporter::CatchUncaught() {
     if (ec || !InstallFatalSignalReport(folder, appId))
         Log::Error("Crash reporting: cannot use the report folder " + folder);
     // Every line feeds the tail of the reports; uncaught exceptions become reports.
-    m_listener = Log::AddThreadedListener([this](std::string_view text, std::string_view trace,
-                                                 LogType type) {
-        LogTail::Note(std::string("[") + Log::LevelName(type) + "] " + std::string(text));
-        if (type == LogType::Exception) ReportError(text, trace);
-    });
+    m_listener = Log::AddThreadedListener(
+        [this](std::string_view text, std::string_view trace, LogType type) {
+            LogTail::Note(std::string("[") + Log::LevelName(type) + "] " + std::string(text));
+            if (type == LogType::Exception) ReportError(text, trace);
+        });
 }
 
 std::string DesktopCrashReporter::folder() const {
@@ -101,7 +101,9 @@ void DesktopCrashReporter::ReportError(std::string_view message, std::string_vie
         std::fprintf(stderr, "Crash reporting: wrote %s\n", path.c_str());
 }
 
-CrashReporter& CrashReporter::Current() { return CurrentSdk<CrashReporter, DesktopCrashReporter>::Get(); }
+CrashReporter& CrashReporter::Current() {
+    return CurrentSdk<CrashReporter, DesktopCrashReporter>::Get();
+}
 
 void CrashReporter::SetCurrent(std::unique_ptr<CrashReporter> sdk) {
     CurrentSdk<CrashReporter, DesktopCrashReporter>::Set(std::move(sdk));

@@ -20,8 +20,11 @@ struct FatalSignal {
     int number;
     const char* name;
 };
-constexpr FatalSignal SIGNALS[] = {{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"},
-                                   {SIGILL, "SIGILL"},   {SIGABRT, "SIGABRT"}};
+constexpr FatalSignal SIGNALS[] = {{SIGSEGV, "SIGSEGV"},
+                                   {SIGBUS, "SIGBUS"},
+                                   {SIGFPE, "SIGFPE"},
+                                   {SIGILL, "SIGILL"},
+                                   {SIGABRT, "SIGABRT"}};
 constexpr size_t SIGNAL_COUNT = std::size(SIGNALS);
 constexpr size_t PATH_BYTES = 3072;
 constexpr int MAX_FRAMES = 64;
@@ -93,18 +96,20 @@ bool InstallFatalSignalReport(const std::string& folder, const std::string& appI
     alt.ss_sp = g_altStack.data();
     alt.ss_size = g_altStack.size();
     ::sigaltstack(&alt, &g_previousAltStack);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = &OnFatalSignal;
     action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < SIGNAL_COUNT; ++i) ::sigaction(SIGNALS[i].number, &action, &g_previous[i]);
+    for (size_t i = 0; i < SIGNAL_COUNT; ++i)
+        ::sigaction(SIGNALS[i].number, &action, &g_previous[i]);
     g_installed = true;
     return true;
 }
 
 void UninstallFatalSignalReport() {
     if (!g_installed) return;
-    for (size_t i = 0; i < SIGNAL_COUNT; ++i) ::sigaction(SIGNALS[i].number, &g_previous[i], nullptr);
+    for (size_t i = 0; i < SIGNAL_COUNT; ++i)
+        ::sigaction(SIGNALS[i].number, &g_previous[i], nullptr);
     ::sigaltstack(&g_previousAltStack, nullptr);
     g_installed = false;
 }

@@ -14,8 +14,8 @@
 namespace keel::sdk {
 
 struct SdkCall {
-    std::string sdk;        // "analytics", "crash", "ads", "channel"
-    std::string operation;  // the simulator's operation ("Init", "Pay", ...)
+    std::string sdk;              // "analytics", "crash", "ads", "channel"
+    std::string operation;        // the simulator's operation ("Init", "Pay", ...)
     nlohmann::ordered_json args;  // its arguments by name (an object; empty when none)
 };
 

@@ -17,7 +17,9 @@ using namespace keel::luahost;
 template <class Desktop, class Interface>
 Desktop& Simulator(Interface& current, const char* what) {
     auto* desktop = dynamic_cast<Desktop*>(&current);
-    if (!desktop) throw std::runtime_error(std::string("the ") + what + " SDK in use is not the desktop simulator");
+    if (!desktop)
+        throw std::runtime_error(std::string("the ") + what +
+                                 " SDK in use is not the desktop simulator");
     return *desktop;
 }
 
@@ -26,7 +28,9 @@ template <class T>
 T Outcome(lua_State* L, std::optional<T> (*parse)(std::string_view), const char* names) {
     std::string_view text = Check<std::string_view>(L, 1);
     std::optional<T> outcome = parse(text);
-    if (!outcome) throw std::runtime_error("unknown outcome \"" + std::string(text) + "\" (one of " + names + ")");
+    if (!outcome)
+        throw std::runtime_error("unknown outcome \"" + std::string(text) + "\" (one of " + names +
+                                 ")");
     return *outcome;
 }
 
@@ -64,7 +68,9 @@ int DesktopAds_SetShow(lua_State* L) {
     return 0;
 }
 
-DesktopChannel& Channel() { return Simulator<DesktopChannel>(ChannelSdk::Current(), "channel"); }
+DesktopChannel& Channel() {
+    return Simulator<DesktopChannel>(ChannelSdk::Current(), "channel");
+}
 
 int DesktopChannel_SetInit(lua_State* L) {
     ChannelInitOutcome outcome = Outcome(L, &ParseChannelInitOutcome, "ok, failed");

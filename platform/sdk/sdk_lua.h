@@ -6,7 +6,8 @@
 //   --      Sdk.DesktopChannel.SetLogin("switched"); Sdk.DesktopChannel.SetPay("cancelled")
 //   --      Sdk.DesktopChannel.SetInit("failed"); Sdk.DesktopChannel.SetExitDialog(true)
 //   --      Sdk.DesktopChannel.SwitchAccount()   -- an account switch now
-//   --      for _, c in ipairs(Sdk.CallLog.All()) do print(c.sdk, c.operation, c.args) end  -- args: JSON text
+//   --      for _, c in ipairs(Sdk.CallLog.All()) do print(c.sdk, c.operation, c.args) end  --
+//   args: JSON text
 //   --      Sdk.CallLog.Clear()
 //
 // Main thread only. Setting an outcome when the SDK in use is not the desktop simulator, or

@@ -21,7 +21,9 @@ inline void SafeWrite(int fd, const char* text, size_t size) {
     }
 }
 
-inline void SafeWriteText(int fd, const char* text) { SafeWrite(fd, text, std::strlen(text)); }
+inline void SafeWriteText(int fd, const char* text) {
+    SafeWrite(fd, text, std::strlen(text));
+}
 
 // Writes the decimal digits of value into buf (at least 21 bytes), NUL-ended.
 inline void FormatDecimal(long long value, char* buf) {

@@ -6,7 +6,8 @@
 // "OnExternalMessage". Log lines mask secrets in what they show (secret_mask.h).
 //
 //   ExternalInterface::instance()->CallMethod("login", "");   // "OnGameMessage" gets the envelope
-//   ExternalInterface::instance()->OnSdkMessage(ExternalInterface::Envelope("AdsCallBack", R"({"code":"0"})"));
+//   ExternalInterface::instance()->OnSdkMessage(ExternalInterface::Envelope("AdsCallBack",
+//   R"({"code":"0"})"));
 //
 // Main thread only. The scene object owns the component; mInst is a handle to the one made by
 // instance(). Activity failures throw native::ActivityError (a script error for scripts).

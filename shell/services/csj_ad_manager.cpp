@@ -14,7 +14,9 @@ using engine::Log;
 
 namespace {
 
-const char* TrueFalse(bool flag) { return flag ? "True" : "False"; }
+const char* TrueFalse(bool flag) {
+    return flag ? "True" : "False";
+}
 
 // What a load request reports; it refers to the manager by handle only.
 class RewardVideoListener : public sdk::RewardAdLoadEvents {
@@ -29,7 +31,9 @@ public:
         if (CsjAdManager* m = m_manager.Get()) m->OnAdLoaded(std::move(ad));
     }
     void OnCached() override { Log::Info("OnRewardVideoCached"); }
-    void OnCachedAd(std::shared_ptr<sdk::RewardAd>) override { Log::Info("OnRewardVideoCached1111111"); }
+    void OnCachedAd(std::shared_ptr<sdk::RewardAd>) override {
+        Log::Info("OnRewardVideoCached1111111");
+    }
 
 private:
     engine::Handle<CsjAdManager> m_manager;
@@ -63,8 +67,8 @@ public:
     void OnBarClicked() override { Log::Info("rewardVideoAd bar click"); }
     void OnRewardVerified(bool verified, int amount, const std::string& name, int,
                           const std::string&) override {
-        Log::Info(std::string("verify:") + TrueFalse(verified) + " amount:" + std::to_string(amount) +
-                  " name:" + name);
+        Log::Info(std::string("verify:") + TrueFalse(verified) +
+                  " amount:" + std::to_string(amount) + " name:" + name);
     }
     void OnRewardArrived(bool valid, int type, const std::optional<std::string>& extra) override {
         Log::Info(std::string("OnRewardArrived verify:") + TrueFalse(valid) +
@@ -109,7 +113,8 @@ void CsjAdManager::LoadRewardAd(int32_t slotId, int32_t userId) {
     request.orientation = sdk::AdOrientation::Vertical;
     if (!adNative) adNative = sdk::AdSdk::Current().CreateLoader();
     sdk::AdSdk::Current().RequestPermissionIfNecessary();
-    adNative->LoadRewardAd(request, std::make_shared<RewardVideoListener>(this), callbackOnMainThread);
+    adNative->LoadRewardAd(request, std::make_shared<RewardVideoListener>(this),
+                           callbackOnMainThread);
 }
 
 void CsjAdManager::ShowRewardAd() {
@@ -135,7 +140,9 @@ void CsjAdManager::OnAdLoaded(std::shared_ptr<sdk::RewardAd> ad) {
     SendCode("0");
 }
 
-void CsjAdManager::OnAdClosed() { DisposeAds(); }
+void CsjAdManager::OnAdClosed() {
+    DisposeAds();
+}
 
 void CsjAdManager::SendCode(const char* code) {
     nlohmann::ordered_json params = {{"code", code}};

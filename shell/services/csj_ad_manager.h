@@ -7,7 +7,8 @@
 //
 //   CsjAdManager::instance()->Init();
 //   CsjAdManager::instance()->LoadRewardAd(9001, 42);   // later: code "0" (or "1")
-//   if (CsjAdManager::instance()->getRewardedAddIsLoaded()) CsjAdManager::instance()->ShowRewardAd();
+//   if (CsjAdManager::instance()->getRewardedAddIsLoaded())
+//   CsjAdManager::instance()->ShowRewardAd();
 //
 // Main thread only. The manager lives on its own persistent scene object "CsjAdManager"; it
 // holds the SDK's loader and the loaded ad, and the SDK's listeners hold only a handle to it.

@@ -12,10 +12,14 @@ void ConfigureDesktopSdks(const PackageSettings& settings) {
         if (auto show = sdk::ParseAdShowOutcome(settings.adShow)) ads->SetShowOutcome(*show);
     }
     if (auto* channel = dynamic_cast<sdk::DesktopChannel*>(&sdk::ChannelSdk::Current())) {
-        if (auto init = sdk::ParseChannelInitOutcome(settings.channelInit)) channel->SetInitOutcome(*init);
-        if (auto login = sdk::ParseChannelLoginOutcome(settings.channelLogin)) channel->SetLoginOutcome(*login);
-        if (auto pay = sdk::ParseChannelPayOutcome(settings.channelPay)) channel->SetPayOutcome(*pay);
-        if (!settings.channelExitDialog.empty()) channel->SetExitDialog(settings.channelExitDialog == "true");
+        if (auto init = sdk::ParseChannelInitOutcome(settings.channelInit))
+            channel->SetInitOutcome(*init);
+        if (auto login = sdk::ParseChannelLoginOutcome(settings.channelLogin))
+            channel->SetLoginOutcome(*login);
+        if (auto pay = sdk::ParseChannelPayOutcome(settings.channelPay))
+            channel->SetPayOutcome(*pay);
+        if (!settings.channelExitDialog.empty())
+            channel->SetExitDialog(settings.channelExitDialog == "true");
     }
 }
 

@@ -64,18 +64,22 @@ private:
 
 }  // namespace
 
-void QuickSdkListen::Awake() { sdk::ChannelSdk::Current().SetListener(std::make_shared<Listener>(this)); }
+void QuickSdkListen::Awake() {
+    sdk::ChannelSdk::Current().SetListener(std::make_shared<Listener>(this));
+}
 
-void QuickSdkListen::SendResult(const std::string& operType, const std::string& state, bool withUser,
-                                const std::string& token, const std::string& uid) {
+void QuickSdkListen::SendResult(const std::string& operType, const std::string& state,
+                                bool withUser, const std::string& token, const std::string& uid) {
     nlohmann::ordered_json inner = {{"operType", operType}, {"state", state}};
     if (withUser) {
         inner["token"] = token;
         inner["uid"] = uid;
     }
-    const std::string params = inner.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
+    const std::string params =
+        inner.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
     try {
-        ExternalInterface::instance()->OnSdkMessage(ExternalInterface::Envelope("QuickSDKCallBack", params));
+        ExternalInterface::instance()->OnSdkMessage(
+            ExternalInterface::Envelope("QuickSDKCallBack", params));
     } catch (const luahost::LuaError& e) {
         luahost::ReportLuaError(e);
     }

@@ -20,8 +20,9 @@ public:
     void Awake() override;
 
     // Sends one result: the members in this order, then "token" and "uid" when withUser.
-    static void SendResult(const std::string& operType, const std::string& state, bool withUser = false,
-                           const std::string& token = "", const std::string& uid = "");
+    static void SendResult(const std::string& operType, const std::string& state,
+                           bool withUser = false, const std::string& token = "",
+                           const std::string& uid = "");
 };
 
 }  // namespace keel::shell

@@ -25,6 +25,8 @@ constexpr Member MEMBERS[] = {
 
 }  // namespace
 
-void RegisterUtilAnalytics(lua_State* L) { RegisterUtilMembers(L, MEMBERS); }
+void RegisterUtilAnalytics(lua_State* L) {
+    RegisterUtilMembers(L, MEMBERS);
+}
 
 }  // namespace keel::shell

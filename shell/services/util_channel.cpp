@@ -15,30 +15,39 @@ nlohmann::json ReadObject(const std::optional<std::string>& text, const char* wh
     if (!text) throw std::runtime_error(std::string("quickSDKOper: no ") + what + " JSON");
     std::string why;
     std::optional<nlohmann::json> j = engine::ReadJson(*text, &why);
-    if (!j) throw std::runtime_error(std::string("quickSDKOper: the ") + what + " JSON is malformed: " + why);
-    if (!j->is_object()) throw std::runtime_error(std::string("quickSDKOper: the ") + what + " JSON is not an object");
+    if (!j)
+        throw std::runtime_error(std::string("quickSDKOper: the ") + what +
+                                 " JSON is malformed: " + why);
+    if (!j->is_object())
+        throw std::runtime_error(std::string("quickSDKOper: the ") + what +
+                                 " JSON is not an object");
     return *j;
 }
 
-// Sets field from member name when present; throws when it has another kind.
-void Text(const nlohmann::json& j, const char* name, std::string& field) {
+// The member name of j, or nullptr when absent; throws when it is there but not of the kind.
+const nlohmann::json* Find(const nlohmann::json& j, const char* name,
+                           bool (*fits)(const nlohmann::json&), const char* kind) {
     auto it = j.find(name);
-    if (it == j.end()) return;
-    if (!it->is_string()) throw std::runtime_error(std::string("quickSDKOper: \"") + name + "\" must be a text");
-    field = it->get<std::string>();
+    if (it == j.end()) return nullptr;
+    if (!fits(*it))
+        throw std::runtime_error(std::string("quickSDKOper: \"") + name + "\" must be " + kind);
+    return &*it;
+}
+
+// Each sets field from member name when present.
+void Text(const nlohmann::json& j, const char* name, std::string& field) {
+    auto fits = [](const nlohmann::json& v) { return v.is_string(); };
+    if (const nlohmann::json* v = Find(j, name, fits, "a text")) field = v->get<std::string>();
 }
 void Number(const nlohmann::json& j, const char* name, double& field) {
-    auto it = j.find(name);
-    if (it == j.end()) return;
-    if (!it->is_number()) throw std::runtime_error(std::string("quickSDKOper: \"") + name + "\" must be a number");
-    field = it->get<double>();
+    auto fits = [](const nlohmann::json& v) { return v.is_number(); };
+    if (const nlohmann::json* v = Find(j, name, fits, "a number")) field = v->get<double>();
 }
 void Whole(const nlohmann::json& j, const char* name, int& field) {
-    auto it = j.find(name);
-    if (it == j.end()) return;
-    if (!it->is_number_integer() || it->get<int64_t>() != it->get<int>())
-        throw std::runtime_error(std::string("quickSDKOper: \"") + name + "\" must be a whole number");
-    field = it->get<int>();
+    auto fits = [](const nlohmann::json& v) {
+        return v.is_number_integer() && v.get<int64_t>() == v.get<int>();
+    };
+    if (const nlohmann::json* v = Find(j, name, fits, "a whole number")) field = v->get<int>();
 }
 
 sdk::RoleInfo ReadRole(const std::optional<std::string>& text) {
@@ -49,14 +58,22 @@ sdk::RoleInfo ReadRole(const std::optional<std::string>& text) {
         std::string sdk::RoleInfo::*field;
     };
     static constexpr Member MEMBERS[] = {
-        {"serverName", &sdk::RoleInfo::serverName},         {"serverID", &sdk::RoleInfo::serverID},
-        {"gameRoleName", &sdk::RoleInfo::gameRoleName},     {"gameRoleID", &sdk::RoleInfo::gameRoleID},
-        {"gameRoleBalance", &sdk::RoleInfo::gameRoleBalance}, {"vipLevel", &sdk::RoleInfo::vipLevel},
-        {"gameRoleLevel", &sdk::RoleInfo::gameRoleLevel},   {"partyName", &sdk::RoleInfo::partyName},
-        {"roleCreateTime", &sdk::RoleInfo::roleCreateTime}, {"profession", &sdk::RoleInfo::profession},
-        {"gameRoleGender", &sdk::RoleInfo::gameRoleGender}, {"gameRolePower", &sdk::RoleInfo::gameRolePower},
-        {"partyId", &sdk::RoleInfo::partyId},               {"professionId", &sdk::RoleInfo::professionId},
-        {"partyRoleId", &sdk::RoleInfo::partyRoleId},       {"partyRoleName", &sdk::RoleInfo::partyRoleName},
+        {"serverName", &sdk::RoleInfo::serverName},
+        {"serverID", &sdk::RoleInfo::serverID},
+        {"gameRoleName", &sdk::RoleInfo::gameRoleName},
+        {"gameRoleID", &sdk::RoleInfo::gameRoleID},
+        {"gameRoleBalance", &sdk::RoleInfo::gameRoleBalance},
+        {"vipLevel", &sdk::RoleInfo::vipLevel},
+        {"gameRoleLevel", &sdk::RoleInfo::gameRoleLevel},
+        {"partyName", &sdk::RoleInfo::partyName},
+        {"roleCreateTime", &sdk::RoleInfo::roleCreateTime},
+        {"profession", &sdk::RoleInfo::profession},
+        {"gameRoleGender", &sdk::RoleInfo::gameRoleGender},
+        {"gameRolePower", &sdk::RoleInfo::gameRolePower},
+        {"partyId", &sdk::RoleInfo::partyId},
+        {"professionId", &sdk::RoleInfo::professionId},
+        {"partyRoleId", &sdk::RoleInfo::partyRoleId},
+        {"partyRoleName", &sdk::RoleInfo::partyRoleName},
         {"friendlist", &sdk::RoleInfo::friendlist},
     };
     for (const Member& m : MEMBERS) Text(j, m.name, r.*m.field);
@@ -101,6 +118,8 @@ void UtilChannel::quickSDKOper(const std::string& operType, const std::optional<
     }
 }
 
-bool UtilChannel::checkIsHaveExitDialog() { return sdk::ChannelSdk::Current().HasExitDialog(); }
+bool UtilChannel::checkIsHaveExitDialog() {
+    return sdk::ChannelSdk::Current().HasExitDialog();
+}
 
 }  // namespace keel::shell

@@ -17,6 +17,8 @@ constexpr Member MEMBERS[] = {
 
 }  // namespace
 
-void RegisterUtilChannel(lua_State* L) { RegisterUtilMembers(L, MEMBERS); }
+void RegisterUtilChannel(lua_State* L) {
+    RegisterUtilMembers(L, MEMBERS);
+}
 
 }  // namespace keel::shell

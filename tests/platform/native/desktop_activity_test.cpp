@@ -42,7 +42,9 @@ TEST_F(DesktopActivityTest, AnswersFromJsonGiveResultsAndMessagesNextFrame) {
         "getNothing": null,
         "OnGameMessage": {"messages": ["first", {"code": "0"}]},
         "CallNativeInterface": {"result": "{\"ok\":true}", "messages": []}
-    })", &error)) << error;
+    })",
+                                     &error))
+        << error;
     EXPECT_EQ(activity.CallForText("getDeviceId", "x"), "desk-1");
     EXPECT_EQ(activity.CallForText("getNothing", ""), std::nullopt);
     EXPECT_EQ(activity.CallForText("CallNativeInterface", "{}"), "{\"ok\":true}");
@@ -75,7 +77,8 @@ TEST_F(DesktopActivityTest, UnknownMethodAndFailingHandlerAreActivityErrors) {
 
 TEST_F(DesktopActivityTest, HandlerSeesTextAndReplacesAnAnswer) {
     activity.SetAnswer("echo", {"fixed", {}});
-    activity.SetHandler("echo", [](const std::string& t) { return std::optional<std::string>("<" + t + ">"); });
+    activity.SetHandler(
+        "echo", [](const std::string& t) { return std::optional<std::string>("<" + t + ">"); });
     EXPECT_EQ(activity.CallForText("echo", "hi"), "<hi>");
     activity.SetAnswer("echo", {"fixed", {}});
     EXPECT_EQ(activity.CallForText("echo", "hi"), "fixed");
@@ -86,11 +89,13 @@ TEST_F(DesktopActivityTest, MalformedAnswersAreRefusedWhole) {
         const char* json;
         const char* error;
     };
-    for (Case c : {Case{"[1]", "the answers are not a JSON object"},
-                   Case{R"({"a": 5})", "answer of \"a\": must be a text, null or an object"},
-                   Case{R"({"a": {"result": 1}})", "answer of \"a\": \"result\" must be a text or null"},
-                   Case{R"({"a": {"messages": "x"}})", "answer of \"a\": \"messages\" must be an array"},
-                   Case{R"({"ok": "1", "a": {"reply": "x"}})", "answer of \"a\": unknown member \"reply\""}}) {
+    for (Case c :
+         {Case{"[1]", "the answers are not a JSON object"},
+          Case{R"({"a": 5})", "answer of \"a\": must be a text, null or an object"},
+          Case{R"({"a": {"result": 1}})", "answer of \"a\": \"result\" must be a text or null"},
+          Case{R"({"a": {"messages": "x"}})", "answer of \"a\": \"messages\" must be an array"},
+          Case{R"({"ok": "1", "a": {"reply": "x"}})",
+               "answer of \"a\": unknown member \"reply\""}}) {
         SCOPED_TRACE(c.json);
         std::string error;
         EXPECT_FALSE(activity.LoadAnswers(c.json, &error));
@@ -103,7 +108,8 @@ TEST_F(DesktopActivityTest, MalformedAnswersAreRefusedWhole) {
 }
 
 TEST_F(DesktopActivityTest, AnswersFileIsReadAndItsErrorsNameIt) {
-    auto path = std::filesystem::temp_directory_path() / ("keel_answers_" + std::to_string(::getpid()) + ".json");
+    auto path = std::filesystem::temp_directory_path() /
+                ("keel_answers_" + std::to_string(::getpid()) + ".json");
     std::ofstream(path) << R"({"getDeviceId": "from-file"})";
     std::string error;
     ASSERT_TRUE(activity.LoadAnswersFile(path.string(), &error)) << error;
@@ -121,7 +127,8 @@ TEST_F(DesktopActivityTest, MessagesFromAnotherThreadArriveOnTheMainThreadInOrde
     native::SetCurrentActivity(shared);
     std::thread sdkThread([] {
         for (int i = 0; i < 50; ++i) native::CurrentActivity();  // lookups race the main thread's
-        for (int i = 0; i < 3; ++i) native::SendToSceneObject("Bridge", "OnSdkMessage", std::to_string(i));
+        for (int i = 0; i < 3; ++i)
+            native::SendToSceneObject("Bridge", "OnSdkMessage", std::to_string(i));
     });
     for (int i = 0; i < 50; ++i) EXPECT_EQ(native::CurrentActivity(), shared);
     sdkThread.join();
@@ -133,10 +140,11 @@ TEST_F(DesktopActivityTest, MessagesFromAnotherThreadArriveOnTheMainThreadInOrde
 
 TEST(DesktopActivityNoEngine, MessageWithoutEngineIsDroppedWithAWarning) {
     std::vector<std::string> warnings;
-    int id = engine::Log::AddThreadedListener([&](std::string_view m, std::string_view, engine::LogType) {
-        warnings.emplace_back(m);
-    });
+    int id = engine::Log::AddThreadedListener(
+        [&](std::string_view m, std::string_view, engine::LogType) { warnings.emplace_back(m); });
     native::SendToSceneObject("Bridge", "OnSdkMessage", "x");
     engine::Log::RemoveListener(id);
-    EXPECT_EQ(warnings, std::vector<std::string>{"Activity message OnSdkMessage to Bridge dropped: no engine is running"});
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{
+                  "Activity message OnSdkMessage to Bridge dropped: no engine is running"});
 }

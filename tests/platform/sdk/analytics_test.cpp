@@ -1,8 +1,7 @@
 // The desktop analytics SDK: one JSON line per event in the data folder, and the call log.
-#include "platform/sdk/desktop_analytics.h"
-
 #include <sstream>
 
+#include "platform/sdk/desktop_analytics.h"
 #include "tests/platform/sdk/sdk_fixture.h"
 
 using namespace keel;
@@ -38,27 +37,34 @@ TEST_F(AnalyticsTest, EveryEventIsOneLineWithTheIdentifierAndItsValues) {
     EXPECT_EQ(lines[0]["event"], "Init");
     EXPECT_EQ(lines[1]["page"], "LoginView");
     lines[2].erase("time");
-    EXPECT_EQ(lines[2].dump(), R"({"event":"Pay","appId":"0123456789ABCDEF0123456789ABCDEF","profileId":"player7","orderId":"order-1","amount":600,"currencyType":"CNY","paymentType":"pay","itemId":"","itemCount":1})");
+    EXPECT_EQ(
+        lines[2].dump(),
+        R"({"event":"Pay","appId":"0123456789ABCDEF0123456789ABCDEF","profileId":"player7","orderId":"order-1","amount":600,"currencyType":"CNY","paymentType":"pay","itemId":"","itemCount":1})");
     EXPECT_EQ(lines[3]["profile"], (Json{{"name", ""}, {"type", 0}}));
     EXPECT_EQ(lines[3]["invitationCode"], "");
     EXPECT_EQ(lines[4]["content"], "guide-3");
     EXPECT_EQ(sdk::SdkCallLog::Names(),
               (std::vector<std::string>{"analytics.Init", "analytics.PageBegin", "analytics.Pay",
                                         "analytics.Register", "analytics.GuideFinished"}));
-    EXPECT_FALSE(Logged("Analytics: the application identifier \"0123456789ABCDEF0123456789ABCDEF\" is not 32 upper-case hex characters"));
+    EXPECT_FALSE(
+        Logged("Analytics: the application identifier \"0123456789ABCDEF0123456789ABCDEF\" is not "
+               "32 upper-case hex characters"));
 }
 
 TEST_F(AnalyticsTest, IdentifierOfTheWrongFormIsWarnedAbout) {
-    for (const char* id : {"", "0123456789abcdef0123456789abcdef", "0123456789ABCDEF0123456789ABCDE", "G123456789ABCDEF0123456789ABCDEF"}) {
+    for (const char* id : {"", "0123456789abcdef0123456789abcdef",
+                           "0123456789ABCDEF0123456789ABCDE", "G123456789ABCDEF0123456789ABCDEF"}) {
         sdk::DesktopAnalytics().Init(id, "", "");
         EXPECT_TRUE(Logged(std::string("Analytics: the application identifier \"") + id +
-                           "\" is not 32 upper-case hex characters")) << id;
+                           "\" is not 32 upper-case hex characters"))
+            << id;
     }
 }
 
 TEST_F(AnalyticsTest, UnwritableFileIsOneErrorAndEventsStillRecorded) {
     std::ofstream(data() / "a-file") << "";
-    engine::Application::SetWritableFolder((data() / "a-file" / "deeper").string());  // no folder can be there
+    engine::Application::SetWritableFolder(
+        (data() / "a-file" / "deeper").string());  // no folder can be there
     sdk::DesktopAnalytics a;
     a.PageBegin("A");
     a.PageEnd("A");

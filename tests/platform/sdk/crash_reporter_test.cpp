@@ -1,13 +1,12 @@
 // Crash reporting on the desktop: a report for a real fatal signal in a child process, reports
 // for uncaught exceptions, and the tail of log lines they carry.
-#include "platform/sdk/desktop_crash_reporter.h"
-
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
 
+#include "platform/sdk/desktop_crash_reporter.h"
 #include "platform/sdk/log_tail.h"
 #include "tests/platform/sdk/sdk_fixture.h"
 
@@ -68,13 +67,21 @@ TEST_F(CrashReports, FatalSignalInAChildWritesTheReportAndStillKills) {
         auto files = Files(sdk::CRASH_REPORT_FOLDER);
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0].filename().string().rfind("crash-", 0), 0u);
-        EXPECT_NE(files[0].filename().string().find("-" + std::to_string(child) + ".txt"), std::string::npos);
+        EXPECT_NE(files[0].filename().string().find("-" + std::to_string(child) + ".txt"),
+                  std::string::npos);
         const std::string report = ReadFile(files[0]);
-        EXPECT_EQ(report.rfind("Keel crash report\n" + std::string(c.line) + "\napp: 0123456789\npid: " + std::to_string(child) + "\nbacktrace:\n", 0), 0u) << report;
+        EXPECT_EQ(
+            report.rfind("Keel crash report\n" + std::string(c.line) +
+                             "\napp: 0123456789\npid: " + std::to_string(child) + "\nbacktrace:\n",
+                         0),
+            0u)
+            << report;
         const size_t tail = report.find("last log lines:\n");
         ASSERT_NE(tail, std::string::npos) << report;
         EXPECT_GT(tail, report.find("backtrace:\n") + 12);  // some frames
-        EXPECT_EQ(report.substr(tail), "last log lines:\n[log] loading the battle scene\n[warning] texture missing: hero.png\n");
+        EXPECT_EQ(report.substr(tail),
+                  "last log lines:\n[log] loading the battle scene\n[warning] texture missing: "
+                  "hero.png\n");
     }
 }
 
@@ -97,10 +104,18 @@ TEST_F(CrashReports, UncaughtExceptionsBecomeReportsWithTheirTrace) {
     auto files = Files(sdk::CRASH_REPORT_FOLDER);
     ASSERT_EQ(files.size(), 1u);
     const std::string report = ReadFile(files[0]);
-    EXPECT_EQ(report.rfind("Keel error report\napp: 0123456789\nmessage: ShopView.Update: bad shop data\nstack trace:\n", 0), 0u) << report;
-    EXPECT_NE(report.find("last log lines:\n[log] opening the shop\n[error] an error is no crash\n[exception] ShopView.Update: bad shop data\n"), std::string::npos) << report;
+    EXPECT_EQ(report.rfind("Keel error report\napp: 0123456789\nmessage: ShopView.Update: bad shop "
+                           "data\nstack trace:\n",
+                           0),
+              0u)
+        << report;
+    EXPECT_NE(report.find("last log lines:\n[log] opening the shop\n[error] an error is no "
+                          "crash\n[exception] ShopView.Update: bad shop data\n"),
+              std::string::npos)
+        << report;
     EXPECT_EQ(sdk::SdkCallLog::Names(),
-              (std::vector<std::string>{"crash.Init", "crash.SetDebugMode", "crash.CatchUncaught", "crash.ReportError"}));
+              (std::vector<std::string>{"crash.Init", "crash.SetDebugMode", "crash.CatchUncaught",
+                                        "crash.ReportError"}));
 }
 
 TEST_F(CrashReports, ErrorReportsAreCappedPerRun) {
@@ -108,12 +123,14 @@ TEST_F(CrashReports, ErrorReportsAreCappedPerRun) {
     reporter.CatchUncaught();
     for (int i = 0; i < sdk::DesktopCrashReporter::MAX_ERROR_REPORTS + 5; ++i)
         reporter.ReportError("e" + std::to_string(i), "");
-    EXPECT_EQ(Files(sdk::CRASH_REPORT_FOLDER).size(), size_t(sdk::DesktopCrashReporter::MAX_ERROR_REPORTS));
+    EXPECT_EQ(Files(sdk::CRASH_REPORT_FOLDER).size(),
+              size_t(sdk::DesktopCrashReporter::MAX_ERROR_REPORTS));
 }
 
 TEST(LogTail, KeepsTheLastLinesCutAndOnOneLineEach) {
     sdk::LogTail::Clear();
-    for (int i = 0; i < sdk::LogTail::LINES + 3; ++i) sdk::LogTail::Note("line " + std::to_string(i));
+    for (int i = 0; i < sdk::LogTail::LINES + 3; ++i)
+        sdk::LogTail::Note("line " + std::to_string(i));
     sdk::LogTail::Note(std::string(1000, 'x'));
     sdk::LogTail::Note("two\nparts");
     std::vector<std::string> lines = sdk::LogTail::Lines();

@@ -35,7 +35,8 @@ protected:
     std::vector<std::filesystem::path> Files(const std::string& folder) const {
         std::vector<std::filesystem::path> out;
         std::error_code ec;
-        for (auto& e : std::filesystem::directory_iterator(m_data / folder, ec)) out.push_back(e.path());
+        for (auto& e : std::filesystem::directory_iterator(m_data / folder, ec))
+            out.push_back(e.path());
         std::sort(out.begin(), out.end());
         return out;
     }

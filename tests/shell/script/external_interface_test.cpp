@@ -47,7 +47,8 @@ TEST_F(Bridge, CallMethodSendsTheTwoKeyEnvelopeToOnGameMessage) {
     EXPECT_EQ(activity->calls()[0].method, "OnGameMessage");
     EXPECT_EQ(activity->calls()[0].text, R"({"method_name":"login","method_params":""})");
     EXPECT_TRUE(Logged("ExternalInterface methodName: login param: "));
-    EXPECT_TRUE(Logged(R"(ExtraInterfaceAndroidImpl CallNativeMethod methodName: OnGameMessage param: {"method_name":"login","method_params":""})"));
+    EXPECT_TRUE(Logged(
+        R"(ExtraInterfaceAndroidImpl CallNativeMethod methodName: OnGameMessage param: {"method_name":"login","method_params":""})"));
 }
 
 TEST_F(Bridge, CallReturnMethodEscapesJsonParamsAndReturnsTheActivityText) {
@@ -61,10 +62,13 @@ TEST_F(Bridge, CallReturnMethodEscapesJsonParamsAndReturnsTheActivityText) {
     EXPECT_EQ(Run(R"(
         answer = ExternalInterface.instance:CallReturnMethod("getLevel", '{"level":3}')
         assert(answer == "getLevel:3", answer)
-    )"), "");
-    EXPECT_EQ(activity->calls()[0].text, R"({"method_name":"getLevel","method_params":"{\"level\":3}"})");
+    )"),
+              "");
+    EXPECT_EQ(activity->calls()[0].text,
+              R"({"method_name":"getLevel","method_params":"{\"level\":3}"})");
     EXPECT_TRUE(Logged(R"(CallNativeReturnMethod methodName: getLevel param: {"level":3})"));
-    EXPECT_TRUE(Logged(R"(ExtraInterfaceAndroidImpl CallNativeReturnMethod methodName: CallNativeInterface param: {"method_name":"getLevel","method_params":"{\"level\":3}"})"));
+    EXPECT_TRUE(Logged(
+        R"(ExtraInterfaceAndroidImpl CallNativeReturnMethod methodName: CallNativeInterface param: {"method_name":"getLevel","method_params":"{\"level\":3}"})"));
     // A null result is nil; the plain forms pass the text as it is.
     EXPECT_EQ(Run(R"(
         activity = Native.DesktopActivity
@@ -76,14 +80,16 @@ TEST_F(Bridge, CallReturnMethodEscapesJsonParamsAndReturnsTheActivityText) {
         local calls = activity.Calls()
         assert(calls[#calls].method == "OnGameMessage" and calls[#calls].text == "raw text")
         assert(calls[#calls].forText == false and calls[#calls - 1].forText == true)
-    )"), "");
+    )"),
+              "");
 }
 
 TEST_F(Bridge, NonAsciiIsEscapedInTheEnvelope) {
     EXPECT_EQ(ExternalInterface::Envelope("登录", "é\"\n"),
               R"({"method_name":"\u767b\u5f55","method_params":"\u00e9\"\n"})");
     // Bytes that are not UTF-8 cannot break the envelope.
-    EXPECT_EQ(ExternalInterface::Envelope("x", "\xff"), R"({"method_name":"x","method_params":"\ufffd"})");
+    EXPECT_EQ(ExternalInterface::Envelope("x", "\xff"),
+              R"({"method_name":"x","method_params":"\ufffd"})");
 }
 
 TEST_F(Bridge, ActivityFailuresAreScriptErrors) {
@@ -93,10 +99,13 @@ TEST_F(Bridge, ActivityFailuresAreScriptErrors) {
     EXPECT_EQ(Run(R"(
         Native.DesktopActivity.SetHandler("fails", function(t) error("glue broke") end)
         ExternalInterface.instance:CallNativeReturnMethod("fails", "")
-    )"), "test:3: activity method fails failed: test:2: glue broke");
+    )"),
+              "test:3: activity method fails failed: test:2: glue broke");
     native::SetCurrentActivity(nullptr);
-    EXPECT_EQ(Run(R"(ExternalInterface.instance:CallMethod("login", ""))"), "test:1: no activity is running");
-    EXPECT_EQ(Run(R"(Native.DesktopActivity.Send("x"))"), "test:1: the running activity is not the desktop activity");
+    EXPECT_EQ(Run(R"(ExternalInterface.instance:CallMethod("login", ""))"),
+              "test:1: no activity is running");
+    EXPECT_EQ(Run(R"(Native.DesktopActivity.Send("x"))"),
+              "test:1: the running activity is not the desktop activity");
 }
 
 TEST_F(Bridge, MessagesFromTheActivityReachTheScriptUnchangedAndInOrder) {
@@ -106,7 +115,8 @@ TEST_F(Bridge, MessagesFromTheActivityReachTheScriptUnchangedAndInOrder) {
     activity->SetAnswer("OnGameMessage", {std::nullopt, {ad, "not json at all"}});
     EXPECT_EQ(Run(R"(ExternalInterface.instance:CallMethod("showAd", ""))"), "");
     EXPECT_TRUE(Got().empty());
-    std::thread sdk([] { native::SendToSceneObject("ExternalInterface", "OnSdkMessage", "from a thread"); });
+    std::thread sdk(
+        [] { native::SendToSceneObject("ExternalInterface", "OnSdkMessage", "from a thread"); });
     sdk.join();
     eng().Tick();
     EXPECT_EQ(Got(), (std::vector<std::string>{ad, "not json at all", "from a thread"}));
@@ -127,7 +137,8 @@ TEST_F(Bridge, InstanceIsMadeOnceOnAPersistentObject) {
     ExternalInterface* first = ExternalInterface::instance();
     EXPECT_EQ(ExternalInterface::instance(), first);
     int objects = 0;
-    for (auto& root : eng().persistentScene().roots()) objects += root->name() == "ExternalInterface";
+    for (auto& root : eng().persistentScene().roots())
+        objects += root->name() == "ExternalInterface";
     EXPECT_EQ(objects, 1);
     EXPECT_EQ(first->gameObject()->scene(), &eng().persistentScene());
 }
@@ -138,7 +149,8 @@ TEST_F(Bridge, ScriptErrorInOnExternalMessage) {
         function OnExternalMessage(text) error("script broke on " .. text) end
     )");
     // Called directly, the error goes up to the caller...
-    EXPECT_EQ(Run(R"(ExternalInterface.instance:OnSdkMessage("m1"))"), "test:1: main.lua:3: script broke on m1");
+    EXPECT_EQ(Run(R"(ExternalInterface.instance:OnSdkMessage("m1"))"),
+              "test:1: main.lua:3: script broke on m1");
     // ...delivered by the activity, it is logged and loses that message only.
     native::SendToSceneObject("ExternalInterface", "OnSdkMessage", "m2");
     eng().Tick();
@@ -155,9 +167,12 @@ TEST_F(Bridge, SecretsAreMaskedInLogLinesOnly) {
     EXPECT_EQ(Got(), std::vector<std::string>{login});  // the script gets the real token
     EXPECT_TRUE(Logged(
         R"(ExternalInterface---OnSdkMessage: {"method_name":"QuickSDKCallBack","method_params":"{\"operType\":\"login\",\"state\":\"1\",\"token\":\"***\",\"uid\":\"42\"}"})"));
-    EXPECT_EQ(Run(R"(ExternalInterface.instance:CallMethod("bindPhone", '{"phone":"1","password":"hunter2"}'))"), "");
-    EXPECT_EQ(activity->calls().back().text,
-              R"({"method_name":"bindPhone","method_params":"{\"phone\":\"1\",\"password\":\"hunter2\"}"})");
+    EXPECT_EQ(
+        Run(R"(ExternalInterface.instance:CallMethod("bindPhone", '{"phone":"1","password":"hunter2"}'))"),
+        "");
+    EXPECT_EQ(
+        activity->calls().back().text,
+        R"({"method_name":"bindPhone","method_params":"{\"phone\":\"1\",\"password\":\"hunter2\"}"})");
     for (auto& [type, line] : logs) EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
     for (auto& [type, line] : logs) EXPECT_EQ(line.find("tk-9f3a"), std::string::npos) << line;
 }
@@ -173,11 +188,13 @@ TEST(SecretMask, MasksSecretMembersAtAnyDepthAndLeavesTheRest) {
                   R"({"b":1,"a":{"AccessToken":"***","list":[{"pwd":"***"}]}})"},
              Case{R"({"sign":"s","apiKey":"k","sessionId":"i","clientSecret":"c"})",
                   R"({"sign":"***","apiKey":"***","sessionId":"***","clientSecret":"***"})"},
-             Case{R"({"token":""  ,  "x": 1})", R"({"token":""  ,  "x": 1})"},  // nothing to hide: as given
+             Case{R"({"token":""  ,  "x": 1})",
+                  R"({"token":""  ,  "x": 1})"},  // nothing to hide: as given
              Case{R"({"signal":"s","tokenless":1})", R"({"signal":"s","tokenless":"***"})"},
              Case{"token=abc", "token=abc"},  // not JSON: as given
              Case{R"("just a string")", R"("just a string")"},
-             Case{R"({"p":"{\"token\":\"t\"}","q":"{not json"})", R"({"p":"{\"token\":\"***\"}","q":"{not json"})"},
+             Case{R"({"p":"{\"token\":\"t\"}","q":"{not json"})",
+                  R"({"p":"{\"token\":\"***\"}","q":"{not json"})"},
          }) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(shell::MaskSecrets(c.in), c.out);

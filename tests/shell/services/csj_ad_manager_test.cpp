@@ -59,22 +59,28 @@ TEST_F(Ads, LoadedAdShownToTheEndReportsEachStepInOrder) {
     EXPECT_EQ(Codes(), "0,2,5,4");
     EXPECT_TRUE(Global<bool>("loadedThen"));  // during "4" the ad is still there: it goes after
     EXPECT_FALSE(CsjAdManager::instance()->getRewardedAddIsLoaded());
-    for (const char* line : {"OnRewardVideoAdLoad", "OnRewardVideoCached", "OnRewardVideoCached1111111",
-                             "rewardVideoAd show", "rewardVideoAd complete", "verify:True amount:1 name:reward",
-                             R"(OnRewardArrived verify:True rewardType:0 extraInfo:{"rewardName":"reward","rewardAmount":1})",
-                             "rewardVideoAd close"})
+    for (
+        const char* line :
+        {"OnRewardVideoAdLoad", "OnRewardVideoCached", "OnRewardVideoCached1111111",
+         "rewardVideoAd show", "rewardVideoAd complete", "verify:True amount:1 name:reward",
+         R"(OnRewardArrived verify:True rewardType:0 extraInfo:{"rewardName":"reward","rewardAmount":1})",
+         "rewardVideoAd close"})
         EXPECT_TRUE(Logged(line)) << line;
-    EXPECT_EQ(AdsCalls(), (std::vector<std::string>{"CreateLoader", "RequestPermission", "LoadRewardAd",
-                                                    "SetEvents 1", "Show 1", "Release 1"}));
+    EXPECT_EQ(AdsCalls(),
+              (std::vector<std::string>{"CreateLoader", "RequestPermission", "LoadRewardAd",
+                                        "SetEvents 1", "Show 1", "Release 1"}));
     nlohmann::ordered_json request = sdk::SdkCallLog::All()[2].args;
-    EXPECT_EQ(request.dump(), R"({"slotCode":"9001","supportDeepLink":true,"imageWidth":1080,"imageHeight":1920,"userId":"42","mediaExtra":"media_extra","orientation":"vertical","callbackOnMainThread":true})");
+    EXPECT_EQ(
+        request.dump(),
+        R"({"slotCode":"9001","supportDeepLink":true,"imageWidth":1080,"imageHeight":1920,"userId":"42","mediaExtra":"media_extra","orientation":"vertical","callbackOnMainThread":true})");
 }
 
 TEST_F(Ads, CodeZeroIsExactlyTheDocumentedEnvelope) {
     EXPECT_EQ(Run(R"(function OnExternalMessage(text) last = text end)"), "");
     CsjAdManager::instance()->LoadRewardAd(1, 2);
     eng().Tick();
-    EXPECT_EQ(Global<std::string>("last"), R"({"method_name":"AdsCallBack","method_params":"{\"code\":\"0\"}"})");
+    EXPECT_EQ(Global<std::string>("last"),
+              R"({"method_name":"AdsCallBack","method_params":"{\"code\":\"0\"}"})");
 }
 
 TEST_F(Ads, ShowOutcomesSkipAndPlaybackError) {
@@ -109,7 +115,8 @@ TEST_F(Ads, FailedLoadSendsOneAndLeavesNoAd) {
     CsjAdManager::instance()->LoadRewardAd(7, 8);
     eng().Tick();
     EXPECT_EQ(Codes(), "1");
-    EXPECT_TRUE(LoggedContaining("OnRewardError: no ad to show (desktop simulator)", engine::LogType::Error));
+    EXPECT_TRUE(LoggedContaining("OnRewardError: no ad to show (desktop simulator)",
+                                 engine::LogType::Error));
     EXPECT_FALSE(CsjAdManager::instance()->getRewardedAddIsLoaded());
 }
 
@@ -119,7 +126,8 @@ TEST_F(Ads, SecondLoadReleasesTheFirstAdWhenItStarts) {
     sdk::SdkCallLog::Clear();
     CsjAdManager::instance()->LoadRewardAd(7, 9);
     EXPECT_FALSE(CsjAdManager::instance()->getRewardedAddIsLoaded());
-    EXPECT_EQ(AdsCalls(), (std::vector<std::string>{"Release 1", "RequestPermission", "LoadRewardAd"}));
+    EXPECT_EQ(AdsCalls(),
+              (std::vector<std::string>{"Release 1", "RequestPermission", "LoadRewardAd"}));
     eng().Tick();
     EXPECT_EQ(Codes(), "0,0");
     // Two loads before either answers: the late first ad is superseded by the second.
@@ -142,8 +150,9 @@ TEST_F(Ads, ShowWithoutAdAndDisposeWithoutAdDoNothingElse) {
 TEST_F(Ads, InitGivesTheSdkThePrivacyRestrictionsAndLogsItsAnswer) {
     EXPECT_EQ(Run("CsjAdManager.instance:Init()"), "");
     ASSERT_EQ(sdk::SdkCallLog::Names(), std::vector<std::string>{"ads.Init"});
-    EXPECT_EQ(sdk::SdkCallLog::All()[0].args.dump(),
-              R"({"canUseWifiState":false,"canUseLocation":false,"canReadInstalledApps":false,"canUsePhoneState":false,"canWriteExternalStorage":false,"macAddress":"fake mac address","imei":"fake imei","oaid":"fake oaid"})");
+    EXPECT_EQ(
+        sdk::SdkCallLog::All()[0].args.dump(),
+        R"({"canUseWifiState":false,"canUseLocation":false,"canReadInstalledApps":false,"canUsePhoneState":false,"canWriteExternalStorage":false,"macAddress":"fake mac address","imei":"fake imei","oaid":"fake oaid"})");
     eng().Tick();
     EXPECT_TRUE(Logged("`````````````````初始化``````True-----desktop simulator ready"));
     EXPECT_EQ(CsjAdManager::instance()->gameObject()->name(), "CsjAdManager");
@@ -151,7 +160,8 @@ TEST_F(Ads, InitGivesTheSdkThePrivacyRestrictionsAndLogsItsAnswer) {
 }
 
 TEST_F(Ads, OutcomesFromLuaAndSettingsAreChecked) {
-    EXPECT_EQ(Run("Sdk.DesktopAds.SetLoad('maybe')"), "test:1: unknown outcome \"maybe\" (one of ok, failed)");
+    EXPECT_EQ(Run("Sdk.DesktopAds.SetLoad('maybe')"),
+              "test:1: unknown outcome \"maybe\" (one of ok, failed)");
     std::string error;
     EXPECT_FALSE(shell::PackageSettings::Parse(R"({"adShow": "sometimes"})", &error));
     EXPECT_EQ(error, "\"adShow\" must be one of complete, skip, error, not \"sometimes\"");

@@ -1,11 +1,10 @@
 // Channel login and payment from a real Lua script through the desktop channel simulator: the
 // requests the SDK receives and the results the script's OnExternalMessage gets.
-#include "shell/services/quick_sdk_listen.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/sdk/desktop_channel.h"
 #include "platform/sdk/sdk_call_log.h"
+#include "shell/services/quick_sdk_listen.h"
 #include "shell/services/util_channel.h"
 #include "tests/shell/script/lua_client_fixture.h"
 
@@ -38,7 +37,9 @@ protected:
         WriteScriptSet(builtIn(), {{"main.lua", MAIN}});
         ASSERT_TRUE(AddClient()->bInited);
     }
-    sdk::DesktopChannel& simulator() { return dynamic_cast<sdk::DesktopChannel&>(sdk::ChannelSdk::Current()); }
+    sdk::DesktopChannel& simulator() {
+        return dynamic_cast<sdk::DesktopChannel&>(sdk::ChannelSdk::Current());
+    }
     // Runs code, steps a frame for the SDK's answers, and returns what the script got since.
     std::vector<std::string> Answers(const std::string& code) {
         EXPECT_EQ(Run("got = {}; " + code), "");
@@ -51,48 +52,63 @@ protected:
 
 TEST_F(Channel, LoginResultsCarryTokenAndUidAlwaysAndMaskTheTokenInTheLog) {
     StartHost();
-    EXPECT_EQ(Answers(R"(Util.quickSDKOper("login", "", ""))"),
-              std::vector<std::string>{R"({"operType":"login","state":"1","token":"desktop-token-1","uid":"desktop-uid-1"})"});
+    EXPECT_EQ(
+        Answers(R"(Util.quickSDKOper("login", "", ""))"),
+        std::vector<std::string>{
+            R"({"operType":"login","state":"1","token":"desktop-token-1","uid":"desktop-uid-1"})"});
     EXPECT_TRUE(Logged("====================).quickSDKOper()=========login"));
     EXPECT_TRUE(Logged("==================onLoginSuccess==============="));
-    EXPECT_TRUE(Logged(R"(ExternalInterface---OnSdkMessage: {"method_name":"QuickSDKCallBack","method_params":"{\"operType\":\"login\",\"state\":\"1\",\"token\":\"***\",\"uid\":\"desktop-uid-1\"}"})"));
-    for (auto& [type, line] : logs) EXPECT_EQ(line.find("desktop-token-1"), std::string::npos) << line;
+    EXPECT_TRUE(Logged(
+        R"(ExternalInterface---OnSdkMessage: {"method_name":"QuickSDKCallBack","method_params":"{\"operType\":\"login\",\"state\":\"1\",\"token\":\"***\",\"uid\":\"desktop-uid-1\"}"})"));
+    for (auto& [type, line] : logs)
+        EXPECT_EQ(line.find("desktop-token-1"), std::string::npos) << line;
 
     simulator().SetLoginOutcome(sdk::ChannelLoginOutcome::Failed);
     EXPECT_EQ(Answers(R"(Util.quickSDKOper("login", "", ""))"),
               std::vector<std::string>{R"({"operType":"login","state":"0","token":"","uid":""})"});
     EXPECT_TRUE(Logged("==================onLoginFailed==============="));
-    EXPECT_EQ(Answers(R"(Sdk.DesktopChannel.SetLogin("switched"); Util.quickSDKOper("login", "", ""))"),
-              std::vector<std::string>{R"({"operType":"switchAccount","state":"1","token":"desktop-token-2","uid":"desktop-uid-1"})"});
-    EXPECT_EQ(Answers("Sdk.DesktopChannel.SwitchAccount()"),
-              std::vector<std::string>{R"({"operType":"switchAccount","state":"1","token":"desktop-token-3","uid":"desktop-uid-1"})"});
+    EXPECT_EQ(
+        Answers(R"(Sdk.DesktopChannel.SetLogin("switched"); Util.quickSDKOper("login", "", ""))"),
+        std::vector<std::string>{
+            R"({"operType":"switchAccount","state":"1","token":"desktop-token-2","uid":"desktop-uid-1"})"});
+    EXPECT_EQ(
+        Answers("Sdk.DesktopChannel.SwitchAccount()"),
+        std::vector<std::string>{
+            R"({"operType":"switchAccount","state":"1","token":"desktop-token-3","uid":"desktop-uid-1"})"});
     EXPECT_TRUE(Logged("==================onSwitchAccountSuccess==============="));
 }
 
 TEST_F(Channel, InitLogoutAndPayResultsAreTextStates) {
     StartHost();
-    EXPECT_EQ(Answers(R"(Util.quickSDKOper("init", "", ""))"), std::vector<std::string>{R"({"operType":"init","state":"1"})"});
+    EXPECT_EQ(Answers(R"(Util.quickSDKOper("init", "", ""))"),
+              std::vector<std::string>{R"({"operType":"init","state":"1"})"});
     EXPECT_TRUE(Logged("==================onInitSuccess==============="));
     EXPECT_EQ(Answers(R"(Sdk.DesktopChannel.SetInit("failed"); Util.quickSDKOper("init", "", ""))"),
               std::vector<std::string>{R"({"operType":"init","state":"-1"})"});
-    EXPECT_TRUE(Logged("==================onInitFailed===============code -1: init refused (desktop simulator)"));
-    EXPECT_EQ(Answers(R"(Util.quickSDKOper("logout", "", ""))"), std::vector<std::string>{R"({"operType":"logout","state":"1"})"});
+    EXPECT_TRUE(Logged(
+        "==================onInitFailed===============code -1: init refused (desktop simulator)"));
+    EXPECT_EQ(Answers(R"(Util.quickSDKOper("logout", "", ""))"),
+              std::vector<std::string>{R"({"operType":"logout","state":"1"})"});
     struct Case {
         const char* outcome;
         const char* state;
     };
     for (Case c : {Case{"ok", "1"}, Case{"cancelled", "2"}, Case{"failed", "3"}}) {
-        EXPECT_EQ(Answers(std::string("Sdk.DesktopChannel.SetPay('") + c.outcome + R"('); Util.quickSDKOper("pay", '{"cpOrderID":"o-1"}', "{}"))"),
-                  std::vector<std::string>{std::string(R"({"operType":"pay","state":")") + c.state + "\"}"})
+        EXPECT_EQ(Answers(std::string("Sdk.DesktopChannel.SetPay('") + c.outcome +
+                          R"('); Util.quickSDKOper("pay", '{"cpOrderID":"o-1"}', "{}"))"),
+                  std::vector<std::string>{std::string(R"({"operType":"pay","state":")") + c.state +
+                                           "\"}"})
             << c.outcome;
     }
 }
 
 TEST_F(Channel, RoleReportsAreOneOperationAndPayMapsOrderAndRole) {
     StartHost();
-    const std::string role = R"({"serverName":"S1","gameRoleID":"r-9","vipLevel":"3","unknown":"ignored"})";
+    const std::string role =
+        R"({"serverName":"S1","gameRoleID":"r-9","vipLevel":"3","unknown":"ignored"})";
     for (const char* oper : {"updateRole", "createRole", "enterGame"})
-        EXPECT_EQ(Run(std::string("Util.quickSDKOper('") + oper + "', '" + role + "', nil)"), "") << oper;
+        EXPECT_EQ(Run(std::string("Util.quickSDKOper('") + oper + "', '" + role + "', nil)"), "")
+            << oper;
     std::vector<sdk::SdkCall> calls = sdk::SdkCallLog::All();
     ASSERT_EQ(calls.size(), 3u);
     for (const sdk::SdkCall& c : calls) {
@@ -104,7 +120,9 @@ TEST_F(Channel, RoleReportsAreOneOperationAndPayMapsOrderAndRole) {
     EXPECT_EQ(calls[0].args["partyName"], "");
 
     sdk::SdkCallLog::Clear();
-    EXPECT_EQ(Run(R"(Util.quickSDKOper("pay", '{"price": 6.0, "count": 1, "goodsName": "60 gems"}', "{}"))"), "");
+    EXPECT_EQ(
+        Run(R"(Util.quickSDKOper("pay", '{"price": 6.0, "count": 1, "goodsName": "60 gems"}', "{}"))"),
+        "");
     calls = sdk::SdkCallLog::All();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args["order"]["price"], 6.0);
@@ -121,13 +139,19 @@ TEST_F(Channel, BadRequestsAreScriptErrorsWithoutAnSdkCall) {
         const char* error;
     };
     for (Case c : {
-             Case{R"(Util.quickSDKOper("updateRole", "{broken", nil))", "quickSDKOper: the role JSON is malformed: line 1"},
-             Case{R"(Util.quickSDKOper("updateRole", "[1]", nil))", "quickSDKOper: the role JSON is not an object"},
-             Case{R"(Util.quickSDKOper("updateRole", '{"vipLevel": 3}', nil))", "quickSDKOper: \"vipLevel\" must be a text"},
+             Case{R"(Util.quickSDKOper("updateRole", "{broken", nil))",
+                  "quickSDKOper: the role JSON is malformed: line 1"},
+             Case{R"(Util.quickSDKOper("updateRole", "[1]", nil))",
+                  "quickSDKOper: the role JSON is not an object"},
+             Case{R"(Util.quickSDKOper("updateRole", '{"vipLevel": 3}', nil))",
+                  "quickSDKOper: \"vipLevel\" must be a text"},
              Case{R"(Util.quickSDKOper("createRole", nil, nil))", "quickSDKOper: no role JSON"},
-             Case{R"(Util.quickSDKOper("pay", '{"price": "six"}', "{}"))", "quickSDKOper: \"price\" must be a number"},
-             Case{R"(Util.quickSDKOper("pay", '{"count": 1.5}', "{}"))", "quickSDKOper: \"count\" must be a whole number"},
-             Case{R"(Util.quickSDKOper("pay", '{"count": 1}', "nope"))", "quickSDKOper: the role JSON is malformed"},
+             Case{R"(Util.quickSDKOper("pay", '{"price": "six"}', "{}"))",
+                  "quickSDKOper: \"price\" must be a number"},
+             Case{R"(Util.quickSDKOper("pay", '{"count": 1.5}', "{}"))",
+                  "quickSDKOper: \"count\" must be a whole number"},
+             Case{R"(Util.quickSDKOper("pay", '{"count": 1}', "nope"))",
+                  "quickSDKOper: the role JSON is malformed"},
              Case{R"(Util.quickSDKOper(nil, "", ""))", "bad argument #1"},
          }) {
         SCOPED_TRACE(c.code);
@@ -143,11 +167,14 @@ TEST_F(Channel, BadRequestsAreScriptErrorsWithoutAnSdkCall) {
 
 TEST_F(Channel, ExitEndsTheGameThroughTheSdkAndTheDialogIsAskedEachTime) {
     StartHost();
-    EXPECT_EQ(Answers(R"(assert(Util.checkIsHaveExitDialog() == false); Util.quickSDKOper("exit", "", ""))"),
-              std::vector<std::string>{});
+    EXPECT_EQ(
+        Answers(
+            R"(assert(Util.checkIsHaveExitDialog() == false); Util.quickSDKOper("exit", "", ""))"),
+        std::vector<std::string>{});
     EXPECT_TRUE(engine::Application::QuitRequested());
-    EXPECT_EQ(sdk::SdkCallLog::Names(),
-              (std::vector<std::string>{"channel.HasExitDialog", "channel.Exit", "channel.EndGame"}));
+    EXPECT_EQ(
+        sdk::SdkCallLog::Names(),
+        (std::vector<std::string>{"channel.HasExitDialog", "channel.Exit", "channel.EndGame"}));
     simulator().SetExitDialog(true);
     EXPECT_EQ(Run("assert(Util.checkIsHaveExitDialog() == true)"), "");
 }
@@ -155,7 +182,8 @@ TEST_F(Channel, ExitEndsTheGameThroughTheSdkAndTheDialogIsAskedEachTime) {
 TEST_F(Channel, InitResultBeforeTheScriptsIsLoggedAndLost) {
     shell::UtilChannel::quickSDKOper("init", "", "");
     eng().Tick();
-    EXPECT_TRUE(Logged(R"(ExternalInterface---OnSdkMessage: {"method_name":"QuickSDKCallBack","method_params":"{\"operType\":\"init\",\"state\":\"1\"}"})"));
+    EXPECT_TRUE(Logged(
+        R"(ExternalInterface---OnSdkMessage: {"method_name":"QuickSDKCallBack","method_params":"{\"operType\":\"init\",\"state\":\"1\"}"})"));
     EXPECT_FALSE(LoggedContaining("OnExternalMessage", engine::LogType::Warning));
     EXPECT_EQ(sdk::SdkCallLog::Names(), std::vector<std::string>{"channel.Init"});
 }

@@ -38,15 +38,22 @@ private:
 
 TEST_F(Analytics, WrappersSendTheirEventsWithTheFixedValues) {
     EXPECT_EQ(Run(R"(Util.onTalkingDataDopay("player7", "order-1", 600))"), "");
-    EXPECT_EQ(LastArgs(), (Json{{"profileId", "player7"}, {"orderId", "order-1"}, {"amount", 600},
-                                {"currencyType", "CNY"}, {"paymentType", "pay"}, {"itemId", ""},
+    EXPECT_EQ(LastArgs(), (Json{{"profileId", "player7"},
+                                {"orderId", "order-1"},
+                                {"amount", 600},
+                                {"currencyType", "CNY"},
+                                {"paymentType", "pay"},
+                                {"itemId", ""},
                                 {"itemCount", 1}}));
     EXPECT_EQ(Run(R"(Util.onTalkingDataLogin("acc-1"); Util.onTalkingDataLevelPass("lv-3"))"), "");
     EXPECT_EQ(LastArgs(), (Json{{"profileId", ""}, {"levelId", "lv-3"}}));  // never the account
     EXPECT_EQ(Run(R"(Util.onTalkingDataRegister("acc-2"))"), "");
-    EXPECT_EQ(LastArgs(), (Json{{"profileId", "acc-2"}, {"profile", {{"name", ""}, {"type", 0}}},
+    EXPECT_EQ(LastArgs(), (Json{{"profileId", "acc-2"},
+                                {"profile", {{"name", ""}, {"type", 0}}},
                                 {"invitationCode", ""}}));
-    EXPECT_EQ(Run(R"(Util.onTalkingDataGuideInfo("g-9"); Util.onTalkingDataPageBegin("Shop"); Util.onTalkingDataPageEnd("Shop"))"), "");
+    EXPECT_EQ(
+        Run(R"(Util.onTalkingDataGuideInfo("g-9"); Util.onTalkingDataPageBegin("Shop"); Util.onTalkingDataPageEnd("Shop"))"),
+        "");
     EXPECT_EQ(sdk::SdkCallLog::Names(),
               (std::vector<std::string>{"analytics.Pay", "analytics.Login", "analytics.LevelPass",
                                         "analytics.Register", "analytics.GuideFinished",
@@ -70,10 +77,12 @@ TEST_F(Analytics, InitUsesThePackageIdentifierAndBuglyStartsReporting) {
     shell::UtilAnalytics::InitAnalytics();
     EXPECT_EQ(std::string(sdk::SdkCallLog::All()[0].operation), "Init");
     engine::GameObject::Create("Boot")->AddComponent<shell::BuglySDK>();
-    EXPECT_EQ(sdk::SdkCallLog::Names(), std::vector<std::string>{"analytics.Init"});  // not before it starts
+    EXPECT_EQ(sdk::SdkCallLog::Names(),
+              std::vector<std::string>{"analytics.Init"});  // not before it starts
     eng().Tick();
     EXPECT_EQ(sdk::SdkCallLog::Names(),
-              (std::vector<std::string>{"analytics.Init", "crash.Init", "crash.SetDebugMode", "crash.CatchUncaught"}));
+              (std::vector<std::string>{"analytics.Init", "crash.Init", "crash.SetDebugMode",
+                                        "crash.CatchUncaught"}));
     EXPECT_EQ(sdk::SdkCallLog::All()[1].args["appId"], "a1b2c3d4e5");
     EXPECT_EQ(sdk::SdkCallLog::All()[2].args["on"], false);
     auto& reporter = dynamic_cast<sdk::DesktopCrashReporter&>(sdk::CrashReporter::Current());
