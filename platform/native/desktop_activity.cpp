@@ -44,15 +44,15 @@ DesktopActivity::DesktopActivity(std::string messageObject, std::string messageM
     : m_messageObject(std::move(messageObject)), m_messageMethod(std::move(messageMethod)) {}
 
 void DesktopActivity::Call(const std::string& method, const std::string& text) {
-    Answer_(method, text, false);
+    Respond(method, text, false);
 }
 
 std::optional<std::string> DesktopActivity::CallForText(const std::string& method,
                                                         const std::string& text) {
-    return Answer_(method, text, true);
+    return Respond(method, text, true);
 }
 
-std::optional<std::string> DesktopActivity::Answer_(const std::string& method,
+std::optional<std::string> DesktopActivity::Respond(const std::string& method,
                                                     const std::string& text, bool forText) {
     m_calls.push_back({method, text, forText});
     if (auto h = m_handlers.find(method); h != m_handlers.end()) {

@@ -60,7 +60,7 @@ public:
     void ClearCalls() { m_calls.clear(); }
 
 private:
-    std::optional<std::string> Answer_(const std::string& method, const std::string& text,
+    std::optional<std::string> Respond(const std::string& method, const std::string& text,
                                        bool forText);
 
     std::string m_messageObject;
