@@ -5,7 +5,7 @@
 // "token" and "uid" for login and account switch (empty texts for a failed login). A confirmed
 // exit ends the game through the SDK; the SDK's other notifications are ignored.
 //
-//   bootObject->AddComponent<QuickSdkListen>();   // then Util::quickSDKOper("init", "", "")
+//   bootObject->AddComponent<QuickSdkListen>();  // then UtilChannel::quickSDKOper("init", "", "")
 //
 // Main thread only. The SDK holds a listener that refers to this component by handle.
 
