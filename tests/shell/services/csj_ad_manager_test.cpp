@@ -162,8 +162,23 @@ TEST_F(Ads, InitGivesTheSdkThePrivacyRestrictionsAndLogsItsAnswer) {
 TEST_F(Ads, OutcomesFromLuaAndSettingsAreChecked) {
     EXPECT_EQ(Run("Sdk.DesktopAds.SetLoad('maybe')"),
               "test:1: unknown outcome \"maybe\" (one of ok, failed)");
+    struct Case {
+        const char* settings;
+        const char* error;
+    };
+    for (Case c : {Case{R"({"adShow": "sometimes"})",
+                        "\"adShow\" must be one of complete, skip, error, not \"sometimes\""},
+                   Case{R"({"channelLogin": "OK"})",
+                        "\"channelLogin\" must be one of ok, failed, switched, not \"OK\""},
+                   Case{R"({"channelExitDialog": "yes"})",
+                        "\"channelExitDialog\" must be one of true, false, not \"yes\""},
+                   Case{R"({"activityAnswers": "../answers.json"})",
+                        "\"activityAnswers\" must be a file name in the package folder, not "
+                        "\"../answers.json\""}}) {
+        std::string error;
+        EXPECT_FALSE(shell::PackageSettings::Parse(c.settings, &error)) << c.settings;
+        EXPECT_EQ(error, c.error);
+    }
     std::string error;
-    EXPECT_FALSE(shell::PackageSettings::Parse(R"({"adShow": "sometimes"})", &error));
-    EXPECT_EQ(error, "\"adShow\" must be one of complete, skip, error, not \"sometimes\"");
     EXPECT_TRUE(shell::PackageSettings::Parse(R"({"adShow": "skip", "adLoad": "ok"})", &error));
 }

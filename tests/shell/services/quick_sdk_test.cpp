@@ -4,6 +4,7 @@
 
 #include "platform/sdk/desktop_channel.h"
 #include "platform/sdk/sdk_call_log.h"
+#include "shell/services/desktop_sdks.h"
 #include "shell/services/quick_sdk_listen.h"
 #include "shell/services/util_channel.h"
 #include "tests/shell/script/lua_client_fixture.h"
@@ -186,4 +187,18 @@ TEST_F(Channel, InitResultBeforeTheScriptsIsLoggedAndLost) {
         R"(ExternalInterface---OnSdkMessage: {"method_name":"QuickSDKCallBack","method_params":"{\"operType\":\"init\",\"state\":\"1\"}"})"));
     EXPECT_FALSE(LoggedContaining("OnExternalMessage", engine::LogType::Warning));
     EXPECT_EQ(sdk::SdkCallLog::Names(), std::vector<std::string>{"channel.Init"});
+}
+
+TEST_F(Channel, PackageSettingsChooseTheSimulatorsAnswers) {
+    shell::PackageSettings settings;
+    settings.channelLogin = "failed";
+    settings.channelPay = "cancelled";
+    settings.channelExitDialog = "true";
+    shell::ConfigureDesktopSdks(settings);
+    StartHost();
+    EXPECT_EQ(Answers(R"(Util.quickSDKOper("login", "", ""))"),
+              std::vector<std::string>{R"({"operType":"login","state":"0","token":"","uid":""})"});
+    EXPECT_EQ(Answers(R"(Util.quickSDKOper("pay", "{}", "{}"))"),
+              std::vector<std::string>{R"({"operType":"pay","state":"2"})"});
+    EXPECT_EQ(Run("assert(Util.checkIsHaveExitDialog() == true)"), "");
 }
