@@ -10,7 +10,8 @@
 // byte arrays (std::vector<uint8_t>, a Lua string), other arrays (std::vector<T>, a Lua
 // sequence), value types (Vec2, Vec3, Quat, Color, Rect:
 // Lua tables with fields, see docs/scripting.md), engine objects (T*, Handle<T>), shared
-// objects (std::shared_ptr<T> of a registered class); references and delegates add their own
+// objects (std::shared_ptr<T> of a registered class), optional values (std::optional<T>, nil
+// for none); references and delegates add their own
 // (lua_ref.h, delegate.h). A string_view from Check is valid while the value stays on the
 // stack. Main thread only.
 
