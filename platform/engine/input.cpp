@@ -8,6 +8,7 @@ struct InputState {
     bool held = false, down = false, up = false;
     Vec3 position;
     int touches = 0;
+    Vec2 scroll, pendingScroll;
     // Injected, applied at the next BeginFrame.
     bool pendingDown = false, pendingUp = false, pendingMove = false, pendingTouches = false;
     Vec2 pendingPosition;
@@ -26,6 +27,7 @@ bool Input::GetMouseButtonUp(int button) { return button == 0 && S().up; }
 bool Input::GetMouseButton(int button) { return button == 0 && S().held; }
 Vec3 Input::mousePosition() { return S().position; }
 int Input::touchCount() { return S().touches; }
+Vec2 Input::mouseScrollDelta() { return S().scroll; }
 
 void Input::InjectPointerDown(Vec2 p) {
     S().pendingDown = true;
@@ -44,8 +46,12 @@ void Input::InjectTouchCount(int count) {
     S().pendingTouchCount = count;
 }
 
+void Input::InjectScroll(Vec2 delta) { S().pendingScroll = S().pendingScroll + delta; }
+
 void Input::BeginFrame() {
     InputState& s = S();
+    s.scroll = s.pendingScroll;
+    s.pendingScroll = {};
     s.down = s.pendingDown;
     s.up = s.pendingUp;
     if (s.pendingDown) s.held = true;

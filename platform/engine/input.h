@@ -18,11 +18,14 @@ public:
     static bool GetMouseButton(int button);      // held
     static Vec3 mousePosition();
     static int touchCount();
+    // The wheel or two-finger scroll of this frame (0 when none).
+    static Vec2 mouseScrollDelta();
 
     static void InjectPointerDown(Vec2 position);
     static void InjectPointerUp(Vec2 position);
     static void InjectPointerMove(Vec2 position);
     static void InjectTouchCount(int count);
+    static void InjectScroll(Vec2 delta);
 
     // Called by the frame loop at the start of a frame: applies what was injected.
     static void BeginFrame();

@@ -3,6 +3,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/input.h"
 #include "platform/engine/preferences.h"
+#include "platform/engine/screen.h"
 #include "platform/engine/time.h"
 #include "platform/luahost/class_binding.h"
 #include "platform/luahost/convert.h"
@@ -15,6 +16,7 @@ namespace {
 using engine::Application;
 using engine::Input;
 using engine::Preferences;
+using engine::Screen;
 using engine::Time;
 
 // Engine.Time: deltaTime, unscaledDeltaTime, timeScale (read, write), time, unscaledTime,
@@ -48,9 +50,12 @@ constexpr Member APPLICATION[] = {
     KEEL_LUA_FUNCTION(Application, Quit),
 };
 
-// Engine.Screen: fullScreen, sleepTimeout (read, write; Engine.SleepTimeout values)
-struct Screen {};
+// Engine.Screen: width, height, dpi (read); fullScreen, sleepTimeout (read, write;
+// Engine.SleepTimeout values)
 constexpr Member SCREEN[] = {
+    BoundStaticGet<&Screen::width>("width"),
+    BoundStaticGet<&Screen::height>("height"),
+    BoundStaticGet<&Screen::dpi>("dpi"),
     BoundStaticGet<&Application::FullScreen>("fullScreen"),
     BoundStaticSet<&Application::SetFullScreen>("fullScreen"),
     BoundStaticGet<&Application::SleepTimeout>("sleepTimeout"),

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/engine/screen.h"
+#include "platform/uikit/canvas_pass.h"
 #include "platform/uikit/event_system.h"
 
 namespace keel::uikit {
@@ -21,7 +23,9 @@ uint64_t g_canvasCount = 0;
 // Every program that makes canvases runs the UI event system and frame step in its engines.
 const engine::SubsystemRegistration<EventSystem> UI_EVENTS_REGISTERED;
 
-Canvas::Canvas() : m_creation(++g_canvasCount) { Canvases().push_back(this); }
+Canvas::Canvas() : m_pass(std::make_unique<CanvasPassData>()), m_creation(++g_canvasCount) {
+    Canvases().push_back(this);
+}
 
 Canvas::~Canvas() { std::erase(Canvases(), this); }
 
@@ -82,9 +86,17 @@ bool Canvas::ScreenToCanvas(Vec2 screen, Vec2* canvasPoint) const {
     return rt && ScreenToLocalInRect(*rt, screen, eventCamera(), canvasPoint);
 }
 
-void Canvas::ForceUpdateCanvases() { beforeMeshRebuild().Invoke(); }
+void Canvas::ForceUpdateCanvases() {
+    beforeMeshRebuild().Invoke();
+    for (Canvas* c : RootCanvases()) {
+        CanvasPass::Update(*c);
+        CanvasPass::RebuildMeshes(*c);
+    }
+}
 
-void Canvas::UpdateDrawLists() {}
+void Canvas::UpdateDrawLists() {
+    for (Canvas* c : RootCanvases()) CanvasPass::Update(*c);
+}
 
 void CanvasScaler::Reflect(engine::FieldTable<CanvasScaler>& t) {
     using namespace engine;

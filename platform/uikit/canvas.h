@@ -17,6 +17,7 @@
 // here are borrowed.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/engine/camera.h"
@@ -27,7 +28,7 @@
 namespace keel::uikit {
 
 class Graphic;
-class Mask;
+struct CanvasPassData;
 
 enum class CanvasRenderMode { ScreenOverlay, ScreenCamera, World };
 
@@ -43,7 +44,7 @@ struct DrawItem {
     int stencilDepth = 0;         // how many Masks it lies under (the mask's own graphic: 0)
     bool visible = true;          // false for a Mask's graphic with showMaskGraphic off
     bool blocksRaycasts = true;   // no canvas group above turns raycasts off
-    bool insideMasks = true;      // not cut away by a clip area or mask (screenRect overlaps)
+    bool insideMasks = true;      // not wholly cut away by the clip areas above it
 };
 
 class Canvas : public BaseBehaviour {
@@ -85,12 +86,14 @@ public:
     // sight misses the canvas plane.
     bool ScreenToCanvas(Vec2 screen, Vec2* canvasPoint) const;
 
+    // The pass's records behind drawList() (canvas_pass.h).
+    CanvasPassData& passData() const { return *m_pass; }
+
 private:
-    friend class CanvasPass;
+    friend struct CanvasPass;
     std::vector<DrawItem> m_drawList;
-    std::vector<Rect> m_canvasRects;  // per draw item: its bounds in canvas space
-    uint64_t m_builtAt = 0;           // HierarchyVersion() of the draw order
-    uint64_t m_creation = 0;          // ties of sortingOrder go by creation
+    std::unique_ptr<CanvasPassData> m_pass;
+    uint64_t m_creation = 0;  // ties of sortingOrder go by creation
 };
 
 enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };

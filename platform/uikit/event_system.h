@@ -12,7 +12,9 @@
 // drag begins once the pointer has moved pixelDragThreshold pixels from the press and goes to
 // the nearest drag handler at or above the object pressed (so a scroll view above a button takes
 // it); a drop goes to the nearest drop handler under the pointer when the drag ends, before
-// OnEndDrag. An exception from a handler is logged and ends that one call.
+// OnEndDrag. A pointer that neither moves nor is pressed costs no raycast (what moves under a
+// resting pointer is entered at its next movement). An exception from a handler is logged and
+// ends that one call.
 //
 // One per engine (registered for every engine); main thread only. Objects in events are held
 // by handle.
@@ -61,14 +63,16 @@ public:
     void AfterLateUpdate() override;
 
 private:
+    std::vector<RaycastHit> Collect(Vec2 screen) const;  // RaycastAll on the lists as they are
     void Dispatch();
+    void MoveHover(const RaycastHit& hit);
     void Press(const RaycastHit& hit);
-    void Release(const RaycastHit& hit);
-    void MoveHover(engine::GameObject* now);
     void ProcessDrag();
+    void Release(const RaycastHit& hit);
     void UpdateSelected();
 
     PointerEvent m_pointer;
+    std::vector<engine::Handle<engine::GameObject>> m_hovered;  // the hit and its ancestors
     Vec2 m_lastPosition;
     bool m_havePosition = false;
     engine::Handle<engine::GameObject> m_selected;

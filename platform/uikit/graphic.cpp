@@ -58,7 +58,10 @@ void Graphic::SetLayoutDirty() {
 
 const VertexMesh& Graphic::mesh() {
     engine::RectTransform* rt = rectTransform();
-    Rect rect = rt ? rt->rect() : Rect{};
+    return MeshFor(rt ? rt->rect() : Rect{});
+}
+
+const VertexMesh& Graphic::MeshFor(Rect rect) {
     if (!m_verticesDirty && rect == m_meshRect) return m_mesh;
     m_verticesDirty = false;
     m_meshRect = rect;

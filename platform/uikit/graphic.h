@@ -76,6 +76,10 @@ protected:
     void OnEnable() override { SetVerticesDirty(); }
 
 private:
+    friend struct CanvasPass;
+    // The mesh for a rectangle of this size (the canvas pass knows it already).
+    const VertexMesh& MeshFor(Rect rect);
+
     Color m_color;
     VertexMesh m_mesh;
     Rect m_meshRect;  // the rectangle the mesh was built for

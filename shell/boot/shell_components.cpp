@@ -1,10 +1,14 @@
 // The shell's layout-visible component types.
 #include "shell/boot/shell_components.h"
 
+#include "platform/uikit/uikit_components.h"
 #include "shell/resource/offline_data.h"
 
 namespace keel::shell {
 
-void RegisterShellComponents() { RegisterOfflineData(); }
+void RegisterShellComponents() {
+    RegisterOfflineData();
+    uikit::RegisterUikitComponents();
+}
 
 }  // namespace keel::shell

@@ -11,6 +11,7 @@
 #include "platform/native/desktop_activity_lua.h"
 #include "platform/sdk/sdk_lua.h"
 #include "platform/tween/tween_lua.h"
+#include "platform/uikit/uikit_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
 #include "shell/media/audio_manager_lua.h"
@@ -83,6 +84,7 @@ void LuaClient::Bind() {
     lua_State* L = luaState->L();
     luahost::RegisterEngineTypes(L);
     tween::RegisterTweenLua(L);
+    uikit::RegisterUikitLua(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
     RegisterByteBuffer(L);
