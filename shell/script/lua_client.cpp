@@ -8,6 +8,8 @@
 #include "platform/engine/log.h"
 #include "platform/luahost/engine_types.h"
 #include "platform/luamods/luamods.h"
+#include "platform/native/desktop_activity_lua.h"
+#include "platform/sdk/sdk_lua.h"
 #include "platform/tween/tween_lua.h"
 #include "platform/uikit/uikit_lua.h"
 #include "shell/assets/asset_manager_lua.h"
@@ -16,12 +18,16 @@
 #include "shell/net/byte_buffer_lua.h"
 #include "shell/net/http_util_lua.h"
 #include "shell/net/network_manager_lua.h"
+#include "shell/script/external_interface_lua.h"
 #include "shell/script/game_object_util_lua.h"
 #include "shell/script/lua_const.h"
 #include "shell/script/lua_const_lua.h"
 #include "shell/script/script_bundles.h"
 #include "shell/script/ui_lua_behaviour_lua.h"
 #include "shell/script/ui_manager_lua.h"
+#include "shell/services/csj_ad_manager_lua.h"
+#include "shell/services/util_analytics_lua.h"
+#include "shell/services/util_channel_lua.h"
 #include "shell/ui/drag_input_lua.h"
 #include "shell/update/util_lua.h"
 
@@ -81,6 +87,7 @@ void LuaClient::Bind() {
     auto start = std::chrono::steady_clock::now();
     lua_State* L = luaState->L();
     luahost::RegisterEngineTypes(L);
+    tween::RegisterTweenLua(L);
     uikit::RegisterUikitLua(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
@@ -88,10 +95,15 @@ void LuaClient::Bind() {
     RegisterNetworkManager(L);
     RegisterHttpUtil(L);
     RegisterUtil(L);
-    tween::RegisterTweenLua(L);
     RegisterUILuaBehaviour(L);
     RegisterUIManager(L);
     RegisterGameObjectUtil(L);
+    RegisterExternalInterface(L);
+    native::RegisterDesktopActivityLua(L);
+    RegisterUtilAnalytics(L);
+    RegisterUtilChannel(L);
+    RegisterCsjAdManager(L);
+    sdk::RegisterSdkLua(L);
     RegisterAudioManager(L);
     RegisterDragInputLua(L);
     // Each later part's Register function joins this list as the part is built.
