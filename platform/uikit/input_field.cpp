@@ -164,6 +164,7 @@ void InputField::Changed(bool notify) {
 }
 
 void InputField::Show() {
+    m_shownAs = contentType;
     if (Text* t = textComponent.Get()) t->setText(DisplayText());
     if (Graphic* p = placeholder.Get()) p->setEnabled(m_chars.empty());
 }
@@ -209,6 +210,11 @@ void InputField::OnSelectedUpdate() {
 }
 
 void InputField::Start() { Show(); }
+
+void InputField::Update() {
+    Selectable::Update();
+    if (contentType != m_shownAs) Show();
+}
 
 void InputField::OnDisable() {
     Selectable::OnDisable();

@@ -11,8 +11,9 @@
 //
 // onValueChanged runs on every change of the text (typed, deleted, set, reverted); onEndEdit
 // when editing ends: Return, Escape (which first restores the text the edit began with) or
-// losing focus. Lengths and positions count characters (code points), not bytes. Main thread
-// only; the text component and the placeholder are weak references.
+// losing focus. Backspace and Delete erase around the caret; Left, Right, Home and End move it
+// (before the frame's typed text). Lengths and positions count characters (code points), not
+// bytes. Main thread only; the text component and the placeholder are weak references.
 
 #include <functional>
 #include <string>
@@ -76,6 +77,8 @@ public:
     void OnSelectedUpdate() override;
     void Start() override;
     void OnDisable() override;
+    // Shows the text again when the content type changed (masking comes or goes).
+    void Update() override;
 
 private:
     void Assign(const std::string& text, bool notify);
@@ -91,6 +94,7 @@ private:
     std::u32string m_textAtActivation;
     int m_caret = 0;
     bool m_focused = false;
+    ContentType m_shownAs = ContentType::Standard;  // the content type Show last used
 };
 
 }  // namespace keel::uikit

@@ -141,6 +141,9 @@ TEST_F(InputFieldTest, PasswordsAndPinsShowMaskedInTheirText) {
     field->contentType = ContentType::Pin;
     field->setText("1234");
     EXPECT_EQ(field->textComponent->text(), "****");
+    field->contentType = ContentType::Standard;
+    Frame();
+    EXPECT_EQ(field->textComponent->text(), "1234");
 }
 
 }  // namespace
