@@ -182,6 +182,10 @@ void InputField::OnDeselected() { DeactivateInputField(); }
 
 void InputField::OnSelectedUpdate() {
     if (!m_focused) return;
+    if (!IsInteractable()) {  // turned off (or a canvas group above did) while editing
+        DeactivateInputField();
+        return;
+    }
     using engine::Input;
     using engine::KeyCode;
     const int size = static_cast<int>(m_chars.size());
