@@ -8,6 +8,9 @@
 #include "platform/engine/log.h"
 #include "platform/luahost/engine_types.h"
 #include "platform/luamods/luamods.h"
+#include "platform/native/desktop_activity_lua.h"
+#include "platform/sdk/sdk_lua.h"
+#include "platform/tween/tween_lua.h"
 #include "platform/uikit/uikit_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
@@ -15,9 +18,13 @@
 #include "shell/net/byte_buffer_lua.h"
 #include "shell/net/http_util_lua.h"
 #include "shell/net/network_manager_lua.h"
+#include "shell/script/external_interface_lua.h"
 #include "shell/script/lua_const.h"
 #include "shell/script/lua_const_lua.h"
 #include "shell/script/script_bundles.h"
+#include "shell/services/csj_ad_manager_lua.h"
+#include "shell/services/util_analytics_lua.h"
+#include "shell/services/util_channel_lua.h"
 #include "shell/update/util_lua.h"
 
 namespace keel::shell {
@@ -77,12 +84,19 @@ void LuaClient::Bind() {
     lua_State* L = luaState->L();
     luahost::RegisterEngineTypes(L);
     uikit::RegisterUikitLua(L);
+    tween::RegisterTweenLua(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
     RegisterByteBuffer(L);
     RegisterNetworkManager(L);
     RegisterHttpUtil(L);
     RegisterUtil(L);
+    RegisterExternalInterface(L);
+    native::RegisterDesktopActivityLua(L);
+    RegisterUtilAnalytics(L);
+    RegisterUtilChannel(L);
+    RegisterCsjAdManager(L);
+    sdk::RegisterSdkLua(L);
     RegisterAudioManager(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
