@@ -1,15 +1,11 @@
 #pragma once
-// Toggle: an on/off selectable with a check mark graphic, and ToggleGroup, which keeps at most
-// one of its toggles on (exactly one unless allowSwitchOff).
+// Toggle: an on/off selectable with a check mark, and ToggleGroup, which keeps at most one of
+// its toggles on (exactly one unless allowSwitchOff).
 //
-//   toggle->group = groupObject->GetComponent<ToggleGroup>();   // joins at its next change or frame
-//   toggle->onValueChanged.AddListener([](bool on) { ... });
-//   toggle->setIsOn(true);               // notifies; the group turns its other toggle off
-//   toggle->SetIsOnWithoutNotify(false); // no listener runs
+//   toggle->group = groupObject->GetComponent<ToggleGroup>();
+//   toggle->setIsOn(true);   // notifies; the group turns its other toggle off
 //
-// A click flips isOn, except that the last toggle on in a group without allowSwitchOff stays on.
-// The check mark graphic is enabled while the toggle is on. Main thread only; the group and the
-// check mark are weak references.
+// Main thread only; the group and the check mark are weak references.
 
 #include <vector>
 
@@ -20,11 +16,13 @@ namespace keel::uikit {
 
 class ToggleGroup;
 
+// A click flips isOn, except that the last toggle on in a group without allowSwitchOff stays on.
 class Toggle : public Selectable {
 public:
     static void Reflect(engine::FieldTable<Toggle>& t);
 
-    engine::Handle<Graphic> graphic;  // the check mark
+    engine::Handle<Graphic> graphic;  // the check mark: enabled while on
+    // Joined at the toggle's next change or frame; left while the toggle is inactive.
     engine::Handle<ToggleGroup> group;
     EventList<bool> onValueChanged;
 

@@ -88,6 +88,14 @@ TEST_F(ButtonTest, TheTintMultipliesTheGraphicsOwnColourByState) {
     button->interactable = true;
     Frame();
     EXPECT_EQ(image->color(), (Color{0, 1, 0, 1}));
+
+    button->interactable = false;
+    Frame();
+    auto* other = BoxGraphic<Image>("other", root, {0, 0, 10, 10});
+    button->targetGraphic = other;  // the old target gets its own colour back
+    Frame();
+    EXPECT_EQ(image->color(), (Color{0, 1, 0, 1}));
+    EXPECT_EQ(other->color(), (Color{1, 1, 1, 0.5f}));
 }
 
 TEST_F(ButtonTest, AButtonHiddenWhileHeldIsNotClicked) {

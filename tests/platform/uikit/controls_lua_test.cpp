@@ -94,6 +94,7 @@ TEST_F(ControlsLua, TheValidationDelegateAndContentTypesFromLua) {
         "Engine.Input.GetKeyDown(Engine.KeyCode.Return) and Engine.Input.inputString == '\\n'"));
     EXPECT_EQ(field->text(), "ABCD");
     EXPECT_EQ(Eval<std::string>("ended"), "ABCD");
+    for (const auto& line : logs) EXPECT_NE(line.first, LogType::Error) << line.second;
     Run("field.text = 'zz'");
     EXPECT_EQ(field->text(), "zz");
     Run("field.onValidateInput = nil");

@@ -82,6 +82,25 @@ TEST_F(InputFieldTest, EditingEndsOnEscapeWithTheOldTextAndWhenFocusMovesAway) {
     EXPECT_EQ(ends, (std::vector<std::string>{"old", "old!"}));
 }
 
+TEST_F(InputFieldTest, TypingGoesToTheFieldLastClicked) {
+    auto* other = Control<InputField>("other", root, {100, 200, 300, 40});
+    Frame();
+    Focus();
+    Type("a");
+    Tap({150, 220});  // the other field takes the focus
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_TRUE(other->isFocused());
+    EXPECT_EQ(ends, (std::vector<std::string>{"a"}));
+    Type("b");
+    EXPECT_EQ(field->text(), "a");
+    EXPECT_EQ(other->text(), "b");
+    other->interactable = false;  // a field that can't be used ends its edit
+    Frame();
+    Type("c");
+    EXPECT_EQ(other->text(), "b");
+    EXPECT_FALSE(other->isFocused());
+}
+
 TEST_F(InputFieldTest, EachContentTypeLetsInItsOwnCharacters) {
     struct Case {
         ContentType type;
@@ -141,6 +160,9 @@ TEST_F(InputFieldTest, PasswordsAndPinsShowMaskedInTheirText) {
     field->contentType = ContentType::Pin;
     field->setText("1234");
     EXPECT_EQ(field->textComponent->text(), "****");
+    field->contentType = ContentType::Standard;
+    Frame();
+    EXPECT_EQ(field->textComponent->text(), "1234");
 }
 
 }  // namespace

@@ -109,12 +109,12 @@ TEST_F(ScrollViewTest, InertiaCarriesTheContentOnAndStops) {
 
 TEST_F(ScrollViewTest, TheWheelScrollsBySensitivity) {
     view->scrollSensitivity = 50;
-    uikit::PointerEvent e;
-    e.scrollDelta = {0, -1};  // wheel down: further down the list
-    uikit::EventSystem::ExecuteUp(content->gameObject(), uikit::PointerEventKind::Scroll, e);
+    Move({200, 200});
+    Input::InjectScroll({0, -1});  // wheel down: further down the list
+    Frame();
     EXPECT_FLOAT_EQ(Y(), 50);
-    e.scrollDelta = {0, 3};
-    uikit::EventSystem::ExecuteUp(content->gameObject(), uikit::PointerEventKind::Scroll, e);
+    Input::InjectScroll({0, 3});
+    Frame();
     EXPECT_FLOAT_EQ(Y(), 0);  // clamped at the top
 }
 
