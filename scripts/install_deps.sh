@@ -8,6 +8,7 @@ libprotobuf-dev libprotoc-dev protobuf-compiler
 libsqlite3-dev libzip-dev libpugixml-dev libstb-dev nlohmann-json3-dev libcli11-dev
 libcurl4-openssl-dev libcpp-httplib-dev libsodium-dev openssl libasio-dev"
 PACKAGES="$PACKAGES libsdl2-dev"  # audio output (and its silent driver headless)
+PACKAGES="$PACKAGES libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei"  # text and its fonts
 missing=""
 for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then

@@ -562,6 +562,15 @@ public:
         return Add<E>(std::move(name), flags, detail::MemberAccess<T, E>{member},
                       detail::EnumCodec<E>(names));
     }
+    // An enum behind a getter and a setter, written by the names given.
+    template <class G, class S>
+    FieldTable& EnumProperty(std::string name, G getter, S setter,
+                             std::initializer_list<EnumName> names, uint32_t flags) {
+        using E = std::remove_cvref_t<std::invoke_result_t<G, const T&>>;
+        static_assert(std::is_enum_v<E>);
+        return Add<E>(std::move(name), flags, detail::PropertyAccess<T, E, G, S>{getter, setter},
+                      detail::EnumCodec<E>(names));
+    }
     // The layout object the fields declared after this call sit in (transforms only).
     FieldTable& Group(std::string group) {
         m_group = std::move(group);

@@ -141,4 +141,10 @@ void Image::OnPopulateMesh(VertexMesh& mesh) {
     for (uint32_t i = 1; i + 1 < fan.size(); ++i) mesh.AddTriangle(first, first + i, first + i + 1);
 }
 
+float Image::LayoutPreferred(int axis) {
+    engine::Sprite* s = sprite();
+    if (!s) return 0;
+    return axis == 0 ? s->width() : s->height();
+}
+
 }  // namespace keel::uikit

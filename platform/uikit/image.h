@@ -15,6 +15,7 @@
 #include "platform/engine/asset_path.h"
 #include "platform/engine/assets.h"
 #include "platform/uikit/graphic.h"
+#include "platform/uikit/layout.h"
 
 namespace keel::uikit {
 
@@ -27,7 +28,7 @@ enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
 // Radial90: the corner BottomLeft 0, TopLeft 1, TopRight 2, BottomRight 3; Radial180 and
 // Radial360: the edge Bottom 0, Left 1, Top 2, Right 3.
 
-class Image : public MaskableGraphic {
+class Image : public MaskableGraphic, public LayoutSource {
 public:
     // Layout fields: the graphic's, "sprite" (a sprite's path), "type", "fillMethod",
     // "fillOrigin", "fillAmount", "fillClockwise", "preserveAspect".
@@ -52,6 +53,9 @@ public:
     void SetNativeSize();
 
     void OnPopulateMesh(VertexMesh& mesh) override;
+
+    // Layouts: the sprite's native size is preferred (0 without a sprite).
+    float LayoutPreferred(int axis) override;
 
 private:
     // Layouts name the sprite by path; the asset is resolved when the layout is built.

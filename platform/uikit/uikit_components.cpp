@@ -3,8 +3,10 @@
 
 #include "platform/uikit/canvas.h"
 #include "platform/uikit/image.h"
+#include "platform/uikit/layout.h"
 #include "platform/uikit/mask.h"
 #include "platform/uikit/outline.h"
+#include "platform/uikit/text.h"
 
 namespace keel::uikit {
 
@@ -19,6 +21,9 @@ void RegisterUikitComponents() {
     r.Register<Outline>("Outline");
     r.Register<RectClip>("RectClip");
     r.Register<Mask>("Mask");
+    r.Register<Text>("Text");
+    r.Register<VerticalLayoutGroup>("VerticalLayoutGroup");
+    r.Register<ContentSizeFitter>("ContentSizeFitter");
 }
 
 }  // namespace keel::uikit

@@ -11,6 +11,7 @@
 #include "platform/uikit/image.h"
 #include "platform/uikit/mask.h"
 #include "platform/uikit/outline.h"
+#include "platform/uikit/text_layout_lua.h"
 #include "platform/uikit/uikit_components.h"
 
 namespace keel::uikit {
@@ -190,6 +191,7 @@ void RegisterUikitLua(lua_State* L) {
     RegisterReflectedClass<Mask, BaseBehaviour>(L, "UI.Mask");
     luahost::RegisterClass<PointerEvent>(L, "UI.PointerEvent", POINTER_EVENT);
     luahost::RegisterClass<EventSystemStatics>(L, "UI.EventSystem", EVENT_SYSTEM);
+    RegisterTextLayoutLua(L);
 }
 
 }  // namespace keel::uikit
