@@ -1,7 +1,8 @@
 // UI raycast benchmarks: one pointer event's raycast over a window of 2,000 graphics (a 50 x 40
 // grid of images in a panel), against a plain loop testing 2,000 rectangles for the same point.
-// Further rows add the refresh of the draw list's rectangles to the raycast, and show a whole
-// frame of that window with the pointer at rest.
+// Further rows add the draw list's refresh to the raycast (with nothing moved, and with the
+// window moved so every rectangle is computed again), and show a whole frame of that window with
+// the pointer at rest.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -69,12 +70,27 @@ void BM_Raycast2000Graphics(benchmark::State& state) {
 }
 BENCHMARK(BM_Raycast2000Graphics);
 
+// RaycastAll refreshes the draw list first: with nothing moved only its group values.
 void BM_RefreshAndRaycast2000Graphics(benchmark::State& state) {
     Window w;
     EventSystem* es = EventSystem::current();
     for (auto _ : state) benchmark::DoNotOptimize(es->RaycastAll(POINTER));
 }
 BENCHMARK(BM_RefreshAndRaycast2000Graphics);
+
+// The window moves by a pixel before each raycast: every rectangle is computed again.
+void BM_MovedRefreshAndRaycast2000Graphics(benchmark::State& state) {
+    Window w;
+    EventSystem* es = EventSystem::current();
+    auto* panel = static_cast<RectTransform*>(w.canvas->transform()->GetChild(0));
+    float x = 0;
+    for (auto _ : state) {
+        x = x == 0 ? 1 : 0;
+        panel->setAnchoredPosition({x, 0});
+        benchmark::DoNotOptimize(es->RaycastAll(POINTER));
+    }
+}
+BENCHMARK(BM_MovedRefreshAndRaycast2000Graphics);
 
 // A whole frame of the window with the pointer at rest: the UI step refreshes the draw list and
 // finds every mesh clean.
@@ -111,8 +127,10 @@ int main(int argc, char** argv) {
         {
             {"raycast of one pointer over 2,000 graphics vs a loop over 2,000 rectangles",
              "BM_Raycast2000Graphics", "BM_PlainLoop2000Rects", 10.0},
-            {"rectangle refresh + raycast over 2,000 graphics vs the same loop",
+            {"draw-list refresh (nothing moved) + raycast over 2,000 graphics vs the same loop",
              "BM_RefreshAndRaycast2000Graphics", "BM_PlainLoop2000Rects", 0},
+            {"window moved: every rectangle again + raycast vs the same loop",
+             "BM_MovedRefreshAndRaycast2000Graphics", "BM_PlainLoop2000Rects", 0},
             {"a resting frame of the 2,000-graphic window vs the same loop",
              "BM_Frame2000Graphics", "BM_PlainLoop2000Rects", 0},
         });

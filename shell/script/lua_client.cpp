@@ -83,8 +83,8 @@ void LuaClient::Bind() {
     auto start = std::chrono::steady_clock::now();
     lua_State* L = luaState->L();
     luahost::RegisterEngineTypes(L);
-    uikit::RegisterUikitLua(L);
     tween::RegisterTweenLua(L);
+    uikit::RegisterUikitLua(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
     RegisterByteBuffer(L);

@@ -60,6 +60,40 @@ TEST_F(CanvasPassTest, DrawOrderFollowsTheHierarchyAndItsChanges) {
     EXPECT_EQ(Order(), (Names{"b"}));
 }
 
+TEST_F(CanvasPassTest, RectanglesFollowEveryChangeThatMovesThem) {
+    auto* box = BoxGraphic("box", root, {0, 0, 100, 100});
+    EXPECT_EQ(Hits({50, 50}), (Names{"box"}));
+    Rt(box->gameObject())->setAnchoredPosition({200, 0});  // a transform setter
+    EXPECT_EQ(Hits({50, 50}), (Names{}));
+    EXPECT_EQ(Hits({250, 50}), (Names{"box"}));
+    Rt(box->gameObject())->setLocalScale({0.5f, 0.5f, 1});
+    EXPECT_EQ(Hits({280, 50}), (Names{}));
+    EXPECT_EQ(ItemOf(box).screenRect, (Rect{200, 0, 50, 50}));
+
+    // The screen and the scaler move a screen canvas's rectangles without a setter being called.
+    auto* scaler = root->AddComponent<CanvasScaler>();
+    scaler->scaleFactor = 2;
+    EXPECT_EQ(ItemOf(box).screenRect, (Rect{400, 0, 100, 100}));
+    Rt(box->gameObject())->setAnchorMin({1, 1});
+    Rt(box->gameObject())->setAnchorMax({1, 1});
+    Screen::SetSize(1000, 500);
+    EXPECT_EQ(ItemOf(box).screenRect, (Rect{1400, 500, 100, 100}));
+    Screen::SetSize(1280, 720);
+
+    // A world canvas's rectangles follow the camera's size.
+    auto* cam = GameObject::Create("Main Camera")->AddComponent<Camera>();
+    cam->transform()->setPosition({0, 0, -10});
+    canvas->renderMode = CanvasRenderMode::World;
+    Rt(root)->setLocalScale({0.01f, 0.01f, 0.01f});
+    Rt(box->gameObject())->setAnchorMin({0.5f, 0.5f});
+    Rt(box->gameObject())->setAnchorMax({0.5f, 0.5f});
+    Rt(box->gameObject())->setAnchoredPosition({0, 0});
+    Rt(box->gameObject())->setLocalScale({1, 1, 1});
+    float before = ItemOf(box).screenRect.width;
+    cam->orthographicSize = 10;  // twice the view: half the size on screen
+    EXPECT_NEAR(ItemOf(box).screenRect.width, before / 2, 1e-3f);
+}
+
 TEST_F(CanvasPassTest, RaycastSkipsWhatIsNotATargetAndOrdersCanvases) {
     auto* low = BoxGraphic("low", root, {0, 0, 100, 100});
     auto* high = BoxGraphic("high", root, {50, 50, 100, 100});

@@ -36,7 +36,9 @@ protected:
         Set("label", label);
         Set("content", Rt(content));
     }
-    static RectTransform* Rt(GameObject* go) { return static_cast<RectTransform*>(go->transform()); }
+    static RectTransform* Rt(GameObject* go) {
+        return static_cast<RectTransform*>(go->transform());
+    }
     template <class T>
     void Set(const char* name, T* object) {
         luahost::PushObject(L(), object);

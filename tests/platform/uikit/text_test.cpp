@@ -7,6 +7,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/instantiate.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_layout.h"
 #include "platform/uikit/layout.h"
@@ -20,10 +21,12 @@ using engine::RectTransform;
 
 constexpr int SIZE = 32;
 constexpr float UNIT = SIZE / 2048.0f;
-constexpr float LINE = 2384 * UNIT;   // DejaVu Sans line height
+constexpr float LINE = 2384 * UNIT;  // DejaVu Sans line height
 constexpr float ASCENT = 1901 * UNIT;
 
-RectTransform* RectOf(GameObject* go) { return static_cast<RectTransform*>(go->transform()); }
+RectTransform* RectOf(GameObject* go) {
+    return static_cast<RectTransform*>(go->transform());
+}
 
 class TextTest : public ::testing::Test {
 protected:
@@ -188,7 +191,8 @@ TEST_F(TextTest, LayoutFilesPlaceAndConfigureTextsAndLists) {
               "fontStyle": "Bold", "alignment": "MiddleCenter", "lineSpacing": 1.5,
               "horizontalOverflow": "Overflow", "verticalOverflow": "Overflow"}}]}
         ]
-    })", &error);
+    })",
+                                             &error);
     ASSERT_TRUE(layout) << error;
     GameObject* list = layout->Build();
     auto* title = list->transform()->GetChild(0)->gameObject()->GetComponent<Text>();
@@ -203,8 +207,20 @@ TEST_F(TextTest, LayoutFilesPlaceAndConfigureTextsAndLists) {
 
     m_engine.Tick();  // laid out in the frame step
     EXPECT_FLOAT_EQ(RectOf(list)->rect().height, 4 + LINE);
+
+    // A copy carries every setting and lays itself out as well.
+    GameObject* copy = engine::Instantiate(*list);
+    auto* copiedTitle = copy->transform()->GetChild(0)->gameObject()->GetComponent<Text>();
+    EXPECT_EQ(copiedTitle->text(), "排行榜");
+    EXPECT_FLOAT_EQ(copiedTitle->lineSpacing(), 1.5f);
+    copiedTitle->setText("排行榜\n第一");
+    m_engine.Tick();
+    EXPECT_FLOAT_EQ(RectOf(copy)->rect().height, 4 + LINE + 1.5f * LINE);
+    EXPECT_FLOAT_EQ(RectOf(list)->rect().height, 4 + LINE);
     EXPECT_EQ(engine::SceneLayout::Parse(R"({"name": "X", "components": [{"type": "Text",
-        "fields": {"alignment": "Centre"}}]})", &error), nullptr);
+        "fields": {"alignment": "Centre"}}]})",
+                                         &error),
+              nullptr);
     EXPECT_NE(error.find("alignment"), std::string::npos) << error;
 }
 
