@@ -105,6 +105,12 @@ TEST_F(ScrollViewTest, InertiaCarriesTheContentOnAndStops) {
     Press({200, 150});  // a touch stops the coasting
     EXPECT_EQ(view->velocity(), (Vec2{}));
     Release({200, 150});
+
+    view->setVerticalNormalizedPosition(0.01f);  // 38 units above the bottom edge
+    view->setVelocity({0, 5000});  // about 96 units in the next frame
+    Frame();
+    EXPECT_FLOAT_EQ(view->verticalNormalizedPosition(), 0);
+    EXPECT_EQ(view->velocity(), (Vec2{}));  // stopped at the edge, not pushing on
 }
 
 TEST_F(ScrollViewTest, TheWheelScrollsBySensitivity) {
