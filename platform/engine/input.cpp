@@ -1,5 +1,8 @@
-// Pointer input state, advanced once per frame.
+// Pointer and keyboard input state, advanced once per frame.
 #include "platform/engine/input.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace keel::engine {
 namespace {
@@ -8,11 +11,15 @@ struct InputState {
     bool held = false, down = false, up = false;
     Vec3 position;
     int touches = 0;
+    std::string typed;           // this frame's inputString
+    std::vector<KeyCode> keys;   // keys pressed this frame
     Vec2 scroll, pendingScroll;
     // Injected, applied at the next BeginFrame.
     bool pendingDown = false, pendingUp = false, pendingMove = false, pendingTouches = false;
     Vec2 pendingPosition;
     int pendingTouchCount = 0;
+    std::string pendingTyped;
+    std::vector<KeyCode> pendingKeys;
 };
 
 InputState& S() {
@@ -27,6 +34,11 @@ bool Input::GetMouseButtonUp(int button) { return button == 0 && S().up; }
 bool Input::GetMouseButton(int button) { return button == 0 && S().held; }
 Vec3 Input::mousePosition() { return S().position; }
 int Input::touchCount() { return S().touches; }
+const std::string& Input::inputString() { return S().typed; }
+bool Input::GetKeyDown(KeyCode key) {
+    const std::vector<KeyCode>& keys = S().keys;
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
 Vec2 Input::mouseScrollDelta() { return S().scroll; }
 
 void Input::InjectPointerDown(Vec2 p) {
@@ -46,6 +58,19 @@ void Input::InjectTouchCount(int count) {
     S().pendingTouchCount = count;
 }
 
+void Input::InjectText(const std::string& utf8) { S().pendingTyped += utf8; }
+
+void Input::InjectKey(KeyCode key) {
+    InputState& s = S();
+    s.pendingKeys.push_back(key);
+    switch (key) {
+        case KeyCode::Backspace: s.pendingTyped += '\b'; break;
+        case KeyCode::Return: s.pendingTyped += '\n'; break;
+        case KeyCode::Escape: s.pendingTyped += '\x1b'; break;
+        default: break;
+    }
+}
+
 void Input::InjectScroll(Vec2 delta) { S().pendingScroll = S().pendingScroll + delta; }
 
 void Input::BeginFrame() {
@@ -60,6 +85,10 @@ void Input::BeginFrame() {
     if (s.pendingTouches) s.touches = s.pendingTouchCount;
     else if (s.pendingDown || s.pendingUp) s.touches = s.held ? 1 : 0;
     s.pendingDown = s.pendingUp = s.pendingMove = s.pendingTouches = false;
+    s.typed = std::move(s.pendingTyped);
+    s.pendingTyped.clear();
+    s.keys = std::move(s.pendingKeys);
+    s.pendingKeys.clear();
 }
 
 void Input::Reset() { S() = InputState{}; }

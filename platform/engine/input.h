@@ -1,15 +1,23 @@
 #pragma once
-// Pointer input for the frame: what tests and the command line inject is seen by the next frame.
+// Pointer and keyboard input for the frame: what tests and the command line inject is seen by the
+// next frame.
 //
 //   Input::InjectPointerDown({100, 200});
+//   Input::InjectText("名字"); Input::InjectKey(KeyCode::Return);
 //   engine.Tick();
 //   Input::GetMouseButtonDown(0);   // true during that frame only
+//   Input::inputString();           // "名字\n": typed text and editing keys, in order
 //
 // Main thread only.
+
+#include <string>
 
 #include "platform/engine/math.h"
 
 namespace keel::engine {
+
+// The keys the engine reports; text itself arrives as UTF-8 through InjectText.
+enum class KeyCode { None, Backspace, Delete, Tab, Return, Escape, LeftArrow, RightArrow, Home, End };
 
 class Input {
 public:
@@ -18,6 +26,10 @@ public:
     static bool GetMouseButton(int button);      // held
     static Vec3 mousePosition();
     static int touchCount();
+    // The text typed this frame in UTF-8, in typing order, with the editing keys among it:
+    // Backspace as '\b', Return as '\n', Escape as '\x1b' (other keys only in GetKeyDown).
+    static const std::string& inputString();
+    static bool GetKeyDown(KeyCode key);  // pressed this frame
     // The wheel or two-finger scroll of this frame (0 when none).
     static Vec2 mouseScrollDelta();
 
@@ -25,6 +37,8 @@ public:
     static void InjectPointerUp(Vec2 position);
     static void InjectPointerMove(Vec2 position);
     static void InjectTouchCount(int count);
+    static void InjectText(const std::string& utf8);
+    static void InjectKey(KeyCode key);  // pressed and released within the next frame
     static void InjectScroll(Vec2 delta);
 
     // Called by the frame loop at the start of a frame: applies what was injected.

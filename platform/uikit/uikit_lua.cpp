@@ -7,6 +7,7 @@
 #include "platform/luahost/member_binding.h"
 #include "platform/luahost/reflected_properties.h"
 #include "platform/uikit/canvas.h"
+#include "platform/uikit/controls_lua.h"
 #include "platform/uikit/event_system.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/mask.h"
@@ -191,6 +192,7 @@ void RegisterUikitLua(lua_State* L) {
     RegisterReflectedClass<Mask, BaseBehaviour>(L, "UI.Mask");
     luahost::RegisterClass<PointerEvent>(L, "UI.PointerEvent", POINTER_EVENT);
     luahost::RegisterClass<EventSystemStatics>(L, "UI.EventSystem", EVENT_SYSTEM);
+    RegisterControlsLua(L);
     RegisterTextLayoutLua(L);
 }
 

@@ -36,3 +36,20 @@ TEST_F(InputFrames, TouchCountCanBeSetForMultiFingerGestures) {
     eng().Tick();
     EXPECT_EQ(Input::touchCount(), 4);
 }
+
+TEST_F(InputFrames, TypedTextAndKeysArriveInOrderForOneFrame) {
+    Input::InjectText("ab");
+    Input::InjectKey(KeyCode::Backspace);
+    Input::InjectText("名");
+    Input::InjectKey(KeyCode::LeftArrow);
+    Input::InjectKey(KeyCode::Return);
+    EXPECT_EQ(Input::inputString(), "");
+    eng().Tick();
+    EXPECT_EQ(Input::inputString(), "ab\b名\n");
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::LeftArrow));
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Return));
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));
+    eng().Tick();
+    EXPECT_EQ(Input::inputString(), "");
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Return));
+}
