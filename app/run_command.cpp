@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/autopilot/ui_session.h"
 #include "app/demo_server/demo_server.h"
 #include "app/run_stop.h"
 #include "app/serve/static_file_server.h"
@@ -50,6 +51,7 @@ struct RunOptions {
     bool stopAfterBoot = false;
     int retries = 0;
     std::vector<std::string> taps;  // "X,Y@FRAME"
+    UiSessionOptions ui;            // --input, --dump-ui, --dump-ui-file
 };
 
 // "" when text is a whole number from 1 up, else a plain message.
@@ -139,7 +141,8 @@ int Run(RunOptions o) {
     if (demo) {
         o.package = KEEL_DEMO_PACKAGE;
         o.acceptAgreement = true;
-        if (o.frames == 0 && o.seconds == 0) o.seconds = 4;
+        if (o.ui.input.empty()) o.ui.input = KEEL_DEMO_TIMELINE;
+
         if (o.updateUrl.empty()) {
             demoServer = std::make_unique<StaticFileServer>(
                 StaticServerOptions{KEEL_DEMO_SERVER, "127.0.0.1", 0});
@@ -207,6 +210,13 @@ int Run(RunOptions o) {
         taps.push_back(*tap);
     }
 
+    std::string uiError;
+    std::optional<UiSession> ui = UiSession::Create(o.ui, &uiError);
+    if (!ui) {
+        std::cerr << "keel run: " << uiError << "\n";
+        return 2;
+    }
+
     // A start-up stopped on the package's channel configuration is a bad package (2); any other
     // stop is 1. With --strict, any error-level line makes the exit code 1.
     std::string failure;
@@ -246,10 +256,13 @@ int Run(RunOptions o) {
     // never end; on the manual clock it counts stepped time.
     RunStop::Install(o.seconds > 0 && o.fixedDt == 0 ? o.seconds + 1 : 0, ClientScriptState);
     bool scriptsFailed = false;
+    int lastFrame = 0;
     for (int frame = 1;; ++frame) {
         if (engine::Application::QuitRequested() || RunStop::ExitCode()) break;
         if (o.frames > 0 && frame > o.frames) break;
         if (o.seconds > 0 && engine::Time::realtimeSinceStartup() >= o.seconds) break;
+        // A timeline ends the run once it has played, unless a limit says otherwise.
+        if (o.frames == 0 && o.seconds == 0 && ui->done()) break;
         // The script host's start-up (main.lua, Main) failed: nothing will run.
         if (shell::LuaClient::Instance && !shell::LuaClient::Instance->bInited) {
             scriptsFailed = true;
@@ -260,8 +273,11 @@ int Run(RunOptions o) {
                 if (tap.frame == frame) engine::Input::InjectPointerDown({tap.x, tap.y});
                 if (tap.frame + 1 == frame) engine::Input::InjectPointerUp({tap.x, tap.y});
             }
+            ui->BeforeFrame();
             engine.Tick();
+            ui->AfterFrame(frame);
         });
+        lastFrame = frame;
         shell::UpdateView* view = FindUpdateView();
         if ((stopCode = terminal.Frame(view))) break;
         if (terminal.asking()) continue;
@@ -276,6 +292,7 @@ int Run(RunOptions o) {
             break;
         }
     }
+    const bool dumpsWritten = ui->Finish(lastFrame);
     RunStop::Uninstall(ClientScriptState());
     const int signalCode = RunStop::ExitCode();
     engine.Shutdown();
@@ -298,6 +315,10 @@ int Run(RunOptions o) {
     if (scriptsFailed) {
         std::cerr << "keel run: the scripts could not start (main.lua or Main failed; see the "
                      "error above)\n";
+        return 1;
+    }
+    if (!dumpsWritten) {
+        std::cerr << "keel run: cannot write the UI dumps to " << o.ui.dumpFile << "\n";
         return 1;
     }
     if (o.strict && errorLogged) {
@@ -328,6 +349,12 @@ void AddRunCommand(CLI::App& app, int* exitCode) {
     run->add_flag("--accept-agreement", options->acceptAgreement,
                   "Press the agreement's accept button when it is shown");
     run->add_option("--tap", options->taps, "Tap the screen at X,Y on frame FRAME (X,Y@FRAME)");
+    run->add_option("--input", options->ui.input,
+                    "Replay a timeline of UI actions (JSON; see the README); the run ends after it");
+    run->add_option("--dump-ui", options->ui.dumpFrames,
+                    "Print the UI tree as JSON after frame FRAME, or at the end for \"last\"");
+    run->add_option("--dump-ui-file", options->ui.dumpFile,
+                    "Write the --dump-ui dumps into this file (a JSON array) instead");
     run->add_option("--update-url", options->updateUrl,
                     "Update base URL, ending in \"/\"; default: the package setting");
     run->add_flag("--stop-after-update", options->stopAfterUpdate,

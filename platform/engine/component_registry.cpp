@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/engine/animator.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/effects.h"
@@ -80,8 +81,9 @@ ComponentRegistry::ComponentRegistry() {
     Register<Collider>("Collider");
     Register<ParticleSystem>("ParticleSystem");
     Register<TrailRenderer>("TrailRenderer");
-    Register<Camera>("Camera");
+    Register<Animator>("Animator");
     Register<AudioSource>("AudioSource");
+    Register<Camera>("Camera");
 }
 
 const ComponentType* ComponentRegistry::FindExisting(const std::string& name,

@@ -2,6 +2,8 @@
 // Component accessors and the Engine.Object statics (Destroy, DestroyImmediate, ...).
 #include <stdexcept>
 
+#include "platform/engine/animator.h"
+#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/luahost/class_binding.h"
@@ -13,6 +15,7 @@
 namespace keel::luahost::detail {
 namespace {
 
+using engine::Animator;
 using engine::Component;
 using engine::GameObject;
 using engine::Object;
@@ -51,8 +54,30 @@ int GameObject_New(lua_State* L) {
                                                             : GameObject::TransformKind::Plain));
 }
 
+// go:GetComponent(typeName) -> its first component of that registered type (or derived), or nil
+int GameObject_GetComponent(lua_State* L) {
+    GameObject* go = CheckObject<GameObject>(L, 1);
+    const auto& registry = engine::ComponentRegistry::Instance();
+    const engine::ComponentType* wanted = registry.Find(Check<std::string_view>(L, 2));
+    if (wanted)
+        for (const auto& c : go->components())
+            if (const engine::ComponentType* type = registry.TypeOf(*c); type && type->IsA(wanted->type()))
+                return Push(L, c.get());
+    return Push(L, nullptr);
+}
+// go:AddComponent(typeName) -> the new component; raises for a name no component type has
+int GameObject_AddComponent(lua_State* L) {
+    GameObject* go = CheckObject<GameObject>(L, 1);
+    const std::string name = Check<std::string>(L, 2);
+    const engine::ComponentType* type = engine::ComponentRegistry::Instance().Find(name);
+    if (!type || type->isTransform()) throw ArgError(2, "no component type named '" + name + "'");
+    return Push(L, type->AddTo(*go));
+}
+
 constexpr Member GAME_OBJECT[] = {
     KEEL_LUA_FUNCTION(GameObject, New),
+    KEEL_LUA_METHOD(GameObject, GetComponent),
+    KEEL_LUA_METHOD(GameObject, AddComponent),
     // Engine.GameObject.Find(name) -> the first active object of that name, or nil
     BoundFunction<&GameObject::Find>("Find"),
     BoundGet<&GameObject::transform>("transform"),
@@ -137,6 +162,13 @@ constexpr Member RECT_TRANSFORM[] = {
     KEEL_LUA_METHOD(RectTransform, SetSizeWithCurrentAnchors),
 };
 
+constexpr Member ANIMATOR[] = {
+    BoundMethod<&Animator::Play>("Play"),  // anim:Play(state) -> false when no clip has that name
+    BoundGet<&Animator::currentState>("currentState"),
+    BoundGet<&Animator::normalizedTime>("normalizedTime"),
+    BoundGet<&Animator::completedLoops>("completedLoops"),
+};
+
 }  // namespace
 
 void RegisterSceneTypes(lua_State* L) {
@@ -145,6 +177,7 @@ void RegisterSceneTypes(lua_State* L) {
     RegisterClass<GameObject, Object>(L, "Engine.GameObject", GAME_OBJECT);
     RegisterClass<Transform, Component>(L, "Engine.Transform", TRANSFORM);
     RegisterClass<RectTransform, Transform>(L, "Engine.RectTransform", RECT_TRANSFORM);
+    RegisterClass<Animator, engine::ScriptComponent>(L, "Engine.Animator", ANIMATOR);
 }
 
 }  // namespace keel::luahost::detail

@@ -26,7 +26,8 @@ void RegisterScriptFiles(lua_State* L);
 // Engine.Object, Component, Behaviour, ScriptComponent, AsyncOperation, Routine, IsNull
 // (engine_lua.cpp).
 void RegisterEngineCore(lua_State* L);
-// Engine.GameObject, Transform, RectTransform and the Object statics (engine_scene_lua.cpp).
+// Engine.GameObject, Transform, RectTransform, Animator and the Object statics
+// (engine_scene_lua.cpp).
 void RegisterSceneTypes(lua_State* L);
 // Engine.Time, Application, Screen, Preferences, Input (engine_app_lua.cpp).
 void RegisterApplicationTypes(lua_State* L);

@@ -11,6 +11,7 @@
 #include "platform/luahost/reflected_properties.h"
 #include "platform/uikit/button.h"
 #include "platform/uikit/controls_components.h"
+#include "platform/uikit/event_list_lua.h"
 #include "platform/uikit/font.h"
 #include "platform/uikit/input_field.h"
 #include "platform/uikit/scroll_view.h"
@@ -50,82 +51,6 @@ using luahost::CheckShared;
 using luahost::Member;
 using luahost::MemberKind;
 using luahost::Push;
-
-// A script's hold on a control's event list: through the control's handle, so a list whose
-// control is gone raises an error instead of reaching freed memory.
-template <class... A>
-struct ScriptEventList {
-    engine::Handle<engine::Component> owner;
-    EventList<A...>* list;
-
-    ScriptEventList(engine::Component* c, EventList<A...>* l) : owner(c), list(l) {}
-    EventList<A...>& Get() const {
-        if (!owner) throw std::runtime_error("attempt to use a destroyed object's event list");
-        return *list;
-    }
-};
-
-// The Lua members of ScriptEventList<A...>: AddListener(fn) -> id, RemoveListener(id),
-// RemoveAllListeners(), Invoke(args...), listenerCount.
-template <class... A>
-struct EventListBinding {
-    using Self = ScriptEventList<A...>;
-
-    static int AddListener(lua_State* L) {
-        EventList<A...>& list = CheckShared<Self>(L, 1)->Get();
-        return Push(L, list.AddListener(Check<std::function<void(A...)>>(L, 2)));
-    }
-    static int RemoveListener(lua_State* L) {
-        CheckShared<Self>(L, 1)->Get().RemoveListener(Check<int>(L, 2));
-        return 0;
-    }
-    static int RemoveAllListeners(lua_State* L) {
-        CheckShared<Self>(L, 1)->Get().RemoveAllListeners();
-        return 0;
-    }
-    template <size_t... I>
-    static void InvokeWith([[maybe_unused]] lua_State* L, EventList<A...>& list, std::index_sequence<I...>) {
-        std::tuple<A...> args{Check<A>(L, 2 + static_cast<int>(I))...};
-        std::apply([&list](auto&&... a) { list.Invoke(a...); }, std::move(args));
-    }
-    static int Invoke(lua_State* L) {
-        InvokeWith(L, CheckShared<Self>(L, 1)->Get(), std::index_sequence_for<A...>());
-        return 0;
-    }
-    static int get_listenerCount(lua_State* L) {
-        return Push(L, CheckShared<Self>(L, 1)->Get().listenerCount());
-    }
-
-    template <lua_CFunction F>
-    static constexpr Member Entry(MemberKind kind, const char* name) {
-        return Member{kind, name, &luahost::Guard<&luahost::Balanced<F>>};
-    }
-    static constexpr Member MEMBERS[] = {
-        Entry<&AddListener>(MemberKind::Method, "AddListener"),
-        Entry<&RemoveListener>(MemberKind::Method, "RemoveListener"),
-        Entry<&RemoveAllListeners>(MemberKind::Method, "RemoveAllListeners"),
-        Entry<&Invoke>(MemberKind::Method, "Invoke"),
-        Entry<&get_listenerCount>(MemberKind::Get, "listenerCount"),
-    };
-    static void Register(lua_State* L, const char* luaName) {
-        luahost::RegisterClass<Self>(L, luaName, MEMBERS);
-    }
-};
-
-// A getter pushing the control's event list M.
-template <auto M>
-struct EventsOf;
-template <class C, class... A, EventList<A...> C::*M>
-struct EventsOf<M> {
-    static int Get(lua_State* L) {
-        C* control = CheckObject<C>(L, 1);
-        return luahost::PushNew<ScriptEventList<A...>>(L, control, &(control->*M));
-    }
-};
-template <auto M>
-constexpr Member EventsGet(const char* name) {
-    return Member{MemberKind::Get, name, &luahost::Guard<&luahost::Balanced<&EventsOf<M>::Get>>};
-}
 
 // Selectable: IsInteractable(), currentSelectionState (a number: normal 0, highlighted 1,
 // pressed 2, disabled 3); the reflected fields.

@@ -19,6 +19,13 @@
 #include "platform/engine/assets.h"
 #include "platform/engine/component.h"
 
+namespace keel::engine {
+class Animator;
+}  // namespace keel::engine
+namespace keel::uikit {
+class Image;
+}  // namespace keel::uikit
+
 namespace keel::shell {
 
 class AssetManager : public engine::ScriptComponent {
@@ -52,6 +59,27 @@ public:
     // Calls func with the sprite `childImgName` of the atlas at `path` (nullptr when absent).
     void LoadAssetSpriteChildAsset(const std::string& path, const std::string& childImgName,
                                    const std::function<void(engine::Sprite*)>& func);
+
+    // UI members (asset_manager_ui.cpp).
+    // Resizes obj to its sprite's native pixel size when it is a UI image; otherwise nothing.
+    void SetNativeSize(engine::Object* obj);
+    // Loads the sprite at path into img (nullptr clears it) and calls func with a one-element
+    // array holding the sprite (nullptr when it failed), never the sprite itself.
+    void LoadSpriteSpriteAsset(uikit::Image* img, const std::string& path,
+                               const std::function<void(const std::vector<engine::Sprite*>&)>& func);
+    // Copies _anim (a template or a scene object) under parent at the local position offset,
+    // plays the state animClip on the copy's animator and, once the clip of that name has played
+    // loops times (game time), calls playFunc with the copy. An inactive parent: the copy is
+    // destroyed at once and nothing is called. Throws std::runtime_error (a script error) when
+    // the copy has no animator.
+    void PlayAnim(const engine::Object* _anim, engine::GameObject* parent, const std::string& animClip,
+                  engine::Vec3 offset, std::function<void(engine::GameObject*)> playFunc,
+                  int loops = 1);
+    // Waits the length of animClip (the first clip of that name; 0 when none) times loopnum in
+    // game time, then calls playFunc with the animator's scene object if the animator is still
+    // there. Returned unstarted.
+    engine::Routine PlayCallback(engine::Handle<engine::Animator> animator, std::string animClip,
+                                 std::function<void(engine::GameObject*)> playFunc, int loopnum);
 
     const engine::Material* spineMaterial() const { return m_spineMaterial.get(); }
 

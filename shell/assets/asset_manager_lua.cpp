@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/luahost/luahost.h"
+#include "platform/uikit/image.h"
 #include "shell/assets/asset_manager.h"
 
 namespace keel::shell {
@@ -137,6 +138,28 @@ int AssetManager_LoadAssetSpriteChildAsset(lua_State* L) {
     return 0;
 }
 
+// am:PlayAnim(_anim, parent, animClip, offset, playFunc(copy), loops?): loops omitted is 1
+int AssetManager_PlayAnim(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->PlayAnim(
+        ToObject<engine::Object>(L, 2), ToObject<engine::GameObject>(L, 3),
+        Check<std::string>(L, 4), Check<engine::Vec3>(L, 5),
+        Opt<std::function<void(engine::GameObject*)>>(L, 6, {}), Opt<int>(L, 7, 1));
+    return 0;
+}
+
+// am:SetNativeSize(obj): a UI image takes its sprite's size; anything else is left alone
+int AssetManager_SetNativeSize(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->SetNativeSize(ToObject<engine::Object>(L, 2));
+    return 0;
+}
+// am:LoadSpriteSpriteAsset(img, path, func(array)): array[1] is the sprite (nil when none)
+int AssetManager_LoadSpriteSpriteAsset(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->LoadSpriteSpriteAsset(
+        ToObject<uikit::Image>(L, 2), Check<std::string>(L, 3),
+        Opt<std::function<void(const std::vector<engine::Sprite*>&)>>(L, 4, {}));
+    return 0;
+}
+
 constexpr Member METHODS[] = {
     BoundStaticGet<&AssetManager::instance>("instance"),  // AssetManager.instance
     KEEL_LUA_GET(AssetManager, configStr),
@@ -151,6 +174,9 @@ constexpr Member METHODS[] = {
     KEEL_LUA_METHOD(AssetManager, LoadGameObjectAsset),
     KEEL_LUA_METHOD(AssetManager, LoadAssetSpriteAsset),
     KEEL_LUA_METHOD(AssetManager, LoadAssetSpriteChildAsset),
+    KEEL_LUA_METHOD(AssetManager, PlayAnim),
+    KEEL_LUA_METHOD(AssetManager, SetNativeSize),
+    KEEL_LUA_METHOD(AssetManager, LoadSpriteSpriteAsset),
 };
 
 }  // namespace

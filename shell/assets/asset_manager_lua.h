@@ -1,8 +1,8 @@
 #pragma once
 // The Lua binding of AssetManager: registers the global AssetManager (AssetManager.instance,
 // configStr, versionInfo, Init, loadAssetBundles (an unstarted Engine.Routine), ReadConfig,
-// GetAllDependencies, LoadGameObjectAsset, LoadAssetSpriteAsset, LoadAssetSpriteChildAsset). The
-// paths stay native-only. Called by the script host's Bind. Main thread only.
+// GetAllDependencies, LoadGameObjectAsset, LoadAssetSpriteAsset, LoadAssetSpriteChildAsset,
+// PlayAnim, SetNativeSize, LoadSpriteSpriteAsset). The paths stay native-only. Called by the script host's Bind. Main thread only.
 
 struct lua_State;
 

@@ -4,6 +4,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/uikit/button.h"
+#include "platform/uikit/canvas.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/text.h"
 #include "shell/boot/client_proxy.h"
@@ -103,9 +104,26 @@ GameObject* BuildUpdatePanel(GameObject* canvas) {
     return panel;
 }
 
-void BuildBootScene(engine::Scene&) {
+// The UI root: a screen canvas scaled from a 1280x720 design, with the four window layers
+// stretched over it, drawn in order.
+GameObject* BuildUiRoot() {
     GameObject* canvas = GameObject::Create("Canvas", GameObject::TransformKind::Rect);
     static_cast<engine::RectTransform*>(canvas->transform())->setSizeDelta({1280, 720});
+    canvas->AddComponent<uikit::Canvas>();
+    auto* scaler = canvas->AddComponent<uikit::CanvasScaler>();
+    scaler->uiScaleMode = uikit::CanvasScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {1280, 720};
+    for (const char* name : {"layer1", "layer2", "layer3", "layer4"}) {
+        auto* layer = static_cast<engine::RectTransform*>(Child(canvas, name)->transform());
+        layer->setAnchorMin({0, 0});
+        layer->setAnchorMax({1, 1});
+        layer->setSizeDelta({0, 0});
+    }
+    return canvas;
+}
+
+void BuildBootScene(engine::Scene&) {
+    GameObject* canvas = BuildUiRoot();
 
     GameObject* framework = GameObject::Create("RFramework");
     GameObject::Create("RecyclePoolTrs")->transform()->SetParent(framework->transform(), false);

@@ -3,12 +3,14 @@
 
 #include "platform/uikit/uikit_components.h"
 #include "shell/resource/offline_data.h"
+#include "shell/ui/drag_input_components.h"
 
 namespace keel::shell {
 
 void RegisterShellComponents() {
     RegisterOfflineData();
     uikit::RegisterUikitComponents();
+    RegisterDragInputComponents();
 }
 
 }  // namespace keel::shell

@@ -19,12 +19,16 @@
 #include "shell/net/http_util_lua.h"
 #include "shell/net/network_manager_lua.h"
 #include "shell/script/external_interface_lua.h"
+#include "shell/script/game_object_util_lua.h"
 #include "shell/script/lua_const.h"
 #include "shell/script/lua_const_lua.h"
 #include "shell/script/script_bundles.h"
+#include "shell/script/ui_lua_behaviour_lua.h"
+#include "shell/script/ui_manager_lua.h"
 #include "shell/services/csj_ad_manager_lua.h"
 #include "shell/services/util_analytics_lua.h"
 #include "shell/services/util_channel_lua.h"
+#include "shell/ui/drag_input_lua.h"
 #include "shell/update/util_lua.h"
 
 namespace keel::shell {
@@ -91,6 +95,9 @@ void LuaClient::Bind() {
     RegisterNetworkManager(L);
     RegisterHttpUtil(L);
     RegisterUtil(L);
+    RegisterUILuaBehaviour(L);
+    RegisterUIManager(L);
+    RegisterGameObjectUtil(L);
     RegisterExternalInterface(L);
     native::RegisterDesktopActivityLua(L);
     RegisterUtilAnalytics(L);
@@ -98,6 +105,7 @@ void LuaClient::Bind() {
     RegisterCsjAdManager(L);
     sdk::RegisterSdkLua(L);
     RegisterAudioManager(L);
+    RegisterDragInputLua(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     Log::Info(FormatComposite("Register lua type cost time: {0}", seconds.count()));

@@ -1,10 +1,36 @@
--- The demo's login window: opened by Main.
+-- The demo's login window: a name field, a "remember me" toggle and the Enter button, which
+-- closes the window and opens the list.
+local Windows = require "game/ui/Windows"
+local List = require "game/ui/List"
+
 local Login = {}
 
-Login.prefab = "Assets/Res/prefabs/ui/Login.prefab"
-
 function Login.Open()
-    print("opening " .. Login.prefab)
+    -- `keel lua` runs the scripts without the client's scene: no UI root, no window.
+    if IsNull(Engine.GameObject.Find("Canvas")) then
+        print("Login: no UI canvas, so no login window")
+        return
+    end
+    UIManager.instance:CreateWindow("Login", 0)
 end
 
+function Login.Start(window, ui)
+    local name = window.transform:Find("Name").gameObject
+    local remember = window.transform:Find("Remember").gameObject
+    local field = name:GetComponent("InputField")
+    ui:AddInputEndEdit(name, function(go)
+        print("Login: name entered: " .. go:GetComponent("InputField").text)
+    end)
+    ui:AddToggleValueChanged(remember, function(go)
+        print("Login: remember me " .. tostring(go:GetComponent("Toggle").isOn))
+    end)
+    ui:AddButtonClick(window.transform:Find("Enter").gameObject, function()
+        local who = field.text ~= "" and field.text or "guest"
+        print("Login: welcome " .. who .. (remember:GetComponent("Toggle").isOn and " (remembered)" or ""))
+        Engine.Object.Destroy(window)
+        List.Open(who)
+    end)
+end
+
+Windows.Register("Login", Login)
 return Login
