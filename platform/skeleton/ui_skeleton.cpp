@@ -24,7 +24,6 @@ void UiSkeleton::Reflect(engine::FieldTable<UiSkeleton>& t) {
 void UiSkeleton::setSkeletonDataAsset(engine::SkeletonDataAsset* asset) {
     m_dataAsset.asset = asset;
     m_dataAsset.path = asset ? asset->name() : "";
-    m_player.SetDataAsset(asset);
     SetVerticesDirty();
 }
 

@@ -34,7 +34,8 @@ public:
     bool cullTransparentMesh = true;
 
     engine::SkeletonDataAsset* skeletonDataAsset() const { return m_dataAsset.Get(); }
-    // Sets the data asset (nullptr: none); the old skeleton goes until Initialize.
+    // Sets the data asset (nullptr: none); the skeleton built from it, and posed, plays on
+    // until Initialize builds the new one (or Clear drops it).
     void setSkeletonDataAsset(engine::SkeletonDataAsset* asset);
 
     // Builds the skeleton; overwrite makes a new animation state (dropping its listeners).

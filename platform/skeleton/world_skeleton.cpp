@@ -18,7 +18,6 @@ void WorldSkeleton::Reflect(engine::FieldTable<WorldSkeleton>& t) {
 void WorldSkeleton::setSkeletonDataAsset(engine::SkeletonDataAsset* asset) {
     m_dataAsset.asset = asset;
     m_dataAsset.path = asset ? asset->name() : "";
-    m_player.SetDataAsset(asset);
 }
 
 bool WorldSkeleton::Initialize(bool overwrite, bool quiet) {

@@ -29,7 +29,8 @@ public:
     float timeScale = 1;
 
     engine::SkeletonDataAsset* skeletonDataAsset() const { return m_dataAsset.Get(); }
-    // Sets the data asset (nullptr: none); the old skeleton goes until Initialize.
+    // Sets the data asset (nullptr: none); the skeleton built from it, and posed, plays on
+    // until Initialize builds the new one.
     void setSkeletonDataAsset(engine::SkeletonDataAsset* asset);
 
     // Builds the skeleton; overwrite makes a new animation state (dropping its listeners).
