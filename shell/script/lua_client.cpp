@@ -9,6 +9,7 @@
 #include "platform/luahost/engine_types.h"
 #include "platform/luamods/luamods.h"
 #include "platform/tween/tween_lua.h"
+#include "platform/skeleton/skeleton_lua.h"
 #include "platform/uikit/uikit_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
@@ -81,6 +82,7 @@ void LuaClient::Bind() {
     lua_State* L = luaState->L();
     luahost::RegisterEngineTypes(L);
     uikit::RegisterUikitLua(L);
+    skeleton::RegisterSkeletonLua(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
     RegisterByteBuffer(L);

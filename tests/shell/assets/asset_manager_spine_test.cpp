@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/transform.h"
+#include "platform/luahost/engine_types.h"
+#include "platform/luahost/luahost.h"
+#include "platform/skeleton/skeleton_lua.h"
+#include "platform/uikit/uikit_lua.h"
+#include "shell/assets/asset_manager_lua.h"
 #include "platform/skeleton/skeleton_components.h"
 #include "platform/skeleton/ui_skeleton.h"
 #include "platform/skeleton/world_skeleton.h"
@@ -187,6 +192,40 @@ TEST_F(AssetManagerSpine, SwapsAndReleasesCountHolds) {
     am->ChangSpineAsset(HERO, parent);  // no scene skeleton there: nothing
     am->ChangUISpineAsset(HERO, world);
     EXPECT_EQ(Refs(HERO), 1);
+}
+
+TEST_F(AssetManagerSpine, FromLua) {
+    luahost::LuaState lua;
+    luahost::RegisterEngineTypes(lua.L());
+    uikit::RegisterUikitLua(lua.L());
+    skeleton::RegisterSkeletonLua(lua.L());
+    shell::RegisterAssetManager(lua.L());
+    lua.DoString(R"(
+        am = AssetManager.instance
+        parent = Engine.GameObject.Find("parent")
+        loops, events = 0, {}
+        am:AsyncAddSpineAssetToParent("Assets/Res/spine/hero.skel.json", parent, "", "", false,
+            function(node)
+                made = node
+                am:SetUISpineAssetAnimator(node, "beat", true,
+                    function(o) loops = loops + 1 end,
+                    function(name) events[#events + 1] = name end)
+            end)
+    )", "test");
+    eng().RunFrames(60);  // the routine's frame, then 1.18 s of animation
+    lua.DoString(R"(
+        assert(made and made.name == "spine_ani", "the node reached the callback")
+        assert(loops == 1 and table.concat(events, ",") == "zero,half,end,zero", table.concat(events, ","))
+        local g = made:GetComponent("UiSkeleton")
+        assert(g.valid and g.skeletonDataAsset.name == "Assets/Res/spine/hero.skel.json")
+        am:SetSpinePlaySpeed(made, 0.5)
+        assert(g.timeScale == 0.5)
+        am:ReleaseSpineRes(g, true)
+        assert(g.skeletonDataAsset == nil and not g.valid)
+        local ok, err = pcall(am.ReleaseSpineRes, am, made.transform, true)
+        assert(not ok and err:find("UiSkeleton"), err)
+    )", "test");
+    EXPECT_FALSE(Cached(HERO));
 }
 
 }  // namespace
