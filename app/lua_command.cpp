@@ -16,8 +16,10 @@
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/native/desktop_activity.h"
 #include "shell/net/http_util.h"
 #include "shell/net/network_manager.h"
+#include "shell/script/external_interface.h"
 #include "shell/script/lua_client.h"
 #include "shell/script/lua_const.h"
 
@@ -140,6 +142,8 @@ int RunLua(const LuaOptions& o, std::vector<std::string> args) {
         shell::LuaConst::Reset();
         shell::LuaConst::zip = false;
         shell::LuaConst::luaResDir = file.parent_path().string();
+        // The desktop activity, answered from the script (Native.DesktopActivity).
+        native::SetCurrentActivity(shell::ExternalInterface::MakeDesktopActivity());
         // As the client's boot does: networking and HTTP are there before the scripts start.
         engine::GameObject* hostObject = engine::GameObject::Create("LuaClient");
         hostObject->AddComponent<shell::NetworkManager>();

@@ -23,11 +23,14 @@
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/preferences.h"
+#include "platform/native/desktop_activity.h"
 #include "shell/base/package_settings.h"
 #include "shell/boot/boot_scene.h"
 #include "shell/boot/client_proxy.h"
 #include "shell/boot/game_logger.h"
 #include "shell/boot/shell_components.h"
+#include "shell/script/external_interface.h"
+#include "shell/services/desktop_sdks.h"
 #include "shell/script/lua_client.h"
 
 namespace keel::app {
@@ -186,6 +189,16 @@ int Run(RunOptions o) {
         std::cerr << "keel run: cannot create the data folder: " << o.data << "\n";
         return 2;
     }
+
+    // The desktop activity stands in for the device's; the package may give it answers.
+    std::shared_ptr<native::DesktopActivity> activity = shell::ExternalInterface::MakeDesktopActivity();
+    if (!settings->activityAnswers.empty() &&
+        !activity->LoadAnswersFile(o.package + "/" + settings->activityAnswers, &settingsError)) {
+        std::cerr << "keel run: " << settingsError << "\n";
+        return 2;
+    }
+    native::SetCurrentActivity(activity);
+    shell::ConfigureDesktopSdks(*settings);
 
     std::vector<Tap> taps;
     for (const std::string& text : o.taps) {

@@ -10,7 +10,8 @@
 // byte arrays (std::vector<uint8_t>, a Lua string), other arrays (std::vector<T>, a Lua
 // sequence), value types (Vec2, Vec3, Quat, Color, Rect:
 // Lua tables with fields, see docs/scripting.md), engine objects (T*, Handle<T>), shared
-// objects (std::shared_ptr<T> of a registered class); references and delegates add their own
+// objects (std::shared_ptr<T> of a registered class), optional values (std::optional<T>, nil
+// for none); references and delegates add their own
 // (lua_ref.h, delegate.h). A string_view from Check is valid while the value stays on the
 // stack. Main thread only.
 
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -247,6 +249,18 @@ template <class T>
 struct Stack<engine::Handle<T>> {
     static void Push(lua_State* L, const engine::Handle<T>& h) { PushObject(L, h.Get()); }
     static engine::Handle<T> Check(lua_State* L, int i) { return engine::Handle<T>(CheckObject<T>(L, i)); }
+};
+
+// Optional values: nil for nullopt; Check gives nullopt for nil or absence.
+template <class T>
+struct Stack<std::optional<T>> {
+    static void Push(lua_State* L, const std::optional<T>& v) {
+        if (v) Stack<T>::Push(L, *v); else lua_pushnil(L);
+    }
+    static std::optional<T> Check(lua_State* L, int i) {
+        if (lua_isnoneornil(L, i)) return std::nullopt;
+        return Stack<T>::Check(L, i);
+    }
 };
 
 // Shared objects of registered classes (references and delegates specialise their own).

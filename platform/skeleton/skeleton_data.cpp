@@ -54,12 +54,19 @@ void RequireArray(const json& v, const std::string& path) {
     if (!v.is_array()) throw BadField(path, "must be an array");
 }
 
-void ReadBones(const json& bones, const std::string& path, SkeletonData& d) {
-    RequireArray(bones, path);
-    for (size_t i = 0; i < bones.size(); ++i) {
+// Calls f(item, itemPath) for each element of an array of objects.
+template <class F>
+void EachObject(const json& items, const std::string& path, F&& f) {
+    RequireArray(items, path);
+    for (size_t i = 0; i < items.size(); ++i) {
         const std::string p = path + "[" + std::to_string(i) + "]";
-        const json& b = bones[i];
-        RequireObject(b, p);
+        RequireObject(items[i], p);
+        f(items[i], p);
+    }
+}
+
+void ReadBones(const json& bones, const std::string& path, SkeletonData& d) {
+    EachObject(bones, path, [&](const json& b, const std::string& p) {
         BoneData bone;
         bone.name = Text(b, "name", p, nullptr);
         if (d.FindBone(bone.name) >= 0) throw BadField(p + ".name", "'" + bone.name + "' twice");
@@ -75,15 +82,11 @@ void ReadBones(const json& bones, const std::string& path, SkeletonData& d) {
         bone.scaleX = Number(b, "scaleX", p, 1);
         bone.scaleY = Number(b, "scaleY", p, 1);
         d.bones.push_back(std::move(bone));
-    }
+    });
 }
 
 void ReadSlots(const json& slots, const std::string& path, SkeletonData& d) {
-    RequireArray(slots, path);
-    for (size_t i = 0; i < slots.size(); ++i) {
-        const std::string p = path + "[" + std::to_string(i) + "]";
-        const json& s = slots[i];
-        RequireObject(s, p);
+    EachObject(slots, path, [&](const json& s, const std::string& p) {
         SlotData slot;
         slot.name = Text(s, "name", p, nullptr);
         if (d.FindSlot(slot.name) >= 0) throw BadField(p + ".name", "'" + slot.name + "' twice");
@@ -92,7 +95,7 @@ void ReadSlots(const json& slots, const std::string& path, SkeletonData& d) {
         if (slot.bone < 0) throw BadField(p + ".bone", "no bone named '" + bone + "'");
         slot.attachment = Text(s, "attachment", p, &EMPTY);
         d.slots.push_back(std::move(slot));
-    }
+    });
 }
 
 SkinData ReadSkin(const std::string& name, const json& skin, const std::string& path,
@@ -148,13 +151,9 @@ float ReadTime(const json& key, const std::string& path, float previous) {
 
 BoneTimeline ReadTimeline(int bone, BoneProperty property, const json& keys,
                           const std::string& path) {
-    RequireArray(keys, path);
     BoneTimeline tl{bone, property, {}};
     float previous = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const std::string p = path + "[" + std::to_string(i) + "]";
-        const json& k = keys[i];
-        RequireObject(k, p);
+    EachObject(keys, path, [&](const json& k, const std::string& p) {
         BoneKey key;
         key.time = previous = ReadTime(k, p, previous);
         if (property == BoneProperty::Rotate) {
@@ -166,7 +165,7 @@ BoneTimeline ReadTimeline(int bone, BoneProperty property, const json& keys,
         }
         key.curve = ReadCurve(k, p);
         tl.keys.push_back(key);
-    }
+    });
     return tl;
 }
 
@@ -199,12 +198,8 @@ Animation ReadAnimation(const std::string& name, const json& a, const std::strin
         }
     }
     if (auto events = a.find("events"); events != a.end()) {
-        RequireArray(*events, path + ".events");
         float previous = 0;
-        for (size_t i = 0; i < events->size(); ++i) {
-            const std::string p = path + ".events[" + std::to_string(i) + "]";
-            const json& e = (*events)[i];
-            RequireObject(e, p);
+        EachObject(*events, path + ".events", [&](const json& e, const std::string& p) {
             EventData ev;
             ev.time = previous = ReadTime(e, p, previous);
             ev.name = Text(e, "name", p, nullptr);
@@ -215,7 +210,7 @@ Animation ReadAnimation(const std::string& name, const json& a, const std::strin
             ev.stringValue = Text(e, "string", p, &EMPTY);
             last = std::max(last, ev.time);
             anim.events.push_back(std::move(ev));
-        }
+        });
     }
     anim.duration = Number(a, "duration", path, last);
     if (anim.duration < last)

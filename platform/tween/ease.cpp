@@ -10,11 +10,16 @@ namespace {
 
 constexpr float PI = std::numbers::pi_v<float>;
 
-float PowIn(float t, int n) { return std::pow(t, static_cast<float>(n)); }
-float PowOut(float t, int n) { return 1 - std::pow(1 - t, static_cast<float>(n)); }
+// t to a small whole power, by multiplication.
+float Power(float t, int n) {
+    float r = t;
+    for (int i = 1; i < n; ++i) r *= t;
+    return r;
+}
+float PowIn(float t, int n) { return Power(t, n); }
+float PowOut(float t, int n) { return 1 - Power(1 - t, n); }
 float PowInOut(float t, int n) {
-    const float k = static_cast<float>(n);
-    return t < 0.5f ? std::pow(2.0f, k - 1) * std::pow(t, k) : 1 - std::pow(2 - 2 * t, k) / 2;
+    return t < 0.5f ? Power(2 * t, n) / 2 : 1 - Power(2 - 2 * t, n) / 2;
 }
 
 float BounceOut(float t) {

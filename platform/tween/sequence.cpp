@@ -19,6 +19,10 @@ bool Sequence::Adopt(const TweenRef& tween) {
         engine::Log::Warning("Sequence: a tween that is missing, killed, or already in a sequence was not added");
         return false;
     }
+    if (!IsActive()) {
+        engine::Log::Warning("Sequence: cannot add to a sequence that was killed");
+        return false;
+    }
     if (m_busy > 0) {
         engine::Log::Warning("Sequence: cannot add while the sequence is running its own step");
         return false;
@@ -104,7 +108,7 @@ void Sequence::RenderLoop(int loop, float u) {
         }
         m_lastLoop = loop;
     }
-    SeekTo(s, true);
+    SeekTo(s, !m_rewinding);
 }
 
 void Sequence::SeekTo(float s, bool runCallbacks) {

@@ -11,6 +11,9 @@
 namespace keel::tween {
 namespace {
 constexpr float INF = std::numeric_limits<float>::infinity();
+// The ease a tween takes when none is given: the façade's default, or OutQuad when that is
+// Unset too.
+Ease DefaultEase() { return Tweens::defaultEase == Ease::Unset ? Ease::OutQuad : Tweens::defaultEase; }
 }  // namespace
 
 // Marks the tween busy while its own code runs; callables dropped by a kill in the meantime
@@ -32,14 +35,14 @@ private:
 };
 
 Tween::Tween()
-    : m_ease(Tweens::defaultEase == Ease::Unset ? Ease::OutQuad : Tweens::defaultEase),
+    : m_ease(DefaultEase()),
       m_loopType(Tweens::defaultLoopType),
       m_autoKill(Tweens::defaultAutoKill) {}
 
 Tween::~Tween() = default;
 
 Tween& Tween::SetEase(Ease ease) {
-    m_ease = ease == Ease::Unset ? Tweens::defaultEase : ease;
+    m_ease = ease == Ease::Unset ? DefaultEase() : ease;
     m_easeParams = false;
     m_useCurve = false;
     return *this;
@@ -158,9 +161,10 @@ float Tween::Duration(bool includeLoops) const {
 }
 
 float Tween::Elapsed(bool includeLoops) const {
-    if (includeLoops || m_duration <= 0) return includeLoops ? m_elapsed : 0;
-    const float inLoop = m_elapsed - m_duration * static_cast<float>(m_renderedLoop < 0 ? 0 : m_renderedLoop);
-    return std::clamp(inLoop, 0.0f, m_duration);
+    if (includeLoops) return static_cast<float>(m_elapsed);
+    if (m_duration <= 0) return 0;
+    const double inLoop = m_elapsed - static_cast<double>(m_duration) * std::max(m_renderedLoop, 0);
+    return static_cast<float>(std::clamp(inLoop, 0.0, static_cast<double>(m_duration)));
 }
 
 float Tween::Span() const { return m_delay + Duration(true); }
@@ -210,7 +214,7 @@ void Tween::FinishLoops() {
     if (!m_inSequence && m_autoKill) Die();
 }
 
-void Tween::SetElapsed(float elapsed) {
+void Tween::SetElapsed(double elapsed) {
     const int loops = LoopCount();
     if (m_duration <= 0) {
         // A loop that takes no time: shown at its end once per step, so an endless one never
@@ -224,13 +228,12 @@ void Tween::SetElapsed(float elapsed) {
         if (loops >= 0 && !m_complete && !m_killed) FinishLoops();
         return;
     }
-    const float total = loops < 0 ? INF : m_duration * static_cast<float>(loops);
-    elapsed = std::clamp(elapsed, 0.0f, total);
-    auto loopOf = [&](float e) {
-        const int k = static_cast<int>(std::floor(e / m_duration));
-        return loops < 0 ? k : std::min(k, loops - 1);
-    };
-    const int target = loopOf(elapsed);
+    // In double: an endless tween's time keeps growing, and float would blur it within hours.
+    const double d = m_duration;
+    const double total = loops < 0 ? static_cast<double>(INF) : d * loops;
+    elapsed = std::clamp(elapsed, 0.0, total);
+    const double whole = std::floor(elapsed / d);
+    const int target = loops < 0 || whole < loops - 1 ? static_cast<int>(whole) : loops - 1;
     if (m_rendersLoopEnds && elapsed >= m_elapsed) {
         // Finish each loop crossed on the way, so what happens at its end happens.
         for (int k = std::max(m_renderedLoop, 0); k < target; ++k) {
@@ -238,7 +241,7 @@ void Tween::SetElapsed(float elapsed) {
             if (m_killed) return;
         }
     }
-    RenderLoop(target, elapsed - m_duration * static_cast<float>(target));
+    RenderLoop(target, static_cast<float>(std::clamp(elapsed - d * target, 0.0, d)));
     if (m_killed) return;
     m_renderedLoop = target;
     m_elapsed = elapsed;
@@ -250,6 +253,11 @@ void Tween::SetElapsed(float elapsed) {
 void Tween::Advance(float dt) {
     if (m_killed || m_inSequence || m_complete || m_paused) return;
     const TweenRef self = shared_from_this();
+    AdvanceHeld(dt);
+}
+
+void Tween::AdvanceHeld(float dt) {
+    if (m_killed || m_inSequence || m_complete || m_paused) return;
     Busy busy(this);
     if (EndIfTargetGone()) return;
     float left = std::max(dt, 0.0f);
@@ -316,9 +324,12 @@ void Tween::Restart(bool includeDelay) {
     Busy busy(this);
     if (EndIfTargetGone()) return;
     if (m_started) {
-        // Back to the start values before the tween reads them again.
+        // Back to the start values before the tween reads them again; a sequence passes its
+        // callbacks by on the way.
         m_complete = false;
+        m_rewinding = true;
         SetElapsed(0);
+        m_rewinding = false;
         if (m_killed) return;
     }
     m_elapsed = 0;

@@ -84,7 +84,8 @@ public:
     Tween& OnComplete(TweenCallback callback);
     Tween& OnKill(TweenCallback callback);
 
-    // Control. A tween plays from the next frame after it is made unless paused.
+    // Control. A tween plays from the driver's next step (after this frame's LateUpdate; the
+    // next frame's when it is made during a step) unless paused.
     void Play();
     void Pause();
     void TogglePause();
@@ -119,7 +120,7 @@ public:
     const TweenId& id() const { return m_id; }
     TweenTarget target() const { return m_target; }
 
-    // Advances by dt seconds (the driver calls this once a frame for top-level tweens).
+    // Advances by dt seconds, as the driver does once a frame for each top-level tween.
     void Advance(float dt);
 
 protected:
@@ -137,16 +138,20 @@ protected:
     // Whether the tween's target still lives.
     bool TargetAlive() const;
 
-    float m_duration = 0;  // one loop, seconds
+    float m_duration = 0;     // one loop, seconds
+    bool m_rewinding = false;  // Restart is taking the tween back to its start
 
 private:
     friend class Sequence;
+    friend class TweenDriver;
     class Busy;
+    // Advance for a caller that keeps the tween alive throughout (the driver's list does).
+    void AdvanceHeld(float dt);
     int LoopCount() const;  // endless loops count as one inside a sequence
     float Span() const;     // delay plus every loop; infinity when endless
     // Shows the state at time t of the whole timeline (delay + loops), from a parent.
     void SeekFromParent(float t);
-    void SetElapsed(float elapsed);
+    void SetElapsed(double elapsed);
     void StartFirstPass();
     void FinishLoops();
     void CallBack(TweenCallback& callback);
@@ -174,7 +179,7 @@ private:
     TweenCallback m_onStart, m_onUpdate, m_onComplete, m_onKill;
 
     float m_delayElapsed = 0;
-    float m_elapsed = 0;  // after the delay, all loops
+    double m_elapsed = 0;  // after the delay, all loops
     int m_completedLoops = 0;
     int m_renderedLoop = -1;
     bool m_paused = false;

@@ -76,14 +76,20 @@ int TweenDriver::ActiveCount() const {
 }
 
 void TweenDriver::Step(float scaledDelta, float unscaledDelta) {
+    // The list is tidied at the end even when a callback throws out of the step.
+    struct Stepping {
+        TweenDriver* driver;
+        ~Stepping() {
+            driver->m_stepping = false;
+            driver->Compact();
+        }
+    } stepping{this};
     m_stepping = true;
     // By index: tweens made during the step wait in m_added, so the list does not move.
     for (size_t i = 0; i < m_tweens.size(); ++i) {
         Tween* t = m_tweens[i].get();
-        t->Advance(t->unscaledTime() ? unscaledDelta : scaledDelta);
+        t->AdvanceHeld(t->unscaledTime() ? unscaledDelta : scaledDelta);
     }
-    m_stepping = false;
-    Compact();
 }
 
 void TweenDriver::Compact() {

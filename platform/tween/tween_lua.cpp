@@ -246,6 +246,13 @@ int Tweens_ToRotation(lua_State* L) {
                             Check<float>(L, 4), Opt<RotateMode>(L, 5, RotateMode::Fast)));
     return 1;
 }
+int Tweens_ToText(lua_State* L) {
+    auto getter = Check<std::function<std::string()>>(L, 1);
+    auto setter = Check<std::function<void(const std::string&)>>(L, 2);
+    PushTween(L, Tweens::ToText(std::move(getter), std::move(setter), Check<std::string>(L, 3),
+                                Check<float>(L, 4)));
+    return 1;
+}
 int Tweens_Sequence(lua_State* L) {
     PushTween(L, Tweens::Sequence());
     return 1;
@@ -310,6 +317,7 @@ constexpr Member TWEENS[] = {
     KEEL_LUA_FUNCTION(Tweens, ToRect),
     KEEL_LUA_FUNCTION(Tweens, ToQuat),
     KEEL_LUA_FUNCTION(Tweens, ToRotation),
+    KEEL_LUA_FUNCTION(Tweens, ToText),
     KEEL_LUA_FUNCTION(Tweens, Sequence),
     KEEL_LUA_FUNCTION(Tweens, Shake),
     KEEL_LUA_FUNCTION(Tweens, Punch),

@@ -3,6 +3,7 @@
 
 #include "platform/tween/jump_tweener.h"
 #include "platform/tween/rotation_tweener.h"
+#include "platform/tween/text_tweener.h"
 #include "platform/tween/tween_driver.h"
 #include "platform/tween/value_tweener.h"
 #include "platform/tween/vibration_tweener.h"
@@ -73,6 +74,11 @@ TweenerRef Tweens::To(Getter<engine::Quat> getter, Setter<engine::Quat> setter,
                       engine::Vec3 endEuler, float duration, RotateMode mode) {
     return Driven(
         RotationTweener::Make(std::move(getter), std::move(setter), endEuler, duration, mode));
+}
+
+TweenerRef Tweens::ToText(Getter<std::string> getter, TextSetter setter, std::string end,
+                          float duration) {
+    return Driven(TextTweener::Make(std::move(getter), std::move(setter), std::move(end), duration));
 }
 
 SequenceRef Tweens::Sequence() { return Driven(keel::tween::Sequence::Make()); }

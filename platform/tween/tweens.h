@@ -13,6 +13,7 @@
 
 #include <concepts>
 #include <functional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -25,6 +26,8 @@ template <class T>
 using Getter = std::function<T()>;
 template <class T>
 using Setter = std::function<void(T)>;
+// Texts are handed to their setter by reference, so a text tween reuses its buffer.
+using TextSetter = std::function<void(const std::string&)>;
 
 // The value kinds To() tweens.
 template <class T>
@@ -43,6 +46,10 @@ public:
     // A rotation to the Euler angles `endEuler` (degrees), turning as `mode` says.
     static TweenerRef To(Getter<engine::Quat> getter, Setter<engine::Quat> setter,
                          engine::Vec3 endEuler, float duration, RotateMode mode);
+
+    // A text typed over the start text character by character, reaching `end`.
+    static TweenerRef ToText(Getter<std::string> getter, TextSetter setter, std::string end,
+                             float duration);
 
     static SequenceRef Sequence();
 

@@ -9,6 +9,8 @@
 #include "platform/engine/application.h"
 #include "platform/engine/json_reader.h"
 #include "platform/engine/log.h"
+#include "platform/sdk/desktop_ads.h"
+#include "platform/sdk/desktop_channel.h"
 
 namespace keel::shell {
 namespace {
@@ -46,6 +48,13 @@ std::optional<PackageSettings> PackageSettings::Parse(std::string_view text, std
         {"scramblerKey", &PackageSettings::scramblerKey},
         {"applicationId", &PackageSettings::applicationId},
         {"updatePublicKey", &PackageSettings::updatePublicKey},
+        {"activityAnswers", &PackageSettings::activityAnswers},
+        {"adLoad", &PackageSettings::adLoad},
+        {"adShow", &PackageSettings::adShow},
+        {"channelInit", &PackageSettings::channelInit},
+        {"channelLogin", &PackageSettings::channelLogin},
+        {"channelPay", &PackageSettings::channelPay},
+        {"channelExitDialog", &PackageSettings::channelExitDialog},
     };
     for (const Member& m : MEMBERS) {
         auto it = j->find(m.name);
@@ -59,6 +68,41 @@ std::optional<PackageSettings> PackageSettings::Parse(std::string_view text, std
     if (!IsPlainName(s.applicationId)) {
         *error = "\"applicationId\" must be a plain name (letters, digits, '.', '_', '-'), not \"" +
                  s.applicationId + "\"";
+        return std::nullopt;
+    }
+    if (!IsPlainName(s.activityAnswers)) {
+        *error = "\"activityAnswers\" must be a file name in the package folder, not \"" +
+                 s.activityAnswers + "\"";
+        return std::nullopt;
+    }
+    // The simulators' outcomes: one of their names when given.
+    struct Choice {
+        const char* name;
+        std::string PackageSettings::*field;
+        bool (*valid)(std::string_view);
+        const char* values;
+    };
+    static constexpr Choice CHOICES[] = {
+        {"adLoad", &PackageSettings::adLoad,
+         [](std::string_view t) { return sdk::ParseAdLoadOutcome(t).has_value(); }, "ok, failed"},
+        {"adShow", &PackageSettings::adShow,
+         [](std::string_view t) { return sdk::ParseAdShowOutcome(t).has_value(); },
+         "complete, skip, error"},
+        {"channelInit", &PackageSettings::channelInit,
+         [](std::string_view t) { return sdk::ParseChannelInitOutcome(t).has_value(); }, "ok, failed"},
+        {"channelLogin", &PackageSettings::channelLogin,
+         [](std::string_view t) { return sdk::ParseChannelLoginOutcome(t).has_value(); },
+         "ok, failed, switched"},
+        {"channelPay", &PackageSettings::channelPay,
+         [](std::string_view t) { return sdk::ParseChannelPayOutcome(t).has_value(); },
+         "ok, cancelled, failed"},
+        {"channelExitDialog", &PackageSettings::channelExitDialog,
+         [](std::string_view t) { return t == "true" || t == "false"; }, "true, false"},
+    };
+    for (const Choice& c : CHOICES) {
+        const std::string& value = s.*c.field;
+        if (value.empty() || c.valid(value)) continue;
+        *error = std::string("\"") + c.name + "\" must be one of " + c.values + ", not \"" + value + "\"";
         return std::nullopt;
     }
     return s;

@@ -10,7 +10,11 @@
 // characters), the byte-scrambler key ("scramblerKey") and the application id used for the
 // default data folder ("applicationId": letters, digits, '.', '_' and '-' only), and the public
 // key in hex that update sets must be signed with ("updatePublicKey"; empty: sets are not
-// checked). Missing members are empty. Parse any thread; Load and Get main thread.
+// checked), and the desktop activity's answers file in the package folder ("activityAnswers", a
+// plain file name), and the outcomes the desktop SDK simulators give: "adLoad" (ok, failed),
+// "adShow" (complete, skip, error), "channelInit" (ok, failed), "channelLogin" (ok, failed,
+// switched), "channelPay" (ok, cancelled, failed), "channelExitDialog" (true, false). Missing
+// members are empty (the simulators' defaults). Parse any thread; Load and Get main thread.
 
 #include <optional>
 #include <string>
@@ -27,6 +31,13 @@ struct PackageSettings {
     std::string scramblerKey;
     std::string applicationId;
     std::string updatePublicKey;
+    std::string activityAnswers;
+    std::string adLoad;
+    std::string adShow;
+    std::string channelInit;
+    std::string channelLogin;
+    std::string channelPay;
+    std::string channelExitDialog;
 
     // Parses the text of settings.json; nullopt with *error when it is not a JSON object, a member
     // is not a text, or the application id is not a plain name.

@@ -9,11 +9,15 @@
 #include "platform/engine/log.h"
 #include "shell/assets/asset_manager.h"
 #include "shell/base/fail_if.h"
-#include "shell/base/package_settings.h"
-#include "shell/boot/boot_stand_ins.h"
 #include "shell/net/http_util.h"
 #include "shell/net/network_manager.h"
+#include "shell/script/external_interface.h"
 #include "shell/script/lua_client.h"
+#include "shell/services/bugly_sdk.h"
+#include "shell/services/csj_ad_manager.h"
+#include "shell/services/quick_sdk_listen.h"
+#include "shell/services/util_analytics.h"
+#include "shell/services/util_channel.h"
 
 namespace keel::shell {
 
@@ -43,7 +47,7 @@ engine::Routine ClientProxy::Init() {
 
     // 2. SDKs, display, channel configuration, update flow.
     Log::Info("end updateView: ");
-    InitAnalytics(PackageSettings::Get().analyticsAppId, "", "");
+    UtilAnalytics::InitAnalytics();
     gameObject()->AddComponent<BuglySDK>();
     engine::Application::SetTargetFrameRate(60);
     engine::Application::SetFullScreen(true);
@@ -84,7 +88,7 @@ engine::Routine ClientProxy::Init() {
     }
     if (channel == "quick") {
         gameObject()->AddComponent<QuickSdkListen>();
-        Util::quickSDKOper("init", "", "");
+        UtilChannel::quickSDKOper("init", "", "");
     }
     co_await engine::WaitForSeconds{0.1f};
 

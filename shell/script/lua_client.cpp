@@ -8,8 +8,10 @@
 #include "platform/engine/log.h"
 #include "platform/luahost/engine_types.h"
 #include "platform/luamods/luamods.h"
-#include "platform/tween/tween_lua.h"
+#include "platform/native/desktop_activity_lua.h"
+#include "platform/sdk/sdk_lua.h"
 #include "platform/skeleton/skeleton_lua.h"
+#include "platform/tween/tween_lua.h"
 #include "platform/uikit/uikit_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
@@ -17,12 +19,16 @@
 #include "shell/net/byte_buffer_lua.h"
 #include "shell/net/http_util_lua.h"
 #include "shell/net/network_manager_lua.h"
+#include "shell/script/external_interface_lua.h"
 #include "shell/script/game_object_util_lua.h"
 #include "shell/script/lua_const.h"
 #include "shell/script/lua_const_lua.h"
 #include "shell/script/script_bundles.h"
 #include "shell/script/ui_lua_behaviour_lua.h"
 #include "shell/script/ui_manager_lua.h"
+#include "shell/services/csj_ad_manager_lua.h"
+#include "shell/services/util_analytics_lua.h"
+#include "shell/services/util_channel_lua.h"
 #include "shell/update/util_lua.h"
 
 namespace keel::shell {
@@ -83,16 +89,22 @@ void LuaClient::Bind() {
     luahost::RegisterEngineTypes(L);
     uikit::RegisterUikitLua(L);
     skeleton::RegisterSkeletonLua(L);
+    tween::RegisterTweenLua(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
     RegisterByteBuffer(L);
     RegisterNetworkManager(L);
     RegisterHttpUtil(L);
     RegisterUtil(L);
-    tween::RegisterTweenLua(L);
     RegisterUILuaBehaviour(L);
     RegisterUIManager(L);
     RegisterGameObjectUtil(L);
+    RegisterExternalInterface(L);
+    native::RegisterDesktopActivityLua(L);
+    RegisterUtilAnalytics(L);
+    RegisterUtilChannel(L);
+    RegisterCsjAdManager(L);
+    sdk::RegisterSdkLua(L);
     RegisterAudioManager(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

@@ -39,6 +39,13 @@ expect 2 '"applicationId" must be a plain name' run --package "$WORK/escape" --f
 [ ! -e "$WORK/escape/../../../escape" ] || fail "a data folder was made outside the data home"
 printf '{"applicationId": ' > "$WORK/escape/settings.json"
 expect 2 "settings.json: not a JSON object: line 1, column 19" run --package "$WORK/escape" --frames 5
+printf '{"adShow": "sometimes"}' > "$WORK/escape/settings.json"
+expect 2 '"adShow" must be one of complete, skip, error, not "sometimes"' run --package "$WORK/escape" --frames 5
+printf '{"activityAnswers": "answers.json"}' > "$WORK/escape/settings.json"
+expect 2 "keel run: $WORK/escape/answers.json: cannot be read" run --package "$WORK/escape" --frames 5
+printf '{"getDeviceId": 5}' > "$WORK/escape/answers.json"
+expect 2 'answers.json: answer of "getDeviceId": must be a text, null or an object' \
+    run --package "$WORK/escape" --frames 5
 
 # pack_with MAIN_LUA: the demo content with another entry script, packed to $WORK/game; runs of
 # it update from its own server folder.

@@ -139,6 +139,20 @@ for _, name in ipairs {"Engine.AssetBundle", "Engine.AssetBundleRequest", "Engin
 end
 check(Engine.AssetKind.Text ~= Engine.AssetKind.Any, "AssetKind")
 
+-- The native bridge and the SDK simulators answer on later frames, into OnExternalMessage.
+local messages = {}
+function OnExternalMessage(text) messages[#messages + 1] = text end
+Native.DesktopActivity.SetHandler("getDeviceId", function(text) return "desk-" .. text end)
+check(ExternalInterface.instance:CallNativeReturnMethod("getDeviceId", "1") == "desk-1", "desktop activity")
+check(ExternalInterface.instance:CallReturnMethod("anything", "{}") == nil, "CallNativeInterface answers null")
+Native.DesktopActivity.SetAnswer("OnGameMessage", nil, {'{"method_name":"hello","method_params":""}'})
+ExternalInterface.instance:CallMethod("login", "")
+check(Native.DesktopActivity.Calls()[3].text == '{"method_name":"login","method_params":""}', "envelope")
+Sdk.CallLog.Clear()
+CsjAdManager.instance:LoadRewardAd(9001, 42)
+Util.openAntiAddiction("all_modules")  -- no effect
+check(#Sdk.CallLog.All() == 3 and not Util.checkIsHaveExitDialog(), "SDK calls recorded")
+
 -- Routines run on the host's object across frames.
 local ticks = 0
 UpdateBeat:Add(function() ticks = ticks + 1 end)
@@ -146,6 +160,10 @@ coroutine.start(function()
   coroutine.wait(0.1)
   coroutine.step(2)
   check(ticks >= 5, "frames were stepped")
+  check(messages[1] == '{"method_name":"hello","method_params":""}'
+        and messages[2] == '{"method_name":"AdsCallBack","method_params":"{\\"code\\":\\"0\\"}"}',
+        "activity and ad messages arrived")
+  check(CsjAdManager.instance:getRewardedAddIsLoaded(), "an ad is loaded")
   Engine.Object.Destroy(go)
   coroutine.step()
   check(IsNull(go), "Destroy takes effect at the end of the frame")

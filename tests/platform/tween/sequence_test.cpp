@@ -178,5 +178,24 @@ TEST_F(SequenceTiming, RefusesTweensThatCannotJoin) {
     EXPECT_EQ(a->Duration(), 1.0f);
 }
 
+TEST_F(SequenceTiming, RestartRewindsWithoutFiringCallbacksTwice) {
+    SequenceRef s = Tweens::Sequence();
+    s->AppendCallback(Note("zero")).Append(Of(x, 1, 1.0f)).SetAutoKill(false);
+    eng().RunFrames(2);
+    EXPECT_FLOAT_EQ(x, 0.5f);
+    s->Restart();
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(events, std::vector<std::string>{"zero"});
+    eng().Tick();
+    EXPECT_FLOAT_EQ(x, 0.25f);
+    EXPECT_EQ(events, (std::vector<std::string>{"zero", "zero"}));
+    // Appending to a killed sequence is refused: the tween plays on its own.
+    s->Kill();
+    auto late = Of(y, 1, 1.0f);
+    s->Append(late);
+    EXPECT_FALSE(late->IsInSequence());
+    EXPECT_EQ(s->Duration(), 1.0f);
+}
+
 }  // namespace
 }  // namespace keel::tween

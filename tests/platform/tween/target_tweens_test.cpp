@@ -128,6 +128,17 @@ TEST_F(TargetTweens, ADestroyedTargetEndsTheTweenSilently) {
     EXPECT_FALSE(none->IsActive());
 }
 
+TEST_F(TargetTweens, ADestroyedTargetInsideASequenceLeavesTheRestPlaying) {
+    GameObject* other = GameObject::Create("Other");
+    SequenceRef s = Tweens::Sequence();
+    s->Append(TweenScale(rect, {2, 2, 2}, 0.5f)).Join(TweenScale(other->transform(), {3, 3, 3}, 1.0f));
+    eng().Tick();
+    engine::Engine::Destroy(go);
+    eng().RunFrames(3);
+    EXPECT_EQ(other->transform()->localScale(), (Vec3{3, 3, 3}));
+    EXPECT_FALSE(s->IsActive());
+}
+
 TEST_F(TargetTweens, FoundAndKilledByTheirObject) {
     TweenAnchorPos(rect, {100, 0}, 1.0f);
     TweenScale(rect, {2, 2, 2}, 1.0f);

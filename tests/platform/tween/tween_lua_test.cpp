@@ -98,6 +98,8 @@ TEST_F(TweenLua, IntegerTweenRotationAndDefaults) {
         r = Tween.Tweens.ToRotation(function() return q end, function(v) q = v end,
                                     {x = 0, y = 0, z = 360}, 1, Tween.RotateMode.FastBeyond360)
         loops = Tween.LoopType.Incremental
+        label = "..."
+        Tween.Tweens.ToText(function() return label end, function(t) label = t end, "Ready", 1)
     )");
     EXPECT_EQ(Eval<int>("Tween.Tweens.defaultEase"), static_cast<int>(Ease::Linear));
     eng().RunFrames(2);
@@ -105,6 +107,7 @@ TEST_F(TweenLua, IntegerTweenRotationAndDefaults) {
     eng().RunFrames(2);
     EXPECT_EQ(Eval<std::string>("table.concat(seen, ',')"), "1,2,3,4");
     EXPECT_EQ(Eval<int>("loops"), 2);
+    EXPECT_EQ(Eval<std::string>("label"), "Ready");
 }
 
 TEST_F(TweenLua, ALuaErrorInACallbackIsLoggedAndTheTweenGoesOn) {

@@ -94,6 +94,11 @@ TEST_F(TweenTiming, EndlessLoopsAndTheZeroTimeGuard) {
     EXPECT_TRUE(std::isinf(t->Duration()));
     t->Complete();  // an endless tween is not completed
     EXPECT_TRUE(t->IsActive());
+    // Days into an endless tween, a frame still moves it by exactly one frame.
+    t->Goto(1e7f, true);  // a whole number of loops: at the start
+    EXPECT_EQ(value, 0);
+    t->Advance(0.125f);
+    EXPECT_FLOAT_EQ(value, 0.25f);
 
     // Zero-length endless loops: one loop a frame, the frame still ends.
     t->Kill();
@@ -317,6 +322,30 @@ TEST_F(TweenTiming, AnimationCurveAsEase) {
     Linear(1, 1.0f)->SetEase(AnimationCurve::Linear(0, 0, 2, 1));
     eng().Tick();
     EXPECT_FLOAT_EQ(value, 0.25f);
+}
+
+TEST_F(TweenTiming, TextTypedOverTheStartByCodePoints) {
+    std::string text = "abcdef";
+    std::vector<std::string> seen;
+    Tweens::ToText([&] { return text; },
+                   [&](const std::string& t) {
+                       text = t;
+                       seen.push_back(t);
+                   },
+                   "\xe4\xbd\xa0\xe5\xa5\xbd!!", 1.0f)  // 4 code points, 8 bytes
+        ->SetEase(Ease::Linear);
+    eng().RunFrames(4);
+    EXPECT_EQ(seen, (std::vector<std::string>{"\xe4\xbd\xa0" "bcdef", "\xe4\xbd\xa0\xe5\xa5\xbd" "cdef",
+                                              "\xe4\xbd\xa0\xe5\xa5\xbd!" "def", "\xe4\xbd\xa0\xe5\xa5\xbd!!"}));
+
+    // Relative: typed after the start.
+    text = "Lv ";
+    Tweens::ToText([&] { return text; }, [&](const std::string& t) { text = t; }, "12", 1.0f)
+        ->SetRelative().SetEase(Ease::Linear);
+    eng().RunFrames(3);
+    EXPECT_EQ(text, "Lv 1");
+    eng().Tick();
+    EXPECT_EQ(text, "Lv 12");
 }
 
 TEST_F(TweenTiming, ShutdownKillsWhatIsLeft) {

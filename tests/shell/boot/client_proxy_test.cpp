@@ -12,11 +12,13 @@
 #include "shell/assets/asset_manager.h"
 #include "shell/base/package_settings.h"
 #include "shell/boot/boot_scene.h"
-#include "shell/boot/boot_stand_ins.h"
+#include "platform/sdk/crash_reporter.h"
+#include "platform/sdk/sdk_call_log.h"
 #include "shell/net/http_util.h"
 #include "shell/net/network_manager.h"
 #include "shell/resource/object_manager.h"
 #include "shell/resource/r_framework.h"
+#include "shell/script/external_interface.h"
 #include "shell/script/lua_client.h"
 #include "tests/platform/engine/engine_fixture.h"
 
@@ -42,15 +44,16 @@ protected:
         std::ofstream(m_dir / "assets" / "version.txt") << "1.0";
         std::ofstream(m_dir / "assets" / "files.txt") << "";
         std::ofstream(m_dir / "settings.json")
-            << R"({"analyticsAppId": "ABC", "updateUrl": "file://)" << (m_dir / "assets").string()
+            << R"({"analyticsAppId": "0123456789ABCDEF0123456789ABCDEF", "crashReportAppId": "0123456789", "updateUrl": "file://)" << (m_dir / "assets").string()
             << R"(/"})";
         engine::Application::SetPackageFolder(m_dir.string());
         engine::Application::SetWritableFolder((m_dir / "data").string());
         PackageSettings::Reload();
         engine::Preferences::Close();  // values in memory only
-        BootTrace().clear();
+        sdk::SdkCallLog::Clear();
     }
     ~Boot() override {
+        sdk::CrashReporter::SetCurrent(nullptr);  // its handlers and log listener go with it
         engine::Preferences::Close();
         std::filesystem::remove_all(m_dir);
     }
@@ -92,12 +95,15 @@ protected:
     LuaClient* luaClient() {
         return proxy() ? proxy()->gameObject()->GetComponent<LuaClient>() : nullptr;
     }
+    // The SDK calls of the boot so far ("crash.Init", "ads.Init", ...), as the simulators
+    // recorded them.
+    static std::vector<std::string> Trace() { return sdk::SdkCallLog::Names(); }
     bool Traced(const std::string& what) const {
-        auto& t = BootTrace();
+        auto t = Trace();
         return std::find(t.begin(), t.end(), what) != t.end();
     }
     size_t TraceIndex(const std::string& what) const {
-        auto& t = BootTrace();
+        auto t = Trace();
         return std::find(t.begin(), t.end(), what) - t.begin();
     }
     std::filesystem::path m_dir;
@@ -119,10 +125,14 @@ TEST_F(Boot, RunsEveryStepInOrderAndClosesThePanel) {
     EXPECT_EQ(engine::Application::TargetFrameRate(), 60);
     EXPECT_TRUE(engine::Application::FullScreen());
     EXPECT_EQ(engine::Application::SleepTimeout(), engine::Application::NEVER_SLEEP);
-    std::vector<std::string> expected = {"Analytics.Init ABC", "BuglySDK", "BuglySDK.Start",
-                                         "CsjAdManager.Init",
-                                         "ExternalInterface"};
-    EXPECT_EQ(BootTrace(), expected);
+    std::vector<std::string> expected = {"analytics.Init", "crash.Init", "crash.SetDebugMode",
+                                         "crash.CatchUncaught", "ads.Init"};
+    EXPECT_EQ(Trace(), expected);
+    auto calls = sdk::SdkCallLog::All();
+    EXPECT_EQ(calls[0].args, (nlohmann::ordered_json{{"channelId", ""}, {"custom", ""}}));
+    EXPECT_EQ(calls[1].args["appId"], "0123456789");
+    EXPECT_EQ(calls[2].args["on"], false);
+    EXPECT_NE(proxy()->gameObject()->GetComponent<ExternalInterface>(), nullptr);
     ASSERT_NE(NetworkManager::Instance.Get(), nullptr);
     EXPECT_EQ(NetworkManager::Instance.Get()->gameObject(), proxy()->gameObject());
     ASSERT_NE(HttpUtil::Instance.Get(), nullptr);
@@ -156,7 +166,7 @@ TEST_F(Boot, PressingAcceptLetsBootGoOnWithinTwoPauses) {
     BuildBootScene(engine::SceneManager::GetActiveScene());
     Frames(50);
     EXPECT_FALSE(Logged("end updateView: "));
-    EXPECT_TRUE(BootTrace().empty());  // no SDK starts before the agreement
+    EXPECT_TRUE(Trace().empty());  // no SDK starts before the agreement
     auto* view = GameObject::Find("UpdatePanel")->GetComponent<UpdateView>();
     ASSERT_TRUE(view->xieyiPanel);
     EXPECT_TRUE(view->xieyiPanel->activeSelf());
@@ -180,15 +190,16 @@ TEST_F(Boot, ChannelSdkOnlyForExactlyQuick) {
     for (Case c : {Case{"quick", true}, Case{"Quick", false}, Case{"quick ", false},
                    Case{"QUICK", false}, Case{"tap", false}}) {
         SCOPED_TRACE(c.channel);
-        BootTrace().clear();
+        sdk::SdkCallLog::Clear();
         Channel(std::string(R"({"channel": ")") + c.channel + "\"}");
         engine::Preferences::SetInt("xieyi", 1);
         BuildBootScene(engine::SceneManager::GetActiveScene());
         Frames(60);
-        EXPECT_EQ(Traced("QuickSdkListen"), c.sdk);
-        EXPECT_EQ(Traced("Util.quickSDKOper init"), c.sdk);
+        EXPECT_EQ(Traced("channel.SetListener"), c.sdk);
+        EXPECT_EQ(Traced("channel.Init"), c.sdk);
         if (c.sdk) {
-            EXPECT_LT(TraceIndex("QuickSdkListen"), TraceIndex("Util.quickSDKOper init"));
+            EXPECT_LT(TraceIndex("channel.SetListener"), TraceIndex("channel.Init"));
+            EXPECT_LT(TraceIndex("channel.Init"), TraceIndex("ads.Init"));
         }
         EXPECT_NE(luaClient(), nullptr);
         eng().Shutdown();  // the next case boots a fresh scene
@@ -205,18 +216,24 @@ TEST_F(Boot, RedownloadStopsBeforeSdksAndScripts) {
     EXPECT_TRUE(proxy()->finished);
     EXPECT_NE(NetworkManager::Instance.Get(), nullptr);
     EXPECT_NE(HttpUtil::Instance.Get(), nullptr);
-    EXPECT_TRUE(Traced("Analytics.Init ABC"));
-    EXPECT_TRUE(Traced("BuglySDK.Start"));
-    for (const char* never : {"CsjAdManager.Init", "QuickSdkListen", "ExternalInterface"})
+    EXPECT_TRUE(Traced("analytics.Init"));
+    EXPECT_TRUE(Traced("crash.CatchUncaught"));
+    for (const char* never : {"ads.Init", "channel.SetListener", "channel.Init"})
         EXPECT_FALSE(Traced(never)) << never;
+    EXPECT_EQ(proxy()->gameObject()->GetComponent<ExternalInterface>(), nullptr);
     EXPECT_EQ(luaClient(), nullptr);
     EXPECT_EQ(LuaClient::Instance.Get(), nullptr);
     EXPECT_NE(GameObject::Find("UpdatePanel"), nullptr);
 }
 
 TEST_F(Boot, ScriptsAreAddedBeforeThePanelGoes) {
+    // Notes, when the panel goes, whether the bridge is already on the boot object.
     struct DestroyProbe : engine::ScriptComponent {
-        void OnDestroy() override { BootTrace().push_back("UpdatePanel destroyed"); }
+        void OnDestroy() override {
+            GameObject* boot = GameObject::Find("ClientProxy");
+            const bool bridge = boot && boot->GetComponent<ExternalInterface>();
+            sdk::SdkCallLog::Record("test", bridge ? "UpdatePanel destroyed after the bridge" : "UpdatePanel destroyed");
+        }
     };
     Channel(R"({"channel": "x"})");
     engine::Preferences::SetInt("xieyi", 1);
@@ -231,8 +248,7 @@ TEST_F(Boot, ScriptsAreAddedBeforeThePanelGoes) {
     ASSERT_NE(luaClient(), nullptr);
     EXPECT_LT(at([](auto& c) { return dynamic_cast<LuaClient*>(c.get()) != nullptr; }),
               at([](auto& c) { return dynamic_cast<ExternalInterface*>(c.get()) != nullptr; }));
-    EXPECT_LT(TraceIndex("ExternalInterface"), TraceIndex("UpdatePanel destroyed"));
-    EXPECT_LT(TraceIndex("UpdatePanel destroyed"), BootTrace().size());
+    EXPECT_TRUE(Traced("test.UpdatePanel destroyed after the bridge"));
 }
 
 TEST_F(Boot, MissingOrMalformedConfigurationStopsTheRoutine) {
@@ -286,7 +302,7 @@ TEST_F(Boot, PanelDestroyedWhileWaitingStopsTheRoutine) {
                    Case{"framework and network", "StartLoad end: ", "init AssetManager end: "}}) {
         SCOPED_TRACE(c.name);
         logs.clear();
-        BootTrace().clear();
+        sdk::SdkCallLog::Clear();
         Channel(R"({"channel": "x"})");
         engine::Preferences::SetInt("xieyi", 1);
         BuildBootScene(engine::SceneManager::GetActiveScene());
@@ -296,7 +312,7 @@ TEST_F(Boot, PanelDestroyedWhileWaitingStopsTheRoutine) {
         Frames(60);
         EXPECT_TRUE(Logged("Start-up stopped: the update panel \"UpdatePanel\" was destroyed"));
         EXPECT_FALSE(Logged(c.neverLogged));
-        EXPECT_FALSE(Traced("CsjAdManager.Init"));
+        EXPECT_FALSE(Traced("ads.Init"));
         EXPECT_FALSE(proxy()->finished);
         eng().Shutdown();
     }

@@ -91,6 +91,16 @@ protected:
         return v;
     }
 
+    // Runs code in the running host; the Lua error message, or "".
+    std::string Run(const std::string& code) {
+        try {
+            shell::LuaClient::GetMainState()->DoString(code, "test");
+        } catch (const luahost::LuaError& e) {
+            return e.message();
+        }
+        return "";
+    }
+
     bool LoggedContaining(std::string_view text, engine::LogType type) const {
         for (auto& l : logs)
             if (l.first == type && l.second.find(text) != std::string::npos) return true;

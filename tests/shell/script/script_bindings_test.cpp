@@ -21,15 +21,6 @@ protected:
         WriteScriptSet(builtIn(), scripts);
         ASSERT_TRUE(AddClient()->bInited);
     }
-    // Runs code in the host; the Lua error message, or "".
-    std::string Run(const std::string& code) {
-        try {
-            LuaClient::GetMainState()->DoString(code, "test");
-        } catch (const luahost::LuaError& e) {
-            return e.message();
-        }
-        return "";
-    }
 };
 
 TEST_F(ScriptBindings, LuaConstFieldsReadAndWriteBothWays) {
