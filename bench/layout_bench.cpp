@@ -23,7 +23,9 @@ using keel::uikit::VerticalLayoutGroup;
 constexpr int ITEMS = 1000;
 constexpr float WIDTH = 400, ITEM_HEIGHT = 40, SPACING = 4, PAD = 10;
 
-RectTransform* RectOf(GameObject* go) { return static_cast<RectTransform*>(go->transform()); }
+RectTransform* RectOf(GameObject* go) {
+    return static_cast<RectTransform*>(go->transform());
+}
 
 GameObject* MakeList() {
     GameObject* content = GameObject::Create("Content", GameObject::TransformKind::Rect);

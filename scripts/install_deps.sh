@@ -6,9 +6,9 @@ libgtest-dev libgmock-dev libbenchmark-dev
 libluajit2-5.1-dev luajit2 lua-cjson-dev lua-lpeg-dev lua-socket-dev lua-socket
 libprotobuf-dev libprotoc-dev protobuf-compiler
 libsqlite3-dev libzip-dev libpugixml-dev libstb-dev nlohmann-json3-dev libcli11-dev
-libcurl4-openssl-dev libcpp-httplib-dev libsodium-dev openssl libasio-dev
-libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei"
+libcurl4-openssl-dev libcpp-httplib-dev libsodium-dev openssl libasio-dev"
 PACKAGES="$PACKAGES libsdl2-dev"  # audio output (and its silent driver headless)
+PACKAGES="$PACKAGES libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei"  # text and its fonts
 missing=""
 for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then

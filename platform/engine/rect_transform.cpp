@@ -36,13 +36,13 @@ Vec2 RectTransform::offsetMax() const {
 
 void RectTransform::setOffsetMin(Vec2 v) {
     Vec2 offset = v - offsetMin();
-    m_sizeDelta = m_sizeDelta - offset;
+    setSizeDelta(m_sizeDelta - offset);
     setAnchoredPosition(anchoredPosition() + Vec2::Scale(offset, Vec2{1 - m_pivot.x, 1 - m_pivot.y}));
 }
 
 void RectTransform::setOffsetMax(Vec2 v) {
     Vec2 offset = v - offsetMax();
-    m_sizeDelta = m_sizeDelta + offset;
+    setSizeDelta(m_sizeDelta + offset);
     setAnchoredPosition(anchoredPosition() + Vec2::Scale(offset, m_pivot));
 }
 
@@ -52,6 +52,7 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
         m_sizeDelta.x = size - (m_anchorMax.x - m_anchorMin.x) * ps.x;
     else
         m_sizeDelta.y = size - (m_anchorMax.y - m_anchorMin.y) * ps.y;
+    detail::TransformChanged();
 }
 
 Vec3 RectTransform::localPosition() const {
@@ -61,7 +62,7 @@ Vec3 RectTransform::localPosition() const {
 
 void RectTransform::setLocalPosition(Vec3 p) {
     Vec2 ref = AnchorReference();
-    m_anchoredPosition = {p.x - ref.x, p.y - ref.y, p.z};
+    setAnchoredPosition3D({p.x - ref.x, p.y - ref.y, p.z});
 }
 
 }  // namespace keel::engine

@@ -21,17 +21,35 @@ public:
     static void Reflect(FieldTable<RectTransform>& t);
 
     Vec2 anchorMin() const { return m_anchorMin; }
-    void setAnchorMin(Vec2 v) { m_anchorMin = v; }
+    void setAnchorMin(Vec2 v) {
+        m_anchorMin = v;
+        detail::TransformChanged();
+    }
     Vec2 anchorMax() const { return m_anchorMax; }
-    void setAnchorMax(Vec2 v) { m_anchorMax = v; }
+    void setAnchorMax(Vec2 v) {
+        m_anchorMax = v;
+        detail::TransformChanged();
+    }
     Vec2 pivot() const { return m_pivot; }
-    void setPivot(Vec2 v) { m_pivot = v; }
+    void setPivot(Vec2 v) {
+        m_pivot = v;
+        detail::TransformChanged();
+    }
     Vec2 sizeDelta() const { return m_sizeDelta; }
-    void setSizeDelta(Vec2 v) { m_sizeDelta = v; }
+    void setSizeDelta(Vec2 v) {
+        m_sizeDelta = v;
+        detail::TransformChanged();
+    }
     Vec2 anchoredPosition() const { return {m_anchoredPosition.x, m_anchoredPosition.y}; }
-    void setAnchoredPosition(Vec2 v) { m_anchoredPosition = {v.x, v.y, m_anchoredPosition.z}; }
+    void setAnchoredPosition(Vec2 v) {
+        m_anchoredPosition = {v.x, v.y, m_anchoredPosition.z};
+        detail::TransformChanged();
+    }
     Vec3 anchoredPosition3D() const { return m_anchoredPosition; }
-    void setAnchoredPosition3D(Vec3 v) { m_anchoredPosition = v; }
+    void setAnchoredPosition3D(Vec3 v) {
+        m_anchoredPosition = v;
+        detail::TransformChanged();
+    }
     // Corners relative to the anchors: lower left and upper right.
     Vec2 offsetMin() const;
     void setOffsetMin(Vec2 v);

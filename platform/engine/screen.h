@@ -1,6 +1,6 @@
 #pragma once
 // Screen: the size and density of the display the frame is drawn for (a headless stand-in, set by
-// the command line or tests; 1280x720 at 96 dpi until told otherwise).
+// the host program or tests; 1280x720 at 96 dpi until told otherwise).
 //
 //   Screen::SetSize(1920, 1080);
 //   float aspect = float(Screen::width()) / Screen::height();

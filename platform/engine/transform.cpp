@@ -37,7 +37,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         setPosition(worldPos);
         setRotation(worldRot);
         Vec3 parentScale = newParent ? newParent->lossyScale() : Vec3{1, 1, 1};
-        m_localScale = Vec3::Divide(worldScale, parentScale);
+        setLocalScale(Vec3::Divide(worldScale, parentScale));
     }
 }
 
@@ -121,7 +121,7 @@ Quat Transform::rotation() const {
 
 void Transform::setRotation(Quat world) {
     Transform* p = parent();
-    m_localRotation = (p ? p->rotation().Inverse() * world : world).Normalized();
+    setLocalRotation(p ? p->rotation().Inverse() * world : world);
 }
 
 Vec3 Transform::lossyScale() const {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/engine/component.h"
+#include "platform/engine/hierarchy_version.h"
 #include "platform/engine/math.h"
 
 namespace keel::engine {
@@ -37,13 +38,22 @@ public:
     Transform* root() const;
 
     virtual Vec3 localPosition() const { return m_localPosition; }
-    virtual void setLocalPosition(Vec3 p) { m_localPosition = p; }
+    virtual void setLocalPosition(Vec3 p) {
+        m_localPosition = p;
+        detail::TransformChanged();
+    }
     Quat localRotation() const { return m_localRotation; }
-    void setLocalRotation(Quat q) { m_localRotation = q.Normalized(); }
+    void setLocalRotation(Quat q) {
+        m_localRotation = q.Normalized();
+        detail::TransformChanged();
+    }
     Vec3 localEulerAngles() const { return m_localRotation.EulerAngles(); }
-    void setLocalEulerAngles(Vec3 e) { m_localRotation = Quat::Euler(e); }
+    void setLocalEulerAngles(Vec3 e) { setLocalRotation(Quat::Euler(e)); }
     Vec3 localScale() const { return m_localScale; }
-    void setLocalScale(Vec3 s) { m_localScale = s; }
+    void setLocalScale(Vec3 s) {
+        m_localScale = s;
+        detail::TransformChanged();
+    }
 
     Vec3 position() const;
     void setPosition(Vec3 world);
@@ -56,7 +66,7 @@ public:
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
     void Translate(Vec3 delta) { setLocalPosition(localPosition() + delta); }
-    void Rotate(Vec3 eulerDegrees) { m_localRotation = (m_localRotation * Quat::Euler(eulerDegrees)).Normalized(); }
+    void Rotate(Vec3 eulerDegrees) { setLocalRotation(m_localRotation * Quat::Euler(eulerDegrees)); }
 
 protected:
     Vec3 m_localPosition;

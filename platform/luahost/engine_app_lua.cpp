@@ -87,8 +87,11 @@ constexpr Member PREFERENCES[] = {
     BoundFunction<&Preferences::DeleteAll>("DeleteAll"),
 };
 
-// Engine.Input: GetMouseButtonDown/Up/GetMouseButton(button), mousePosition, touchCount
+// Engine.Input: GetMouseButtonDown/Up/GetMouseButton(button), mousePosition, touchCount,
+// inputString (this frame's typed text), GetKeyDown(Engine.KeyCode)
 constexpr Member INPUT[] = {
+    BoundStaticGet<&Input::inputString>("inputString"),
+    BoundFunction<&Input::GetKeyDown>("GetKeyDown"),
     BoundFunction<&Input::GetMouseButtonDown>("GetMouseButtonDown"),
     BoundFunction<&Input::GetMouseButtonUp>("GetMouseButtonUp"),
     BoundFunction<&Input::GetMouseButton>("GetMouseButton"),
@@ -107,6 +110,18 @@ void RegisterApplicationTypes(lua_State* L) {
         {{"NeverSleep", Application::NEVER_SLEEP}, {"SystemSetting", Application::SYSTEM_SETTING}});
     RegisterClass<Preferences>(L, "Engine.Preferences", PREFERENCES);
     RegisterClass<Input>(L, "Engine.Input", INPUT);
+    using engine::KeyCode;
+    RegisterEnum(L, "Engine.KeyCode",
+                 {{"None", static_cast<int>(KeyCode::None)},
+                  {"Backspace", static_cast<int>(KeyCode::Backspace)},
+                  {"Delete", static_cast<int>(KeyCode::Delete)},
+                  {"Tab", static_cast<int>(KeyCode::Tab)},
+                  {"Return", static_cast<int>(KeyCode::Return)},
+                  {"Escape", static_cast<int>(KeyCode::Escape)},
+                  {"LeftArrow", static_cast<int>(KeyCode::LeftArrow)},
+                  {"RightArrow", static_cast<int>(KeyCode::RightArrow)},
+                  {"Home", static_cast<int>(KeyCode::Home)},
+                  {"End", static_cast<int>(KeyCode::End)}});
 }
 
 }  // namespace keel::luahost::detail

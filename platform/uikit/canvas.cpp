@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/engine/screen.h"
 #include "platform/uikit/canvas_pass.h"

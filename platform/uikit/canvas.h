@@ -44,7 +44,7 @@ struct DrawItem {
     int stencilDepth = 0;         // how many Masks it lies under (the mask's own graphic: 0)
     bool visible = true;          // false for a Mask's graphic with showMaskGraphic off
     bool blocksRaycasts = true;   // no canvas group above turns raycasts off
-    bool insideMasks = true;      // not cut away by a clip area or mask (screenRect overlaps)
+    bool insideMasks = true;      // not wholly cut away by the clip areas above it
 };
 
 class Canvas : public BaseBehaviour {

@@ -2,8 +2,10 @@
 #include "platform/uikit/canvas_pass.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/hierarchy_version.h"
+#include "platform/engine/log.h"
 #include "platform/engine/screen.h"
 
 namespace keel::uikit {
@@ -11,6 +13,11 @@ namespace {
 
 // The screen bounds of a canvas-space rectangle, through the root's world pose and camera.
 Rect ToScreen(Rect r, const RectPose& root, const Camera* cam) {
+    if (!cam && !root.rotated) {  // an overlay: screen = root position + root scale * point
+        RectPose flat = root;
+        flat.rect = r;
+        return flat.Bounds();
+    }
     Vec2 c[4] = {r.Min(), {r.x, r.Max().y}, r.Max(), {r.Max().x, r.y}};
     float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     for (int i = 0; i < 4; ++i) {
@@ -23,9 +30,14 @@ Rect ToScreen(Rect r, const RectPose& root, const Camera* cam) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-bool IsMaskable(const Graphic& g) {
-    auto* m = dynamic_cast<const MaskableGraphic*>(&g);
-    return !m || m->maskable;
+// Whether masks and clip areas cut the item's graphic g.
+// Equal but for float rounding (a value read back after a round trip through the transform).
+bool Near(float a, float b) { return std::fabs(a - b) <= 1e-5f * (1 + std::fabs(a)); }
+bool Near(Vec3 a, Vec3 b) { return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z); }
+bool Near(Quat a, Quat b) { return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z) && Near(a.w, b.w); }
+
+bool IsMaskable(const CanvasPassData::Item& item, const Graphic& g) {
+    return !item.maskableType || static_cast<const MaskableGraphic&>(g).maskable;
 }
 
 }  // namespace
@@ -38,7 +50,8 @@ void CanvasPass::Update(Canvas& canvas) {
 
 void CanvasPass::DriveRoot(Canvas& canvas) {
     // A screen canvas covers the screen: its rectangle is the screen in canvas units, centred on
-    // the screen (overlay, world units = pixels) or on the camera's view plane.
+    // the screen (overlay, world units = pixels) or on the camera's view plane. Values are set
+    // only when they differ, so a still canvas leaves the transform counter where it was.
     engine::RectTransform* rt = canvas.rectTransform();
     if (!rt || canvas.renderMode == CanvasRenderMode::World) return;
     const float s = canvas.scaleFactor();
@@ -53,14 +66,17 @@ void CanvasPass::DriveRoot(Canvas& canvas) {
         centre = cam->transform()->position() + cam->forward() * canvas.planeDistance;
         rotation = cam->transform()->rotation();
     }
-    rt->setSizeDelta({w / s, h / s});
-    Vec2 pivot = rt->pivot();
-    Vec3 offset{(pivot.x - 0.5f) * w / s, (pivot.y - 0.5f) * h / s, 0};
-    rt->setRotation(rotation);
+    const Vec2 size{w / s, h / s};
+    if (!(rt->sizeDelta() == size)) rt->setSizeDelta(size);
+    if (!Near(rt->rotation(), rotation)) rt->setRotation(rotation);
     engine::Transform* parent = rt->parent();
     Vec3 parentScale = parent ? parent->lossyScale() : Vec3{1, 1, 1};
-    rt->setLocalScale(Vec3::Divide({unit, unit, unit}, parentScale));
-    rt->setPosition(centre + rotation * (offset * unit));
+    Vec3 scale = Vec3::Divide({unit, unit, unit}, parentScale);
+    if (!Near(rt->localScale(), scale)) rt->setLocalScale(scale);
+    Vec2 pivot = rt->pivot();
+    Vec3 offset{(pivot.x - 0.5f) * size.x, (pivot.y - 0.5f) * size.y, 0};
+    Vec3 position = centre + rotation * (offset * unit);
+    if (!Near(rt->position(), position)) rt->setPosition(position);
 }
 
 void CanvasPass::Build(Canvas& canvas) {
@@ -98,7 +114,8 @@ void CanvasPass::Walk(engine::GameObject* go, int parentNode, int group, int cli
     for (const auto& c : go->components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
         if (!g || !g->enabled()) continue;
-        d.items.push_back({g, node, group, clip, mask, g == shape ? ownMask : nullptr, {}});
+        d.items.push_back({g, node, group, clip, mask, g == shape ? ownMask : nullptr,
+                           dynamic_cast<MaskableGraphic*>(g) != nullptr, {}});
     }
     if (ownClip) {
         d.clips.push_back({ownClip, node, clip, {}});
@@ -112,7 +129,27 @@ void CanvasPass::Walk(engine::GameObject* go, int parentNode, int group, int cli
     for (const auto& child : go->children()) Walk(child.get(), node, group, clip, mask, d);
 }
 
+CanvasPassData::View CanvasPass::ViewOf(const Canvas& canvas) {
+    const Camera* cam = canvas.eventCamera();
+    return {engine::Screen::width(), engine::Screen::height(), cam,
+            cam ? cam->orthographicSize : 0};
+}
+
 void CanvasPass::Refresh(Canvas& canvas) {
+    CanvasPassData& d = *canvas.m_pass;
+    // Rectangles change only with a transform, the order, the screen or the camera.
+    const CanvasPassData::View view = ViewOf(canvas);
+    if (d.geometryAt != engine::TransformVersion() || d.geometryOrder != d.builtAt ||
+        !(d.view == view)) {
+        RefreshGeometry(canvas);
+        d.geometryAt = engine::TransformVersion();
+        d.geometryOrder = d.builtAt;
+        d.view = view;
+    }
+    RefreshValues(canvas);
+}
+
+void CanvasPass::RefreshGeometry(Canvas& canvas) {
     CanvasPassData& d = *canvas.m_pass;
     d.poses.resize(d.nodes.size());
     for (size_t i = 0; i < d.nodes.size(); ++i) {
@@ -128,18 +165,10 @@ void CanvasPass::Refresh(Canvas& canvas) {
             d.poses[i] = ComposePose(*rt, d.poses[static_cast<size_t>(d.nodes[i].parent)]);
         }
     }
-    for (CanvasPassData::Group& g : d.groups) {
-        const CanvasGroup* cg = g.group.Get();
-        const CanvasPassData::Group* up = g.parent >= 0 ? &d.groups[static_cast<size_t>(g.parent)] : nullptr;
-        if (cg && cg->ignoreParentGroups) up = nullptr;
-        g.alpha = (cg ? cg->alpha : 1) * (up ? up->alpha : 1);
-        g.blocks = (!cg || cg->blocksRaycasts) && (!up || up->blocks);
-    }
     for (CanvasPassData::Clip& c : d.clips) {
         Rect own = d.poses[static_cast<size_t>(c.node)].Bounds();
         c.canvasRect = c.parent >= 0 ? Intersect(own, d.clips[static_cast<size_t>(c.parent)].canvasRect) : own;
     }
-
     const engine::RectTransform* rootRt = canvas.rectTransform();
     const RectPose root = rootRt ? WorldPose(*rootRt) : RectPose{};
     const Camera* cam = canvas.eventCamera();
@@ -147,18 +176,33 @@ void CanvasPass::Refresh(Canvas& canvas) {
     for (size_t i = 0; i < d.items.size(); ++i) {
         CanvasPassData::Item& item = d.items[i];
         DrawItem& out = canvas.m_drawList[i];
-        const Graphic* g = item.graphic.Get();
         out.graphic = item.graphic;
-        item.canvasBounds = d.poses[static_cast<size_t>(item.node)].Bounds();
         out.depth = static_cast<int>(i);
+        item.canvasBounds = d.poses[static_cast<size_t>(item.node)].Bounds();
         out.screenRect = ToScreen(item.canvasBounds, root, cam);
-        out.alpha = item.group >= 0 ? d.groups[static_cast<size_t>(item.group)].alpha : 1;
-        out.blocksRaycasts = item.group < 0 || d.groups[static_cast<size_t>(item.group)].blocks;
-        bool maskable = !g || IsMaskable(*g);
-        out.clipped = maskable && item.clip >= 0;
-        out.clipRect = out.clipped
+        out.clipRect = item.clip >= 0
                            ? ToScreen(d.clips[static_cast<size_t>(item.clip)].canvasRect, root, cam)
                            : Rect{};
+    }
+}
+
+void CanvasPass::RefreshValues(Canvas& canvas) {
+    CanvasPassData& d = *canvas.m_pass;
+    for (CanvasPassData::Group& g : d.groups) {
+        const CanvasGroup* cg = g.group.Get();
+        const CanvasPassData::Group* up = g.parent >= 0 ? &d.groups[static_cast<size_t>(g.parent)] : nullptr;
+        if (cg && cg->ignoreParentGroups) up = nullptr;
+        g.alpha = (cg ? cg->alpha : 1) * (up ? up->alpha : 1);
+        g.blocks = (!cg || cg->blocksRaycasts) && (!up || up->blocks);
+    }
+    for (size_t i = 0; i < d.items.size(); ++i) {
+        const CanvasPassData::Item& item = d.items[i];
+        DrawItem& out = canvas.m_drawList[i];
+        const Graphic* g = item.graphic.Get();
+        out.alpha = item.group >= 0 ? d.groups[static_cast<size_t>(item.group)].alpha : 1;
+        out.blocksRaycasts = item.group < 0 || d.groups[static_cast<size_t>(item.group)].blocks;
+        bool maskable = !g || IsMaskable(item, *g);
+        out.clipped = maskable && item.clip >= 0;
         out.stencilDepth =
             maskable && item.mask >= 0 ? d.masks[static_cast<size_t>(item.mask)].depth : 0;
         const Mask* own = item.ownMask.Get();
@@ -171,9 +215,17 @@ void CanvasPass::Refresh(Canvas& canvas) {
 
 void CanvasPass::RebuildMeshes(Canvas& canvas) {
     CanvasPassData& d = *canvas.m_pass;
-    for (size_t i = 0; i < d.items.size(); ++i)
-        if (Graphic* g = canvas.m_drawList[i].graphic.Get())
+    for (size_t i = 0; i < d.items.size(); ++i) {
+        Graphic* g = canvas.m_drawList[i].graphic.Get();
+        if (!g) continue;
+        // A graphic whose mesh fails keeps what it built so far (and is logged once, as it is
+        // no longer dirty); the others are still built.
+        try {
             g->MeshFor(d.poses[static_cast<size_t>(d.items[i].node)].rect);
+        } catch (...) {
+            engine::Log::CaughtException("mesh of " + g->name());
+        }
+    }
 }
 
 void CanvasPass::Raycast(const Canvas& canvas, Vec2 screen, std::vector<RaycastHit>& out) {
@@ -187,7 +239,7 @@ void CanvasPass::Raycast(const Canvas& canvas, Vec2 screen, std::vector<RaycastH
         Graphic* g = drawn.graphic.Get();
         if (!g || !g->raycastTarget || !drawn.blocksRaycasts) continue;
         if (!RectContains(item.canvasBounds, p)) continue;
-        if (IsMaskable(*g)) {
+        if (IsMaskable(item, *g)) {
             if (item.clip >= 0 && !RectContains(d.clips[static_cast<size_t>(item.clip)].canvasRect, p))
                 continue;
             bool masked = false;

@@ -1,7 +1,8 @@
 #pragma once
 // Internal to the UI toolkit: the canvas pass. It walks a root canvas's hierarchy into a draw
-// order (only when the hierarchy changed), refreshes the rectangles, group values and clip areas
-// of that order, rebuilds dirty meshes, and raycasts the order from its end.
+// order (only when the hierarchy changed), refreshes the rectangles and clip areas of that order
+// (only when a transform, the screen or the camera changed) and its group values, rebuilds dirty
+// meshes, and raycasts the order from its end.
 //
 //   CanvasPass::Update(*canvas);                    // order if stale, then geometry
 //   CanvasPass::Raycast(*canvas, screen, &hits);    // topmost first
@@ -46,6 +47,7 @@ struct CanvasPassData {
         int clip;
         int mask;
         engine::Handle<Mask> ownMask;  // when this graphic is the shape of its object's mask
+        bool maskableType;             // a MaskableGraphic (whose maskable flag then counts)
         Rect canvasBounds;
     };
 
@@ -56,6 +58,17 @@ struct CanvasPassData {
     std::vector<MaskRef> masks;
     std::vector<Item> items;  // one per drawn graphic, in drawing order
     uint64_t builtAt = 0;     // HierarchyVersion() the order was walked at
+
+    // What the rectangles were last computed for, besides the transforms.
+    struct View {
+        int screenWidth = 0, screenHeight = 0;
+        const Camera* camera = nullptr;
+        float orthographicSize = 0;
+        friend bool operator==(const View&, const View&) = default;
+    };
+    View view;
+    uint64_t geometryAt = 0;     // TransformVersion() of the rectangles
+    uint64_t geometryOrder = 0;  // builtAt of the rectangles
 };
 
 struct CanvasPass {
@@ -69,6 +82,9 @@ private:
     static void Walk(engine::GameObject* go, int parentNode, int group, int clip, int mask,
                      CanvasPassData& data);
     static void Refresh(Canvas& canvas);
+    static CanvasPassData::View ViewOf(const Canvas& canvas);
+    static void RefreshGeometry(Canvas& canvas);  // poses, clip areas, bounds, screen rectangles
+    static void RefreshValues(Canvas& canvas);    // group values and the flags read each time
 };
 
 }  // namespace keel::uikit

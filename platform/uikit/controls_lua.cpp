@@ -21,6 +21,29 @@
 
 namespace keel::uikit {
 namespace {
+// What a script's validation function answers: the first character of a string, or nothing
+// (nil or anything else) to refuse the character.
+struct ScriptChar {
+    char32_t value = 0;
+};
+}  // namespace
+}  // namespace keel::uikit
+
+namespace keel::luahost {
+template <>
+struct Stack<uikit::ScriptChar> {
+    static uikit::ScriptChar Check(lua_State* L, int i) {
+        if (lua_type(L, i) != LUA_TSTRING) return {};
+        size_t n = 0;
+        const char* s = lua_tolstring(L, i, &n);
+        const std::vector<uikit::CodePoint> chars = uikit::DecodeUtf8({s, n});
+        return {chars.empty() ? 0 : chars.front().value};
+    }
+};
+}  // namespace keel::luahost
+
+namespace keel::uikit {
+namespace {
 
 using luahost::Check;
 using luahost::CheckObject;
@@ -68,12 +91,11 @@ int InputField_set_onValidateInput(lua_State* L) {
         field->onValidateInput = nullptr;
         return 0;
     }
-    auto fn = Check<std::function<std::string(std::string, int, std::string)>>(L, 2);
+    auto fn = Check<std::function<ScriptChar(std::string, int, std::string)>>(L, 2);
     field->onValidateInput = [fn](const std::string& text, int pos, char32_t ch) -> char32_t {
-        std::string in;
-        AppendUtf8(in, ch);
-        const std::vector<CodePoint> out = DecodeUtf8(fn(text, pos, in));
-        return out.empty() ? 0 : out.front().value;
+        std::string typed;
+        AppendUtf8(typed, ch);
+        return fn(text, pos, typed).value;
     };
     return 0;
 }

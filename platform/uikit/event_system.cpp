@@ -149,16 +149,25 @@ GameObject* EventSystem::ExecuteUp(GameObject* from, PointerEventKind kind, Poin
 }
 
 void EventSystem::Dispatch() {
-    Canvas::UpdateDrawLists();
     PointerEvent& e = m_pointer;
     engine::Vec3 mp = engine::Input::mousePosition();
     Vec2 pos{mp.x, mp.y};
     e.delta = m_havePosition ? pos - m_lastPosition : Vec2{};
     e.position = pos;
     e.scrollDelta = engine::Input::mouseScrollDelta();
+    const bool first = !m_havePosition;
     m_lastPosition = pos;
     m_havePosition = true;
+    // A pointer that rests, unpressed, has nothing to say: no raycast for it.
+    const bool idle = !first && !e.IsPointerMoving() && !engine::Input::GetMouseButton(0) &&
+                      !engine::Input::GetMouseButtonDown(0) && !engine::Input::GetMouseButtonUp(0) &&
+                      e.scrollDelta.x == 0 && e.scrollDelta.y == 0;
+    if (idle) {
+        UpdateSelected();
+        return;
+    }
 
+    Canvas::UpdateDrawLists();
     std::vector<RaycastHit> hits = Collect(pos);
     e.currentHit = hits.empty() ? RaycastHit{} : hits.front();
     const RaycastHit hit = e.currentHit;

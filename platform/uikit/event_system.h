@@ -12,7 +12,9 @@
 // drag begins once the pointer has moved pixelDragThreshold pixels from the press and goes to
 // the nearest drag handler at or above the object pressed (so a scroll view above a button takes
 // it); a drop goes to the nearest drop handler under the pointer when the drag ends, before
-// OnEndDrag. An exception from a handler is logged and ends that one call.
+// OnEndDrag. A pointer that neither moves nor is pressed costs no raycast (what moves under a
+// resting pointer is entered at its next movement). An exception from a handler is logged and
+// ends that one call.
 //
 // One per engine (registered for every engine); main thread only. Objects in events are held
 // by handle.

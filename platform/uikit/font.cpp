@@ -41,8 +41,12 @@ bool NoBreakAfter(char32_t c) {
     return opening.find(c) != std::u32string::npos;
 }
 
-bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
-bool IsLineEnd(char32_t c) { return c == U'\n' || c == U'\r'; }
+bool IsSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x3000;
+}
+bool IsLineEnd(char32_t c) {
+    return c == U'\n' || c == U'\r';
+}
 
 }  // namespace
 
@@ -62,7 +66,8 @@ std::vector<CodePoint> DecodeUtf8(std::string_view s) {
         }
         // Overlong forms, surrogates and values past U+10FFFF are malformed too.
         static const char32_t MIN_OF_LENGTH[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ok && (c < MIN_OF_LENGTH[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+        if (ok && (c < MIN_OF_LENGTH[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+            ok = false;
         if (!ok) {
             out.push_back({0xFFFD, i, 1});
             ++i;
@@ -152,8 +157,7 @@ std::optional<FontFile> Font::FindFontFile(const std::string& family, FontStyle 
     return found;
 }
 
-std::shared_ptr<Font> Font::FromFamilies(const std::vector<FamilyName>& families,
-                                         FontStyle style) {
+std::shared_ptr<Font> Font::FromFamilies(const std::vector<FamilyName>& families, FontStyle style) {
     // Fonts made from families live for the process, one per family list and style.
     static std::map<std::string, std::shared_ptr<Font>> made;
     std::string key = std::to_string(static_cast<int>(style));
@@ -176,17 +180,25 @@ std::shared_ptr<Font> Font::FromFamilies(const std::vector<FamilyName>& families
     return font;
 }
 
-std::shared_ptr<Font> Font::Default() { return FromFamilies(DefaultFamilies(), FontStyle::Normal); }
+std::shared_ptr<Font> Font::Default() {
+    return FromFamilies(DefaultFamilies(), FontStyle::Normal);
+}
 
 std::shared_ptr<Font> Font::Styled(FontStyle style) {
     if (m_impl->families.empty() || style == m_impl->style) return m_impl->self.lock();
     return FromFamilies(m_impl->families, style);
 }
 
-size_t Font::faceCount() const { return m_impl->faces.size(); }
-const FontFile& Font::faceFile(size_t face) const { return m_impl->faces.at(face).file; }
+size_t Font::faceCount() const {
+    return m_impl->faces.size();
+}
+const FontFile& Font::faceFile(size_t face) const {
+    return m_impl->faces.at(face).file;
+}
 
-float Font::Ascent(int size) const { return m_impl->faces[0].face->ascender * m_impl->Scale(0, size); }
+float Font::Ascent(int size) const {
+    return m_impl->faces[0].face->ascender * m_impl->Scale(0, size);
+}
 float Font::Descent(int size) const {
     return -m_impl->faces[0].face->descender * m_impl->Scale(0, size);
 }
@@ -204,8 +216,8 @@ const GlyphMetrics& Font::Glyph(char32_t codePoint, int size) {
         if (g.glyphIndex != 0) g.face = static_cast<int>(i);
     }
     FT_Face face = m_impl->faces[g.face].face;
-    if (FT_Load_Glyph(face, g.glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ==
-        0) {
+    if (FT_Load_Glyph(face, g.glyphIndex,
+                      FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
         float scale = m_impl->Scale(g.face, size);
         const FT_Glyph_Metrics& m = face->glyph->metrics;
         g.advance = m.horiAdvance * scale;
@@ -223,14 +235,16 @@ float Font::Kerning(char32_t left, char32_t right, int size) {
     const Impl::Face& face = m_impl->faces[l.face];
     if (l.face != r.face || !face.kerning || l.glyphIndex == 0 || r.glyphIndex == 0) return 0;
     FT_Vector k{0, 0};
-    if (FT_Get_Kerning(face.face, l.glyphIndex, r.glyphIndex, FT_KERNING_UNSCALED, &k) != 0) return 0;
+    if (FT_Get_Kerning(face.face, l.glyphIndex, r.glyphIndex, FT_KERNING_UNSCALED, &k) != 0)
+        return 0;
     return k.x * m_impl->Scale(l.face, size);
 }
 
 namespace {
 
 // Width of cps[from, to) on one line: advances plus kerning between neighbours.
-float MeasureRange(Font& font, const std::vector<CodePoint>& cps, size_t from, size_t to, int size) {
+float MeasureRange(Font& font, const std::vector<CodePoint>& cps, size_t from, size_t to,
+                   int size) {
     float width = 0;
     char32_t previous = 0;
     for (size_t i = from; i < to; ++i) {
@@ -257,7 +271,8 @@ std::vector<TextLine> Font::BreakLines(std::string_view utf8, float width, int s
     auto emit = [&](size_t from, size_t to) {
         size_t end = to;
         while (end > from && cps[end - 1].value == U'\r') --end;
-        lines.push_back({byteAt(from), byteAt(end) - byteAt(from), MeasureRange(*this, cps, from, end, size)});
+        lines.push_back(
+            {byteAt(from), byteAt(end) - byteAt(from), MeasureRange(*this, cps, from, end, size)});
     };
     size_t lineStart = 0;
     // The last place the current line may end: its content ends at breakEnd and the next line

@@ -28,7 +28,7 @@ struct GlyphMetrics {
     float bearingY = 0;  // top edge of the ink above the baseline
     float width = 0;     // ink box
     float height = 0;
-    int face = 0;           // index of the face in the chain that drew it
+    int face = 0;             // index of the face in the chain that drew it
     uint32_t glyphIndex = 0;  // 0: no face has the code point (the primary's missing glyph)
 };
 

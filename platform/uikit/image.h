@@ -19,6 +19,8 @@
 
 namespace keel::uikit {
 
+// Sliced draws as Simple (sprites here carry no borders); Tiled repeats the sprite at its native
+// size from the bottom-left corner.
 enum class ImageType { Simple, Sliced, Tiled, Filled };
 enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
 

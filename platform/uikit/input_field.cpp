@@ -164,6 +164,7 @@ void InputField::Changed(bool notify) {
 }
 
 void InputField::Show() {
+    m_shownAs = contentType;
     if (Text* t = textComponent.Get()) t->setText(DisplayText());
     if (Graphic* p = placeholder.Get()) p->setEnabled(m_chars.empty());
 }
@@ -181,6 +182,10 @@ void InputField::OnDeselected() { DeactivateInputField(); }
 
 void InputField::OnSelectedUpdate() {
     if (!m_focused) return;
+    if (!IsInteractable()) {  // turned off (or a canvas group above did) while editing
+        DeactivateInputField();
+        return;
+    }
     using engine::Input;
     using engine::KeyCode;
     const int size = static_cast<int>(m_chars.size());
@@ -209,6 +214,11 @@ void InputField::OnSelectedUpdate() {
 }
 
 void InputField::Start() { Show(); }
+
+void InputField::Update() {
+    Selectable::Update();
+    if (contentType != m_shownAs) Show();
+}
 
 void InputField::OnDisable() {
     Selectable::OnDisable();

@@ -1,18 +1,11 @@
 #pragma once
-// InputField: a one-line text entry. A click focuses it; while focused it takes the frame's
-// typed text and editing keys from engine::Input (InjectText / InjectKey), filters each
-// character by the content type, the character limit and the validation delegate, and shows the
-// text in its Text (masked for passwords and pins) or the placeholder when empty.
+// InputField: a one-line text entry. A click focuses it; while focused it takes the typed text
+// and keys of engine::Input, filters each character, and shows the text in its Text.
 //
 //   field->contentType = InputField::ContentType::IntegerNumber;
-//   field->characterLimit = 6;
-//   field->onValidateInput = [](const std::string&, int, char32_t c) { return c == '7' ? 0 : c; };
 //   field->onEndEdit.AddListener([](const std::string& text) { ... });
 //
-// onValueChanged runs on every change of the text (typed, deleted, set, reverted); onEndEdit
-// when editing ends: Return, Escape (which first restores the text the edit began with) or
-// losing focus. Lengths and positions count characters (code points), not bytes. Main thread
-// only; the text component and the placeholder are weak references.
+// Main thread only; the text component and the placeholder are weak references.
 
 #include <functional>
 #include <string>
@@ -23,6 +16,12 @@
 
 namespace keel::uikit {
 
+// Each typed character passes the content type's rule, the character limit and then the
+// validation delegate. Backspace and Delete erase around the caret; Left, Right, Home and End
+// move it (before the frame's typed text); Return ends the edit, Escape first restores the text
+// it began with; losing focus ends it too. Lengths and positions count characters (code
+// points), not bytes. Password and Pin show as '*' in the Text; the placeholder shows while the
+// text is empty.
 class InputField : public Selectable {
 public:
     enum class ContentType {
@@ -48,7 +47,7 @@ public:
     ContentType contentType = ContentType::Standard;
     int characterLimit = 0;  // 0: no limit
     Validator onValidateInput;
-    EventList<std::string> onValueChanged;
+    EventList<std::string> onValueChanged;  // every change: typed, erased, set, reverted
     EventList<std::string> onEndEdit;
 
     const std::string& text() const { return m_text; }
@@ -76,6 +75,8 @@ public:
     void OnSelectedUpdate() override;
     void Start() override;
     void OnDisable() override;
+    // Shows the text again when the content type changed (masking comes or goes).
+    void Update() override;
 
 private:
     void Assign(const std::string& text, bool notify);
@@ -91,6 +92,7 @@ private:
     std::u32string m_textAtActivation;
     int m_caret = 0;
     bool m_focused = false;
+    ContentType m_shownAs = ContentType::Standard;  // the content type Show last used
 };
 
 }  // namespace keel::uikit

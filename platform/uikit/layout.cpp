@@ -144,7 +144,7 @@ struct LayoutNode {
 };
 
 // The objects of the layout rooted at root, parents before children: the root and, below every
-// object whose group places its children, those children that are active.
+// object whose group places its children, those active children that carry components.
 std::vector<LayoutNode> LayoutTree(RectTransform* root) {
     std::vector<LayoutNode> nodes;
     nodes.push_back({root, {}, {}});
@@ -152,16 +152,21 @@ std::vector<LayoutNode> LayoutTree(RectTransform* root) {
         RectTransform* rt = nodes[i].rt;
         bool placesChildren = false;
         std::vector<LayoutSource*> sources = ActiveParts<LayoutSource>(*rt->gameObject());
-        std::vector<LayoutController*> controllers = ActiveParts<LayoutController>(*rt->gameObject());
+        std::vector<LayoutController*> controllers =
+            ActiveParts<LayoutController>(*rt->gameObject());
         std::stable_partition(controllers.begin(), controllers.end(),
                               [](LayoutController* c) { return !c->ControlsChildren(); });
-        for (LayoutController* c : controllers) placesChildren = placesChildren || c->ControlsChildren();
+        for (LayoutController* c : controllers)
+            placesChildren = placesChildren || c->ControlsChildren();
         nodes[i].sources = std::move(sources);
         nodes[i].controllers = std::move(controllers);
         if (!placesChildren) continue;
+        // A child with nothing but its transform has no part to run (its group reads its size).
         for (int c = 0; c < rt->childCount(); ++c) {
             auto* child = AsRect(rt->GetChild(c));
-            if (child && child->gameObject()->activeSelf()) nodes.push_back({child, {}, {}});
+            if (child && child->gameObject()->activeSelf() &&
+                child->gameObject()->components().size() > 1)
+                nodes.push_back({child, {}, {}});
         }
     }
     return nodes;
@@ -224,7 +229,9 @@ const std::initializer_list<engine::EnumName> ANCHOR_NAMES = {
 };
 }  // namespace
 
-const std::initializer_list<engine::EnumName>& TextAnchorNames() { return ANCHOR_NAMES; }
+const std::initializer_list<engine::EnumName>& TextAnchorNames() {
+    return ANCHOR_NAMES;
+}
 
 void VerticalLayoutGroup::Reflect(engine::FieldTable<VerticalLayoutGroup>& t) {
     using namespace engine;
@@ -257,8 +264,12 @@ void VerticalLayoutGroup::Reflect(engine::FieldTable<VerticalLayoutGroup>& t) {
                &VerticalLayoutGroup::setChildForceExpandHeight, ALL);
 }
 
-VerticalLayoutGroup::VerticalLayoutGroup() { LayoutRebuilder::Watch(this); }
-VerticalLayoutGroup::~VerticalLayoutGroup() { LayoutRebuilder::Unwatch(this); }
+VerticalLayoutGroup::VerticalLayoutGroup() {
+    LayoutRebuilder::Watch(this);
+}
+VerticalLayoutGroup::~VerticalLayoutGroup() {
+    LayoutRebuilder::Unwatch(this);
+}
 
 void VerticalLayoutGroup::setPadding(RectOffset p) {
     if (Change(m_padding, p)) MarkLayoutOf(*this);
@@ -301,7 +312,8 @@ void VerticalLayoutGroup::ComputeLayoutInput(int axis) {
     LayoutSizes total;
     for (RectTransform* child : m_children) {
         float own = SpanIn(*child, axis, span);
-        LayoutSizes s = m_childControl[axis] ? ReadSizes(*child, axis, own) : LayoutSizes{own, own, 0};
+        LayoutSizes s =
+            m_childControl[axis] ? ReadSizes(*child, axis, own) : LayoutSizes{own, own, 0};
         if (m_childForceExpand[axis]) s.flexible = std::max(s.flexible, 1.0f);
         sizes.push_back(s);
         if (axis == 0) {
@@ -334,7 +346,7 @@ void VerticalLayoutGroup::ApplyLayout(int axis) {
     if (axis == 0) {
         for (size_t i = 0; i < m_children.size(); ++i) {
             const LayoutSizes& s = sizes[i];
-            float size = !control          ? SpanIn(*m_children[i], 0, span)
+            float size = !control         ? SpanIn(*m_children[i], 0, span)
                          : s.flexible > 0 ? std::max(s.min, inner)
                                           : std::max(s.min, std::min(s.preferred, inner));
             PlaceChild(*m_children[i], 0, start + (inner - size) * align, size);
@@ -353,8 +365,10 @@ void VerticalLayoutGroup::ApplyLayout(int axis) {
     const float space = inner - gaps;
     const float range = total.preferred - total.min;
     const bool shrink = space < total.preferred;
-    const float t = shrink && range > 0 ? std::clamp((space - total.min) / range, 0.0f, 1.0f) : 0.0f;
-    const float perFlex = !shrink && total.flexible > 0 ? (space - total.preferred) / total.flexible : 0;
+    const float t =
+        shrink && range > 0 ? std::clamp((space - total.min) / range, 0.0f, 1.0f) : 0.0f;
+    const float perFlex =
+        !shrink && total.flexible > 0 ? (space - total.preferred) / total.flexible : 0;
     auto slotOf = [&](const LayoutSizes& s) {
         return shrink ? s.min + (s.preferred - s.min) * t : s.preferred + s.flexible * perFlex;
     };
@@ -378,12 +392,16 @@ void ContentSizeFitter::Reflect(engine::FieldTable<ContentSizeFitter>& t) {
         {"Unconstrained", 0}, {"MinSize", 1}, {"PreferredSize", 2}};
     t.EnumProperty("horizontalFit", &ContentSizeFitter::horizontalFit,
                    &ContentSizeFitter::setHorizontalFit, modes, ALL);
-    t.EnumProperty("verticalFit", &ContentSizeFitter::verticalFit, &ContentSizeFitter::setVerticalFit,
-                   modes, ALL);
+    t.EnumProperty("verticalFit", &ContentSizeFitter::verticalFit,
+                   &ContentSizeFitter::setVerticalFit, modes, ALL);
 }
 
-ContentSizeFitter::ContentSizeFitter() { LayoutRebuilder::Watch(this); }
-ContentSizeFitter::~ContentSizeFitter() { LayoutRebuilder::Unwatch(this); }
+ContentSizeFitter::ContentSizeFitter() {
+    LayoutRebuilder::Watch(this);
+}
+ContentSizeFitter::~ContentSizeFitter() {
+    LayoutRebuilder::Unwatch(this);
+}
 
 void ContentSizeFitter::setHorizontalFit(FitMode m) {
     if (Change(m_fit[0], m)) MarkLayoutOf(*this);
@@ -410,7 +428,8 @@ void LayoutRebuilder::ForceRebuild(RectTransform* rt) {
     if (!rt) return;
     Rebuild(LayoutTree(rt));
     auto& dirty = State().dirty;
-    dirty.erase(std::remove(dirty.begin(), dirty.end(), engine::Handle<RectTransform>(rt)), dirty.end());
+    dirty.erase(std::remove(dirty.begin(), dirty.end(), engine::Handle<RectTransform>(rt)),
+                dirty.end());
 }
 
 int LayoutRebuilder::RebuildDirtyLayouts() {
@@ -451,18 +470,27 @@ int LayoutRebuilder::RebuildDirtyLayouts() {
     return rebuilt;
 }
 
-bool LayoutRebuilder::HasDirtyLayouts() { return !State().dirty.empty(); }
+bool LayoutRebuilder::HasDirtyLayouts() {
+    return !State().dirty.empty();
+}
 
-uint64_t LayoutRebuilder::rebuildCount() { return State().rebuilds; }
+uint64_t LayoutRebuilder::rebuildCount() {
+    return State().rebuilds;
+}
 
-void LayoutRebuilder::Watch(Behaviour* controller) { State().watched.emplace(controller, 0); }
-void LayoutRebuilder::Unwatch(Behaviour* controller) { State().watched.erase(controller); }
+void LayoutRebuilder::Watch(Behaviour* controller) {
+    State().watched.emplace(controller, 0);
+}
+void LayoutRebuilder::Unwatch(Behaviour* controller) {
+    State().watched.erase(controller);
+}
 
 namespace {
 // Graphics announce preferred-size changes and the canvas pass asks for layouts before it
 // builds meshes: the rebuilder answers both from program start.
 [[maybe_unused]] const bool HOOKED = [] {
-    Graphic::layoutDirtied().AddListener([](RectTransform* rt) { LayoutRebuilder::MarkLayoutDirty(rt); });
+    Graphic::layoutDirtied().AddListener(
+        [](RectTransform* rt) { LayoutRebuilder::MarkLayoutDirty(rt); });
     Canvas::beforeMeshRebuild().AddListener([] { LayoutRebuilder::RebuildDirtyLayouts(); });
     return true;
 }();

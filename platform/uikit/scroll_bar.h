@@ -2,13 +2,10 @@
 // ScrollBar: a handle of relative length size (0..1) moving along its track; value (0..1) is
 // the handle's place, in numberOfSteps steps when that is 2 or more.
 //
-//   bar->size = 0.25f;
-//   bar->onValueChanged.AddListener([](float v) { ... });
-//   bar->setValue(1);   // the handle at the far end of the direction
+//   bar->setSize(0.25f);
+//   bar->setValue(1);   // the handle at the far end of the direction; listeners run
 //
-// Dragging the handle keeps the grip point under the pointer; pressing the track beside the
-// handle pages by one handle length toward the pointer. The track is the handle's parent rect.
-// A scroll view drives its scroll bars and follows them. Main thread only.
+// Main thread only; the handle is a weak reference.
 
 #include "platform/engine/rect_transform.h"
 #include "platform/uikit/selectable.h"
@@ -17,6 +14,9 @@
 
 namespace keel::uikit {
 
+// Dragging the handle keeps the grip point under the pointer; pressing the track beside the
+// handle moves the value by size toward the pointer. The track is the handle's parent rect. A
+// scroll view drives its scroll bars and follows them.
 class ScrollBar : public Selectable {
 public:
     static void Reflect(engine::FieldTable<ScrollBar>& t);

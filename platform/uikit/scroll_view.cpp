@@ -304,8 +304,13 @@ void ScrollView::LateUpdate() {
                 speed = 0;
             }
         }
-        if (movementType == MovementType::Clamped)
-            pos = pos + OutOfBounds(pos - c->anchoredPosition());
+        if (movementType == MovementType::Clamped) {
+            const Vec2 clamp = OutOfBounds(pos - c->anchoredPosition());
+            pos = pos + clamp;
+            // Coasting into an edge stops there.
+            if (clamp.x != 0) m_velocity.x = 0;
+            if (clamp.y != 0) m_velocity.y = 0;
+        }
         MoveContentTo(pos);
     }
     if (m_dragging && inertia && dt > 0 && m_hasPrev) {

@@ -3,17 +3,9 @@
 // elastic or clamped bounds and inertia after release, and keeps its scroll bars in step.
 //
 //   view->content = contentObject->GetComponent<RectTransform>();
-//   view->vertical = true; view->horizontal = false;
-//   view->onValueChanged.AddListener([](Vec2 pos) { ... });
 //   view->setVerticalNormalizedPosition(0);   // the bottom of the content in view
 //
-// Normalized positions: 0 shows the content's left (bottom) edge, 1 its right (top) edge; a
-// content no larger than the viewport on an axis reports 0 there. Movement runs in unscaled
-// time after the frame's updates: elastic content springs back within about `elasticity`
-// seconds, inertia keeps the release velocity and multiplies it by decelerationRate each
-// second. onValueChanged runs in the frame the content moved, with the normalized position.
-// Main thread only; content, viewport and scroll bars are weak references (no viewport: the
-// view's own rect).
+// Main thread only; content, viewport and scroll bars are weak references.
 
 #include "platform/engine/rect_transform.h"
 #include "platform/uikit/base_behaviour.h"
@@ -23,6 +15,12 @@
 
 namespace keel::uikit {
 
+// Normalized positions: 0 shows the content's left (bottom) edge, 1 its right (top) edge; a
+// content no larger than the viewport on an axis reports 0 there. The content is a child of the
+// viewport (no viewport: the view's own rect). Movement runs in unscaled time in LateUpdate:
+// elastic content springs back within about `elasticity` seconds, inertia keeps the release
+// velocity and multiplies it by decelerationRate each second. onValueChanged runs in the frame
+// the content moved, with the normalized position.
 class ScrollView : public BaseBehaviour, public PointerHandler {
 public:
     enum class MovementType { Unrestricted, Elastic, Clamped };

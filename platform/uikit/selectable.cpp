@@ -45,6 +45,9 @@ Color Selectable::StateColor(SelectionState state) const {
 void Selectable::ApplyState() {
     Graphic* g = targetGraphic.Get();
     if (g != m_tintedGraphic.Get()) {
+        // The graphic tinted before gets its own colour back.
+        Graphic* old = m_tintedGraphic.Get();
+        if (old && m_tinted && old->color() == m_appliedColor) old->setColor(m_baseColor);
         m_tintedGraphic = g;
         m_tinted = false;
     }

@@ -1,13 +1,10 @@
 #pragma once
-// Selectable: the base of the controls a pointer presses (button, toggle, input field, slider,
-// scroll bar): the interactable flag, which the canvas groups above also gate, and the colour
-// tint of the target graphic by state (normal, highlighted, pressed, disabled).
+// Selectable: the base of the controls a pointer presses: the interactable flag, which canvas
+// groups above also gate, and the target graphic's colour tint by state.
 //
-//   auto* button = go->AddComponent<Button>();
 //   button->targetGraphic = go->GetComponent<Image>();
 //   button->interactable = false;   // from the next frame: tinted disabledColor, no clicks
 //
-// The tint multiplies the target graphic's own colour, so a red image stays red when normal.
 // Main thread only. targetGraphic is a weak reference; the scene owns the graphic.
 
 #include "platform/engine/math.h"
@@ -24,6 +21,7 @@ public:
     static void Reflect(engine::FieldTable<Selectable>& t);
 
     bool interactable = true;
+    // The tint multiplies this graphic's own colour, so a red image stays red when normal.
     engine::Handle<Graphic> targetGraphic;
     engine::Color normalColor{1, 1, 1, 1};
     engine::Color highlightedColor{0.96f, 0.96f, 0.96f, 1};

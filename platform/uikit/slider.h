@@ -1,15 +1,11 @@
 #pragma once
-// Slider: a value between minValue and maxValue (whole numbers when wholeNumbers), set by
-// pressing or dragging along its track; the fill rect spans the track up to the value and the
-// handle rect sits at it, in the slider's direction.
+// Slider: a value between minValue and maxValue set by pressing or dragging along its track; the
+// fill rect spans the track up to the value and the handle rect sits at it.
 //
-//   slider->minValue = 0; slider->maxValue = 10; slider->wholeNumbers = true;
-//   slider->onValueChanged.AddListener([](float v) { ... });
-//   slider->setValue(3.4f);   // value() == 3, listeners get 3
+//   slider->maxValue = 10; slider->wholeNumbers = true;
+//   slider->setValue(3.4f);   // value() == 3, onValueChanged listeners get 3
 //
-// Pressing the track moves the value under the pointer; pressing the handle keeps the grip
-// point under the pointer while dragging. The track is the handle's parent rect (the fill's
-// parent when there is no handle). Main thread only; the rects are weak references.
+// Main thread only; the rects are weak references.
 
 #include "platform/engine/rect_transform.h"
 #include "platform/uikit/selectable.h"
@@ -18,6 +14,9 @@
 
 namespace keel::uikit {
 
+// Pressing the track moves the value under the pointer; pressing the handle keeps the grip
+// point under the pointer while dragging. The track is the handle's parent rect (the fill's
+// parent when there is no handle).
 class Slider : public Selectable {
 public:
     static void Reflect(engine::FieldTable<Slider>& t);

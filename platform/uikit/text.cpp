@@ -96,7 +96,8 @@ void Text::ComputePreferred() {
     if (!f || m_text.empty()) return;
     for (const TextLine& l : f->BreakLines(m_text, 0, m_fontSize))
         m_preferred[0] = std::max(m_preferred[0], l.width);
-    m_preferred[1] = BlockHeight(f->BreakLines(m_text, wrap, m_fontSize).size(), f->LineHeight(m_fontSize));
+    m_preferred[1] =
+        BlockHeight(f->BreakLines(m_text, wrap, m_fontSize).size(), f->LineHeight(m_fontSize));
 }
 
 float Text::preferredWidth() {
@@ -109,7 +110,9 @@ float Text::preferredHeight() {
     return m_preferred[1];
 }
 
-float Text::LayoutPreferred(int axis) { return axis == 0 ? preferredWidth() : preferredHeight(); }
+float Text::LayoutPreferred(int axis) {
+    return axis == 0 ? preferredWidth() : preferredHeight();
+}
 
 void Text::LayOut() {
     engine::Rect rect = rectTransform()->rect();
@@ -133,7 +136,8 @@ void Text::LayOut() {
         while (shown < broken.size() && shown * step + lineHeight <= rect.height + slack) ++shown;
     }
     const float blockTop =
-        rect.y + rect.height - (rect.height - BlockHeight(shown, lineHeight)) * AnchorFromTop(m_alignment);
+        rect.y + rect.height -
+        (rect.height - BlockHeight(shown, lineHeight)) * AnchorFromTop(m_alignment);
     const float alignX = AnchorX(m_alignment);
     for (size_t i = 0; i < shown; ++i) {
         const TextLine& l = broken[i];
@@ -150,10 +154,10 @@ void Text::LayOut() {
             if (previous) pen += f->Kerning(previous, cp.value, size);
             const GlyphMetrics& g = f->Glyph(cp.value, size);
             if (g.width > 0 && g.height > 0)
-                m_glyphs.push_back({cp.value,
-                                    {pen + g.bearingX, line.baseline.y + g.bearingY - g.height, g.width,
-                                     g.height},
-                                    static_cast<int>(i)});
+                m_glyphs.push_back(
+                    {cp.value,
+                     {pen + g.bearingX, line.baseline.y + g.bearingY - g.height, g.width, g.height},
+                     static_cast<int>(i)});
             pen += g.advance;
             previous = cp.value;
         }

@@ -31,7 +31,7 @@ struct TextLineLayout {
     std::string text;
     engine::Vec2 baseline;  // pen start of the line
     float width = 0;
-    float top = 0;  // top of the line box (baseline + ascent)
+    float top = 0;     // top of the line box (baseline + ascent)
     float height = 0;  // line box height (ascent + descent)
 };
 

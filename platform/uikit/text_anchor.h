@@ -23,7 +23,11 @@ enum class TextAnchor {
 
 // The anchor's place along x (0 left, 0.5 centre, 1 right) and along y from the top (0 upper,
 // 0.5 middle, 1 lower).
-inline float AnchorX(TextAnchor a) { return static_cast<int>(a) % 3 * 0.5f; }
-inline float AnchorFromTop(TextAnchor a) { return static_cast<int>(a) / 3 * 0.5f; }
+inline float AnchorX(TextAnchor a) {
+    return static_cast<int>(a) % 3 * 0.5f;
+}
+inline float AnchorFromTop(TextAnchor a) {
+    return static_cast<int>(a) / 3 * 0.5f;
+}
 
 }  // namespace keel::uikit

@@ -34,7 +34,8 @@ int VerticalLayoutGroup_SetPadding(lua_State* L) {
 // Axis 0 is horizontal, 1 vertical.
 int CheckAxis(lua_State* L, int index) {
     int axis = Check<int>(L, index);
-    if (axis != 0 && axis != 1) throw ArgError(index, "axis must be 0 (horizontal) or 1 (vertical)");
+    if (axis != 0 && axis != 1)
+        throw ArgError(index, "axis must be 0 (horizontal) or 1 (vertical)");
     return axis;
 }
 
@@ -73,14 +74,22 @@ constexpr Member REBUILDER[] = {
 
 void RegisterTextLayoutLua(lua_State* L) {
     RegisterReflectedClass<Text, MaskableGraphic>(L, "UI.Text", TEXT);
-    RegisterReflectedClass<VerticalLayoutGroup, engine::Behaviour>(L, "UI.VerticalLayoutGroup", GROUP);
+    RegisterReflectedClass<VerticalLayoutGroup, engine::Behaviour>(L, "UI.VerticalLayoutGroup",
+                                                                   GROUP);
     RegisterReflectedClass<ContentSizeFitter, engine::Behaviour>(L, "UI.ContentSizeFitter", FITTER);
     RegisterFunctions(L, "UI.LayoutRebuilder", REBUILDER);
     RegisterEnum(L, "UI.TextAnchor",
-                 {{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3},
-                  {"MiddleCenter", 4}, {"MiddleRight", 5}, {"LowerLeft", 6}, {"LowerCenter", 7},
+                 {{"UpperLeft", 0},
+                  {"UpperCenter", 1},
+                  {"UpperRight", 2},
+                  {"MiddleLeft", 3},
+                  {"MiddleCenter", 4},
+                  {"MiddleRight", 5},
+                  {"LowerLeft", 6},
+                  {"LowerCenter", 7},
                   {"LowerRight", 8}});
-    RegisterEnum(L, "UI.FontStyle", {{"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldAndItalic", 3}});
+    RegisterEnum(L, "UI.FontStyle",
+                 {{"Normal", 0}, {"Bold", 1}, {"Italic", 2}, {"BoldAndItalic", 3}});
     RegisterEnum(L, "UI.HorizontalWrapMode", {{"Wrap", 0}, {"Overflow", 1}});
     RegisterEnum(L, "UI.VerticalWrapMode", {{"Truncate", 0}, {"Overflow", 1}});
     RegisterEnum(L, "UI.FitMode", {{"Unconstrained", 0}, {"MinSize", 1}, {"PreferredSize", 2}});

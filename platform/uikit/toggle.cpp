@@ -67,6 +67,11 @@ void Toggle::OnEnable() {
     ShowCheckMark();
 }
 
+void Toggle::Start() {
+    SyncGroup();
+    ShowCheckMark();
+}
+
 void Toggle::OnDisable() {
     Selectable::OnDisable();
     SyncGroup();
@@ -102,8 +107,10 @@ void ToggleGroup::SetAllTogglesOff(bool sendCallback) {
     for (Toggle* t : toggles()) t->Set(false, sendCallback, true);
 }
 
-void ToggleGroup::Start() {
-    const auto members = toggles();
+void ToggleGroup::Update() {
+    if (m_checked) return;
+    m_checked = true;
+    const std::vector<Toggle*> members = toggles();
     if (!allowSwitchOff && !members.empty() && !AnyTogglesOn()) members.front()->Set(true, true);
 }
 

@@ -1,15 +1,11 @@
 #pragma once
-// Toggle: an on/off selectable with a check mark graphic, and ToggleGroup, which keeps at most
-// one of its toggles on (exactly one unless allowSwitchOff).
+// Toggle: an on/off selectable with a check mark, and ToggleGroup, which keeps at most one of
+// its toggles on (exactly one unless allowSwitchOff).
 //
-//   toggle->group = groupObject->GetComponent<ToggleGroup>();   // joins at its next change or frame
-//   toggle->onValueChanged.AddListener([](bool on) { ... });
-//   toggle->setIsOn(true);               // notifies; the group turns its other toggle off
-//   toggle->SetIsOnWithoutNotify(false); // no listener runs
+//   toggle->group = groupObject->GetComponent<ToggleGroup>();
+//   toggle->setIsOn(true);   // notifies; the group turns its other toggle off
 //
-// A click flips isOn, except that the last toggle on in a group without allowSwitchOff stays on.
-// The check mark graphic is enabled while the toggle is on. Main thread only; the group and the
-// check mark are weak references.
+// Main thread only; the group and the check mark are weak references.
 
 #include <vector>
 
@@ -20,11 +16,13 @@ namespace keel::uikit {
 
 class ToggleGroup;
 
+// A click flips isOn, except that the last toggle on in a group without allowSwitchOff stays on.
 class Toggle : public Selectable {
 public:
     static void Reflect(engine::FieldTable<Toggle>& t);
 
-    engine::Handle<Graphic> graphic;  // the check mark
+    engine::Handle<Graphic> graphic;  // the check mark: enabled while on
+    // Joined at the toggle's next change or frame; left while the toggle is inactive.
     engine::Handle<ToggleGroup> group;
     EventList<bool> onValueChanged;
 
@@ -35,6 +33,7 @@ public:
     uint32_t handledEvents() const override;
     void OnPointerClick(PointerEvent& e) override;
     void OnEnable() override;
+    void Start() override;
     void OnDisable() override;
     void Update() override;
 
@@ -65,8 +64,9 @@ public:
     // The active toggles of the group, in the order they joined.
     std::vector<Toggle*> toggles() const;
 
-    // Without allowSwitchOff a group with toggles turns its first one on when none is.
-    void Start() override;
+    // In its first frame (after its toggles have started), a group without allowSwitchOff
+    // turns its first toggle on when none is.
+    void Update() override;
 
 private:
     friend class Toggle;
@@ -76,6 +76,7 @@ private:
     void TurnOthersOff(Toggle* t, bool notify);
 
     std::vector<engine::Handle<Toggle>> m_toggles;
+    bool m_checked = false;  // the first frame's check has run
 };
 
 }  // namespace keel::uikit

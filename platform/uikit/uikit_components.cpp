@@ -2,6 +2,7 @@
 #include "platform/uikit/uikit_components.h"
 
 #include "platform/uikit/canvas.h"
+#include "platform/uikit/controls_components.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/layout.h"
 #include "platform/uikit/mask.h"
@@ -24,6 +25,7 @@ void RegisterUikitComponents() {
     r.Register<Text>("Text");
     r.Register<VerticalLayoutGroup>("VerticalLayoutGroup");
     r.Register<ContentSizeFitter>("ContentSizeFitter");
+    RegisterControlComponents();
 }
 
 }  // namespace keel::uikit

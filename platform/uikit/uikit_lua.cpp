@@ -7,10 +7,12 @@
 #include "platform/luahost/member_binding.h"
 #include "platform/luahost/reflected_properties.h"
 #include "platform/uikit/canvas.h"
+#include "platform/uikit/controls_lua.h"
 #include "platform/uikit/event_system.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/mask.h"
 #include "platform/uikit/outline.h"
+#include "platform/uikit/text_layout_lua.h"
 #include "platform/uikit/uikit_components.h"
 
 namespace keel::uikit {
@@ -190,6 +192,8 @@ void RegisterUikitLua(lua_State* L) {
     RegisterReflectedClass<Mask, BaseBehaviour>(L, "UI.Mask");
     luahost::RegisterClass<PointerEvent>(L, "UI.PointerEvent", POINTER_EVENT);
     luahost::RegisterClass<EventSystemStatics>(L, "UI.EventSystem", EVENT_SYSTEM);
+    RegisterControlsLua(L);
+    RegisterTextLayoutLua(L);
 }
 
 }  // namespace keel::uikit

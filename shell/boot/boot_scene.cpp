@@ -4,9 +4,11 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/uikit/canvas.h"
+#include "platform/uikit/button.h"
+#include "platform/uikit/image.h"
+#include "platform/uikit/text.h"
 #include "shell/boot/client_proxy.h"
 #include "shell/resource/r_framework.h"
-#include "shell/update/panel_widgets.h"
 #include "shell/update/update_view.h"
 
 namespace keel::shell {
@@ -20,37 +22,83 @@ GameObject* Child(GameObject* parent, const char* name) {
     return go;
 }
 
-template <class Widget>
-GameObject* WithWidget(GameObject* parent, const char* name) {
+// A child spanning its parent (inset by margin on every side).
+GameObject* Stretched(GameObject* parent, const char* name, float margin = 0) {
     GameObject* go = Child(parent, name);
-    go->AddComponent<Widget>();
+    auto* rt = static_cast<engine::RectTransform*>(go->transform());
+    rt->setAnchorMin({0, 0});
+    rt->setAnchorMax({1, 1});
+    rt->setSizeDelta({-2 * margin, -2 * margin});
     return go;
+}
+
+// A child of size w x h whose centre sits at (x, y) from the parent's centre.
+GameObject* Placed(GameObject* parent, const char* name, float x, float y, float w, float h) {
+    GameObject* go = Child(parent, name);
+    auto* rt = static_cast<engine::RectTransform*>(go->transform());
+    rt->setSizeDelta({w, h});
+    rt->setAnchoredPosition({x, y});
+    return go;
+}
+
+uikit::Text* Label(GameObject* parent, const char* name, float x, float y, float w, float h,
+                   uikit::TextAnchor alignment) {
+    auto* text = Placed(parent, name, x, y, w, h)->AddComponent<uikit::Text>();
+    text->setFontSize(24);
+    text->setAlignment(alignment);
+    return text;
+}
+
+// A button: its image takes the pointer and shows the press tint.
+void AddButton(GameObject* parent, const char* name, float x, float y) {
+    GameObject* go = Placed(parent, name, x, y, 200, 64);
+    auto* image = go->AddComponent<uikit::Image>();
+    image->setColor({0.2f, 0.45f, 0.8f, 1});
+    go->AddComponent<uikit::Button>()->targetGraphic = image;
+}
+
+// A prompt: a dialog in the middle of the screen whose backdrop keeps the pointer from what
+// lies below.
+GameObject* PromptBox(GameObject* parent, const char* name) {
+    GameObject* prompt = Placed(parent, name, 0, 0, 640, 320);
+    prompt->AddComponent<uikit::Image>()->setColor({0.1f, 0.1f, 0.12f, 0.95f});
+    return prompt;
 }
 
 }  // namespace
 
-// The update panel: progress group, version line, and the re-download, agreement, permissions
-// and retry prompts. The prompts other than the agreement start hidden; UpdateView shows them.
+// The update panel: progress group at the bottom, version line in the lower right corner, and
+// the re-download, agreement, permissions and retry prompts in the middle. The prompts other
+// than the agreement start hidden; UpdateView shows them.
 GameObject* BuildUpdatePanel(GameObject* canvas) {
-    GameObject* panel = Child(canvas, "UpdatePanel");
-    GameObject* body = Child(panel, "Panel");
+    using uikit::TextAnchor;
+    GameObject* panel = Stretched(canvas, "UpdatePanel");
+    GameObject* body = Stretched(panel, "Panel");
     GameObject* update = Child(body, "update");
-    WithWidget<PanelImage>(update, "progress");
-    WithWidget<PanelText>(update, "desc");
-    WithWidget<PanelText>(update, "count");
-    WithWidget<PanelText>(body, "version");
-    GameObject* download = Child(body, "download");
-    WithWidget<PanelButton>(download, "btnOk");
-    WithWidget<PanelButton>(download, "btnCancel");
+    auto* group = static_cast<engine::RectTransform*>(update->transform());
+    group->setAnchorMin({0.5f, 0});
+    group->setAnchorMax({0.5f, 0});
+    group->setSizeDelta({1000, 120});
+    group->setAnchoredPosition({0, 90});
+    auto* bar = Placed(update, "progress", 0, -40, 1000, 24)->AddComponent<uikit::Image>();
+    bar->setType(uikit::ImageType::Filled);
+    bar->setFillMethod(uikit::FillMethod::Horizontal);
+    bar->setFillAmount(0);
+    Label(update, "desc", -100, 10, 800, 40, TextAnchor::MiddleLeft);
+    Label(update, "count", 400, 10, 200, 40, TextAnchor::MiddleRight);
+    Label(body, "version", 460, -330, 340, 40, TextAnchor::MiddleRight);
+    GameObject* download = PromptBox(body, "download");
+    AddButton(download, "btnOk", -150, -100);
+    AddButton(download, "btnCancel", 150, -100);
     download->SetActive(false);
-    GameObject* xieyi = Child(body, "xieyi");
-    WithWidget<PanelButton>(xieyi, "btnOk");
-    WithWidget<PanelButton>(xieyi, "btnCancel");
-    GameObject* premissions = Child(body, "premissions");
-    WithWidget<PanelButton>(premissions, "btnOk");
+    GameObject* xieyi = PromptBox(body, "xieyi");
+    AddButton(xieyi, "btnOk", -150, -100);
+    AddButton(xieyi, "btnCancel", 150, -100);
+    GameObject* premissions = PromptBox(body, "premissions");
+    AddButton(premissions, "btnOk", 0, -100);
     premissions->SetActive(false);
-    GameObject* retry = Child(body, "retry");
-    WithWidget<PanelButton>(retry, "btnRetry");
+    GameObject* retry = PromptBox(body, "retry");
+    AddButton(retry, "btnRetry", 0, -100);
     retry->SetActive(false);
     panel->AddComponent<UpdateView>();
     return panel;

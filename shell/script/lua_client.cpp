@@ -87,9 +87,9 @@ void LuaClient::Bind() {
     auto start = std::chrono::steady_clock::now();
     lua_State* L = luaState->L();
     luahost::RegisterEngineTypes(L);
+    tween::RegisterTweenLua(L);
     uikit::RegisterUikitLua(L);
     skeleton::RegisterSkeletonLua(L);
-    tween::RegisterTweenLua(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
     RegisterByteBuffer(L);

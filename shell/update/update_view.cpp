@@ -69,28 +69,33 @@ void UpdateView::Start() {
     downloadPanel = BindObject(root, "Panel/download");
     xieyiPanel = BindObject(root, "Panel/xieyi");
     retryPanel = BindObject(root, "Panel/retry");
-    loadBar = Bind<PanelImage>(root, "Panel/update/progress");
-    desc = Bind<PanelText>(root, "Panel/update/desc");
-    count = Bind<PanelText>(root, "Panel/update/count");
-    versionText = Bind<PanelText>(root, "Panel/version");
-    btnOk = Bind<PanelButton>(root, "Panel/download/btnOk");
-    btnCancel = Bind<PanelButton>(root, "Panel/download/btnCancel");
-    btnXieyiOk = Bind<PanelButton>(root, "Panel/xieyi/btnOk");
-    btnXieyiCancel = Bind<PanelButton>(root, "Panel/xieyi/btnCancel");
-    btnPremissionOk = Bind<PanelButton>(root, "Panel/premissions/btnOk");
-    btnRetry = Bind<PanelButton>(root, "Panel/retry/btnRetry");
+    loadBar = Bind<uikit::Image>(root, "Panel/update/progress");
+    desc = Bind<uikit::Text>(root, "Panel/update/desc");
+    count = Bind<uikit::Text>(root, "Panel/update/count");
+    versionText = Bind<uikit::Text>(root, "Panel/version");
+    btnOk = Bind<uikit::Button>(root, "Panel/download/btnOk");
+    btnCancel = Bind<uikit::Button>(root, "Panel/download/btnCancel");
+    btnXieyiOk = Bind<uikit::Button>(root, "Panel/xieyi/btnOk");
+    btnXieyiCancel = Bind<uikit::Button>(root, "Panel/xieyi/btnCancel");
+    btnPremissionOk = Bind<uikit::Button>(root, "Panel/premissions/btnOk");
+    btnRetry = Bind<uikit::Button>(root, "Panel/retry/btnRetry");
 
     Show(xieyiPanel, !engine::Preferences::HasKey(AGREEMENT_KEY));
     Show(retryPanel, false);
+    auto bind = [](const engine::Handle<uikit::Button>& button, std::function<void()> action) {
+        if (uikit::Button* b = button.Get()) b->onClick.AddListener(std::move(action));
+    };
+    // The listeners hold the view by handle: a button may outlive it.
+    const engine::Handle<UpdateView> self(this);
     auto quit = [] { engine::Application::Quit(); };
-    if (PanelButton* b = btnXieyiOk.Get()) b->onClick = [this] { OnXieyiOk(); };
-    if (PanelButton* b = btnXieyiCancel.Get()) b->onClick = quit;
-    if (PanelButton* b = btnPremissionOk.Get()) b->onClick = quit;
-    if (PanelButton* b = btnCancel.Get()) b->onClick = quit;
-    if (PanelButton* b = btnOk.Get()) b->onClick = [this] { OnDownloadOk(); };
-    if (PanelButton* b = btnRetry.Get()) b->onClick = [this] { OnRetry(); };
+    bind(btnXieyiOk, [self] { if (UpdateView* v = self.Get()) v->OnXieyiOk(); });
+    bind(btnXieyiCancel, quit);
+    bind(btnPremissionOk, quit);
+    bind(btnCancel, quit);
+    bind(btnOk, [self] { if (UpdateView* v = self.Get()) v->OnDownloadOk(); });
+    bind(btnRetry, [self] { if (UpdateView* v = self.Get()) v->OnRetry(); });
 
-    if (PanelImage* bar = loadBar.Get()) bar->fillAmount = 0;
+    if (uikit::Image* bar = loadBar.Get()) bar->setFillAmount(0);
     SetText(desc, "版本比对中");
     SetText(count, "");
     SetText(versionText, "");
@@ -403,8 +408,8 @@ void UpdateView::OnFileDownloadAndWriteEnd() {
 
 void UpdateView::updatePanelInfo() {
     SetText(count, std::to_string(current) + "/" + std::to_string(total));
-    if (PanelImage* bar = loadBar.Get())
-        bar->fillAmount = static_cast<float>(static_cast<double>(current) / total);
+    if (uikit::Image* bar = loadBar.Get())
+        bar->setFillAmount(static_cast<float>(static_cast<double>(current) / total));
 }
 
 engine::Routine UpdateView::FetchText(std::string url, std::string what, std::string* out, bool* ok) {
@@ -465,8 +470,8 @@ void UpdateView::Show(const engine::Handle<engine::GameObject>& go, bool shown) 
     if (engine::GameObject* g = go.Get()) g->SetActive(shown);
 }
 
-void UpdateView::SetText(const engine::Handle<PanelText>& text, const std::string& value) {
-    if (PanelText* t = text.Get()) t->text = value;
+void UpdateView::SetText(const engine::Handle<uikit::Text>& text, const std::string& value) {
+    if (uikit::Text* t = text.Get()) t->setText(value);
 }
 
 }  // namespace keel::shell

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "platform/engine/component.h"
-#include "shell/update/panel_widgets.h"
+#include "platform/uikit/button.h"
+#include "platform/uikit/image.h"
+#include "platform/uikit/text.h"
 #include "shell/update/update_staging.h"
 
 namespace keel::shell {
@@ -64,16 +66,16 @@ public:
     // The last failure's one-line text (empty when the last attempt has not failed).
     const std::string& failure() const { return m_failure; }
 
-    engine::Handle<PanelImage> loadBar;
-    engine::Handle<PanelText> desc;
-    engine::Handle<PanelText> count;
-    engine::Handle<PanelText> versionText;
-    engine::Handle<PanelButton> btnOk;
-    engine::Handle<PanelButton> btnCancel;
-    engine::Handle<PanelButton> btnXieyiOk;
-    engine::Handle<PanelButton> btnXieyiCancel;
-    engine::Handle<PanelButton> btnPremissionOk;
-    engine::Handle<PanelButton> btnRetry;
+    engine::Handle<uikit::Image> loadBar;
+    engine::Handle<uikit::Text> desc;
+    engine::Handle<uikit::Text> count;
+    engine::Handle<uikit::Text> versionText;
+    engine::Handle<uikit::Button> btnOk;
+    engine::Handle<uikit::Button> btnCancel;
+    engine::Handle<uikit::Button> btnXieyiOk;
+    engine::Handle<uikit::Button> btnXieyiCancel;
+    engine::Handle<uikit::Button> btnPremissionOk;
+    engine::Handle<uikit::Button> btnRetry;
     std::string updateUrl;
     std::string version = "version.txt";
     std::string files = "files.txt";
@@ -111,7 +113,7 @@ private:
     void Fail(const std::string& what);
     bool Failed() const { return !m_failure.empty(); }
     void Show(const engine::Handle<engine::GameObject>& go, bool shown);
-    void SetText(const engine::Handle<PanelText>& text, const std::string& value);
+    void SetText(const engine::Handle<uikit::Text>& text, const std::string& value);
 
     std::unique_ptr<UpdateStaging> m_staging;
     std::vector<BatchItem> m_items;

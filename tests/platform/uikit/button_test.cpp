@@ -17,7 +17,7 @@ using uikit::SelectionState;
 class ButtonTest : public ControlsTest {
 protected:
     ButtonTest() {
-        button = Control<Button>(root, "ok", 100, 100, 200, 50);
+        button = Control<Button>("ok", root, {100, 100, 200, 50});
         button->onClick.AddListener([this] { ++clicks; });
         Frame();
     }
@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(ButtonTest, AClickNeedsPressAndReleaseOnTheButton) {
-    Click({150, 120});
+    Tap({150, 120});
     EXPECT_EQ(clicks, 1);
     Press({150, 120});
     Release({600, 600});  // released elsewhere
@@ -40,21 +40,21 @@ TEST_F(ButtonTest, AClickNeedsPressAndReleaseOnTheButton) {
 
 TEST_F(ButtonTest, InteractableAndCanvasGroupsGateClicks) {
     button->interactable = false;
-    Click({150, 120});
+    Tap({150, 120});
     EXPECT_EQ(clicks, 0);
     button->interactable = true;
 
-    engine::GameObject* panel = Box(root, "panel", 0, 0, 1280, 720);
+    engine::GameObject* panel = Box("panel", root, {0, 0, 1280, 720});
     button->transform()->SetParent(panel->transform(), false);
     auto* outer = panel->AddComponent<CanvasGroup>();
     outer->interactable = false;
-    Click({150, 120});
+    Tap({150, 120});
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(button->IsInteractable());
 
     auto* own = button->gameObject()->AddComponent<CanvasGroup>();
     own->ignoreParentGroups = true;  // the outer group no longer counts
-    Click({150, 120});
+    Tap({150, 120});
     EXPECT_EQ(clicks, 1);
     own->setEnabled(false);  // a disabled group counts for nothing
     EXPECT_FALSE(button->IsInteractable());
@@ -70,14 +70,14 @@ TEST_F(ButtonTest, TheTintMultipliesTheGraphicsOwnColourByState) {
     EXPECT_EQ(button->currentSelectionState(), SelectionState::Normal);
     EXPECT_EQ(image->color(), (Color{1, 0, 0, 1}));
 
-    MoveTo({150, 120});
+    Move({150, 120});
     EXPECT_EQ(button->currentSelectionState(), SelectionState::Highlighted);
     EXPECT_EQ(image->color(), (Color{0.5f, 0, 0, 1}));
     Press({150, 120});
     EXPECT_EQ(image->color(), (Color{0.25f, 0, 0, 1}));
     Release({150, 120});
     EXPECT_EQ(image->color(), (Color{0.5f, 0, 0, 1}));
-    MoveTo({700, 700});
+    Move({700, 700});
     EXPECT_EQ(image->color(), (Color{1, 0, 0, 1}));
 
     image->setColor({0, 1, 0, 1});  // a new colour of its own while tinted
@@ -88,6 +88,14 @@ TEST_F(ButtonTest, TheTintMultipliesTheGraphicsOwnColourByState) {
     button->interactable = true;
     Frame();
     EXPECT_EQ(image->color(), (Color{0, 1, 0, 1}));
+
+    button->interactable = false;
+    Frame();
+    auto* other = BoxGraphic<Image>("other", root, {0, 0, 10, 10});
+    button->targetGraphic = other;  // the old target gets its own colour back
+    Frame();
+    EXPECT_EQ(image->color(), (Color{0, 1, 0, 1}));
+    EXPECT_EQ(other->color(), (Color{1, 1, 1, 0.5f}));
 }
 
 TEST_F(ButtonTest, AButtonHiddenWhileHeldIsNotClicked) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,40 @@ TEST_F(CanvasPassTest, DrawOrderFollowsTheHierarchyAndItsChanges) {
     EXPECT_EQ(Order(), (Names{"b"}));
 }
 
+TEST_F(CanvasPassTest, RectanglesFollowEveryChangeThatMovesThem) {
+    auto* box = BoxGraphic("box", root, {0, 0, 100, 100});
+    EXPECT_EQ(Hits({50, 50}), (Names{"box"}));
+    Rt(box->gameObject())->setAnchoredPosition({200, 0});  // a transform setter
+    EXPECT_EQ(Hits({50, 50}), (Names{}));
+    EXPECT_EQ(Hits({250, 50}), (Names{"box"}));
+    Rt(box->gameObject())->setLocalScale({0.5f, 0.5f, 1});
+    EXPECT_EQ(Hits({280, 50}), (Names{}));
+    EXPECT_EQ(ItemOf(box).screenRect, (Rect{200, 0, 50, 50}));
+
+    // The screen and the scaler move a screen canvas's rectangles without a setter being called.
+    auto* scaler = root->AddComponent<CanvasScaler>();
+    scaler->scaleFactor = 2;
+    EXPECT_EQ(ItemOf(box).screenRect, (Rect{400, 0, 100, 100}));
+    Rt(box->gameObject())->setAnchorMin({1, 1});
+    Rt(box->gameObject())->setAnchorMax({1, 1});
+    Screen::SetSize(1000, 500);
+    EXPECT_EQ(ItemOf(box).screenRect, (Rect{1400, 500, 100, 100}));
+    Screen::SetSize(1280, 720);
+
+    // A world canvas's rectangles follow the camera's size.
+    auto* cam = GameObject::Create("Main Camera")->AddComponent<Camera>();
+    cam->transform()->setPosition({0, 0, -10});
+    canvas->renderMode = CanvasRenderMode::World;
+    Rt(root)->setLocalScale({0.01f, 0.01f, 0.01f});
+    Rt(box->gameObject())->setAnchorMin({0.5f, 0.5f});
+    Rt(box->gameObject())->setAnchorMax({0.5f, 0.5f});
+    Rt(box->gameObject())->setAnchoredPosition({0, 0});
+    Rt(box->gameObject())->setLocalScale({1, 1, 1});
+    float before = ItemOf(box).screenRect.width;
+    cam->orthographicSize = 10;  // twice the view: half the size on screen
+    EXPECT_NEAR(ItemOf(box).screenRect.width, before / 2, 1e-3f);
+}
+
 TEST_F(CanvasPassTest, RaycastSkipsWhatIsNotATargetAndOrdersCanvases) {
     auto* low = BoxGraphic("low", root, {0, 0, 100, 100});
     auto* high = BoxGraphic("high", root, {50, 50, 100, 100});
@@ -77,6 +112,21 @@ TEST_F(CanvasPassTest, RaycastSkipsWhatIsNotATargetAndOrdersCanvases) {
     top->GetComponent<Canvas>()->sortingOrder = -1;
     EXPECT_EQ(Hits({60, 60}), (Names{"high", "low", "popup"}));
     (void)low;
+}
+
+TEST_F(CanvasPassTest, AWorldCanvasIsHitThroughTheMainCamera) {
+    GameObject::Create("Main Camera")->AddComponent<Camera>()->transform()->setPosition({0, 0, -10});
+    canvas->renderMode = CanvasRenderMode::World;
+    Rt(root)->setSizeDelta({400, 400});
+    Rt(root)->setLocalScale({0.01f, 0.01f, 0.01f});  // 100 canvas units = 1 world unit = 72 px
+    Make("sign", root, {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {100, 100}, {0, 0}})
+        ->AddComponent<Graphic>();
+    EXPECT_EQ(Hits({640 + 30, 360}), (Names{"sign"}));
+    EXPECT_EQ(Hits({640 + 40, 360}), (Names{}));
+    Rect r = canvas->drawList()[0].screenRect;
+    EXPECT_NEAR(r.x, 604, 1e-3f);
+    EXPECT_NEAR(r.y, 324, 1e-3f);
+    EXPECT_NEAR(r.width, 72, 1e-3f);
 }
 
 TEST_F(CanvasPassTest, CanvasGroupRules) {
@@ -171,6 +221,21 @@ TEST_F(CanvasPassTest, TheFrameRebuildsMeshesOfDrawnGraphicsAfterLayout) {
     EXPECT_EQ(layouts, 1);
     EXPECT_FALSE(g->verticesDirty());
     EXPECT_EQ(g->mesh().quadCount(), 1);
+}
+
+// A graphic whose mesh cannot be made.
+struct Broken : Graphic {
+    void OnPopulateMesh(VertexMesh&) override { throw std::runtime_error("no glyphs"); }
+};
+
+TEST_F(CanvasPassTest, AFailingMeshIsLoggedOnceAndTheOthersAreBuilt) {
+    BoxGraphic<Broken>("broken", root, {0, 0, 10, 10});
+    auto* fine = BoxGraphic("fine", root, {0, 0, 10, 10});
+    eng().RunFrames(3);
+    EXPECT_FALSE(fine->verticesDirty());
+    int failures = 0;
+    for (const auto& l : logs) failures += l.second == "mesh of broken: no glyphs";
+    EXPECT_EQ(failures, 1);
 }
 
 }  // namespace

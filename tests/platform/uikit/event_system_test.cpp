@@ -23,6 +23,7 @@ struct Recorder : BaseBehaviour, PointerHandler {
     Names* log = nullptr;
     PointerEvent last;
     bool throwOnClick = false;
+    GameObject* destroyOnClick = nullptr;
 
     uint32_t handledEvents() const override { return kinds; }
     void Note(const char* what, PointerEvent* e = nullptr) {
@@ -34,6 +35,7 @@ struct Recorder : BaseBehaviour, PointerHandler {
     void OnPointerClick(PointerEvent& e) override {
         if (throwOnClick) throw std::runtime_error("boom");
         Note("click", &e);
+        if (destroyOnClick) Engine::DestroyImmediate(destroyOnClick);
     }
     void OnPointerEnter(PointerEvent& e) override { Note("enter", &e); }
     void OnPointerExit(PointerEvent& e) override { Note("exit", &e); }
@@ -189,6 +191,20 @@ TEST_F(PointerFlow, AThrowingHandlerIsLoggedAndTheOthersRun) {
     EXPECT_TRUE(Logged("OnPointerClick of btn: boom"));
     Tap({50, 50});  // the system carries on
     EXPECT_EQ(Take(), (Names{"btn:down", "btn:click"}));
+}
+
+TEST_F(PointerFlow, AWindowClosedByItsOwnButtonLeavesNothingBehind) {
+    GameObject* window = Box("window", root, {0, 0, 400, 400});
+    Recorder* close = Target("close", window, {0, 0, 100, 100}, {K::Down, K::Up, K::Click, K::Exit});
+    close->destroyOnClick = window;
+    Target("below", root, {0, 0, 100, 100}, {K::Enter, K::Down})
+        ->gameObject()->transform()->SetAsFirstSibling();
+    Tap({50, 50});
+    EXPECT_EQ(Take(), (Names{"close:down", "close:up", "close:click"}));
+    Move({52, 50});  // what lay under the window now takes the pointer
+    EXPECT_EQ(Take(), (Names{"below:enter"}));
+    Press({52, 50});
+    EXPECT_EQ(Take(), (Names{"below:down"}));
 }
 
 TEST_F(PointerFlow, ScrollGoesToTheNearestScrollHandler) {

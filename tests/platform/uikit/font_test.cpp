@@ -43,14 +43,15 @@ TEST(FontTest, MeasuresWithTheFontsOwnMetrics) {
         {"", 0},
         {"H", 1540},
         {"Hi", 1540 + 569},
-        {"AV", 1401 + 1401 - 131},      // kerned pair
-        {"To", 1251 + 1253 - 348},      // kerned pair
-        {"确定", 2048 + 2048},          // both from the CJK fallback
-        {"H确i", 1540 + 2048 + 569},    // no kerning across faces
+        {"AV", 1401 + 1401 - 131},    // kerned pair
+        {"To", 1251 + 1253 - 348},    // kerned pair
+        {"确定", 2048 + 2048},        // both from the CJK fallback
+        {"H确i", 1540 + 2048 + 569},  // no kerning across faces
         {"A V", 1401 + 651 + 1401},
-        {"AV\n", 1401 + 1401 - 131},    // a newline measures nothing
+        {"AV\n", 1401 + 1401 - 131},  // a newline measures nothing
     };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(font->MeasureLine(c.text, SIZE), c.units * UNIT) << c.text;
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(font->MeasureLine(c.text, SIZE), c.units * UNIT) << c.text;
 
     EXPECT_FLOAT_EQ(font->Kerning(U'A', U'V', SIZE), -131 * UNIT);
     EXPECT_FLOAT_EQ(font->Ascent(SIZE), 1901 * UNIT);
@@ -126,7 +127,8 @@ TEST(FontTest, BreaksLinesAtSpacesBetweenCjkAndInsideLongWords) {
         auto lines = font->BreakLines(c.text, c.width, SIZE);
         EXPECT_EQ(LineTexts(c.text, lines), c.lines) << c.name;
         for (const TextLine& l : lines)
-            EXPECT_FLOAT_EQ(l.width, font->MeasureLine(std::string_view(c.text).substr(l.start, l.length), SIZE))
+            EXPECT_FLOAT_EQ(l.width, font->MeasureLine(
+                                         std::string_view(c.text).substr(l.start, l.length), SIZE))
                 << c.name;
     }
 }

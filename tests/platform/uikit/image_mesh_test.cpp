@@ -118,9 +118,19 @@ TEST_F(ImageMesh, SpriteUvNativeSizeAndPreserveAspect) {
 
     img->SetNativeSize();
     EXPECT_EQ(Rt(img->gameObject())->rect().Size(), (Vec2{64, 32}));
+
+    // Tiled: whole sprites from the bottom left, the last column and row cut (uv cut alike).
+    img->setType(ImageType::Tiled);
+    Rt(img->gameObject())->setSizeDelta({160, 40});
+    const VertexMesh& tiles = img->mesh();
+    EXPECT_EQ(tiles.quadCount(), 3 * 2);
+    EXPECT_NEAR(MeshArea(tiles), 160 * 40, 1e-2f);
+    const UiVertex& lastTopRight = tiles.vertices[tiles.vertices.size() - 2];
+    EXPECT_FLOAT_EQ(lastTopRight.uv.x, 0.25f + 0.25f * 32 / 64);
+    EXPECT_FLOAT_EQ(lastTopRight.uv.y, 0.75f + 0.25f * 8 / 32);
     img->setSprite(nullptr);
     img->SetNativeSize();  // nothing to size by
-    EXPECT_EQ(Rt(img->gameObject())->rect().Size(), (Vec2{64, 32}));
+    EXPECT_EQ(Rt(img->gameObject())->rect().Size(), (Vec2{160, 40}));
 }
 
 // An effect that records when it ran by recolouring every vertex.

@@ -14,7 +14,6 @@
 namespace keel::testing {
 namespace {
 
-using engine::KeyCode;
 using uikit::InputField;
 using uikit::Text;
 using ContentType = InputField::ContentType;
@@ -22,16 +21,18 @@ using ContentType = InputField::ContentType;
 class InputFieldTest : public ControlsTest {
 protected:
     InputFieldTest() {
-        field = Control<InputField>(root, "name", 100, 300, 300, 40);
-        field->textComponent = Box(field->gameObject(), "Text", 0, 0, 300, 40)->AddComponent<Text>();
-        placeholder = Box(field->gameObject(), "Placeholder", 0, 0, 300, 40)->AddComponent<Text>();
+        field = Control<InputField>("name", root, {100, 300, 300, 40});
+        field->textComponent = Box("Text", field->gameObject(), {0, 0, 300, 40})->AddComponent<Text>();
+        placeholder = Box("Placeholder", field->gameObject(), {0, 0, 300, 40})->AddComponent<Text>();
         placeholder->setText("输入名字");
         field->placeholder = placeholder;
         field->onValueChanged.AddListener([this](const std::string& t) { changes.push_back(t); });
         field->onEndEdit.AddListener([this](const std::string& t) { ends.push_back(t); });
         Frame();
     }
-    void Focus() { Click({150, 320}); }
+    // The engine goes before the recorded events: a focused field ends its edit as it goes.
+    ~InputFieldTest() override { ResetEngine(); }
+    void Focus() { Tap({150, 320}); }
     // Focuses the field, types text into it one frame and returns what it holds.
     std::string Typed(const std::string& text) {
         Focus();
@@ -76,9 +77,28 @@ TEST_F(InputFieldTest, EditingEndsOnEscapeWithTheOldTextAndWhenFocusMovesAway) {
 
     Focus();
     Type("!");
-    Click({1000, 600});  // a press elsewhere takes the selection away
+    Tap({1000, 600});  // a press elsewhere takes the selection away
     EXPECT_FALSE(field->isFocused());
-    EXPECT_EQ(ends.back(), "old!");
+    EXPECT_EQ(ends, (std::vector<std::string>{"old", "old!"}));
+}
+
+TEST_F(InputFieldTest, TypingGoesToTheFieldLastClicked) {
+    auto* other = Control<InputField>("other", root, {100, 200, 300, 40});
+    Frame();
+    Focus();
+    Type("a");
+    Tap({150, 220});  // the other field takes the focus
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_TRUE(other->isFocused());
+    EXPECT_EQ(ends, (std::vector<std::string>{"a"}));
+    Type("b");
+    EXPECT_EQ(field->text(), "a");
+    EXPECT_EQ(other->text(), "b");
+    other->interactable = false;  // a field that can't be used ends its edit
+    Frame();
+    Type("c");
+    EXPECT_EQ(other->text(), "b");
+    EXPECT_FALSE(other->isFocused());
 }
 
 TEST_F(InputFieldTest, EachContentTypeLetsInItsOwnCharacters) {
@@ -140,6 +160,9 @@ TEST_F(InputFieldTest, PasswordsAndPinsShowMaskedInTheirText) {
     field->contentType = ContentType::Pin;
     field->setText("1234");
     EXPECT_EQ(field->textComponent->text(), "****");
+    field->contentType = ContentType::Standard;
+    Frame();
+    EXPECT_EQ(field->textComponent->text(), "1234");
 }
 
 }  // namespace

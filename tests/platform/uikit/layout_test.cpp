@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/engine.h"
 #include "platform/engine/assets.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/uikit/image.h"
 
@@ -17,7 +17,9 @@ using engine::Rect;
 using engine::RectTransform;
 using engine::Vec2;
 
-RectTransform* RectOf(GameObject* go) { return static_cast<RectTransform*>(go->transform()); }
+RectTransform* RectOf(GameObject* go) {
+    return static_cast<RectTransform*>(go->transform());
+}
 
 // A child's rectangle in its parent's space (the parent's pivot at the origin, y up).
 Rect InParent(GameObject* go) {
@@ -190,7 +192,7 @@ TEST_F(LayoutTest, MarkingOnlyMarksAndEachRootRebuildsOncePerStep) {
     uint64_t before = LayoutRebuilder::rebuildCount();
 
     list->setSpacing(10);
-    GameObject* b = Child(content, {10, 20});  // a new child is noticed by the step
+    GameObject* b = Child(content, {10, 20});     // a new child is noticed by the step
     LayoutRebuilder::MarkLayoutDirty(RectOf(a));  // a child marks its group's layout
     LayoutRebuilder::MarkLayoutDirty(RectOf(content));
     EXPECT_EQ(LayoutRebuilder::rebuildCount(), before);  // nothing computed yet

@@ -24,11 +24,11 @@ using Movement = ScrollView::MovementType;
 class ScrollViewTest : public ControlsTest {
 protected:
     ScrollViewTest() {
-        view = Control<ScrollView>(root, "view", 100, 100, 200, 200);
+        view = Control<ScrollView>("view", root, {100, 100, 200, 200});
         view->horizontal = false;
         view->movementType = Movement::Clamped;
         view->inertia = false;
-        content = Rt(Box(view->gameObject(), "Content", 0, 0, 0, 600));
+        content = Rt(Box("Content", view->gameObject(), {0, 0, 0, 600}));
         content->setAnchorMin({0, 1});
         content->setAnchorMax({1, 1});
         content->setPivot({0.5f, 1});
@@ -105,23 +105,29 @@ TEST_F(ScrollViewTest, InertiaCarriesTheContentOnAndStops) {
     Press({200, 150});  // a touch stops the coasting
     EXPECT_EQ(view->velocity(), (Vec2{}));
     Release({200, 150});
+
+    view->setVerticalNormalizedPosition(0.01f);  // 38 units above the bottom edge
+    view->setVelocity({0, 5000});  // about 96 units in the next frame
+    Frame();
+    EXPECT_FLOAT_EQ(view->verticalNormalizedPosition(), 0);
+    EXPECT_EQ(view->velocity(), (Vec2{}));  // stopped at the edge, not pushing on
 }
 
 TEST_F(ScrollViewTest, TheWheelScrollsBySensitivity) {
     view->scrollSensitivity = 50;
-    uikit::PointerEvent e;
-    e.scrollDelta = {0, -1};  // wheel down: further down the list
-    uikit::EventSystem::ExecuteUp(content->gameObject(), uikit::PointerEventKind::Scroll, e);
+    Move({200, 200});
+    Input::InjectScroll({0, -1});  // wheel down: further down the list
+    Frame();
     EXPECT_FLOAT_EQ(Y(), 50);
-    e.scrollDelta = {0, 3};
-    uikit::EventSystem::ExecuteUp(content->gameObject(), uikit::PointerEventKind::Scroll, e);
+    Input::InjectScroll({0, 3});
+    Frame();
     EXPECT_FLOAT_EQ(Y(), 0);  // clamped at the top
 }
 
 TEST_F(ScrollViewTest, TheScrollBarFollowsTheContentAndMovesIt) {
-    auto* bar = Control<ScrollBar>(root, "bar", 300, 100, 20, 200);
+    auto* bar = Control<ScrollBar>("bar", root, {300, 100, 20, 200});
     bar->direction = uikit::AxisDirection::BottomToTop;
-    bar->handleRect = Rt(Box(bar->gameObject(), "Handle", 0, 0, 20, 0));
+    bar->handleRect = Rt(Box("Handle", bar->gameObject(), {0, 0, 20, 0}));
     view->verticalScrollbar = bar;
     Frame();
     EXPECT_FLOAT_EQ(bar->size(), 200.0f / 600);
@@ -134,11 +140,11 @@ TEST_F(ScrollViewTest, TheScrollBarFollowsTheContentAndMovesIt) {
 }
 
 TEST_F(ScrollViewTest, ADragStartingOnAButtonInsideScrollsAndDoesNotClick) {
-    auto* button = Control<uikit::Button>(content->gameObject(), "item", 0, 500, 200, 100);
+    auto* button = Control<uikit::Button>("item", content->gameObject(), {0, 500, 200, 100});
     int clicks = 0;
     button->onClick.AddListener([&] { ++clicks; });
     Frame();
-    Click({200, 250});
+    Tap({200, 250});
     EXPECT_EQ(clicks, 1);
     Drag({200, 250}, {200, 290}, 4);
     EXPECT_EQ(clicks, 1);

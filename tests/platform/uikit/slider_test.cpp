@@ -23,13 +23,13 @@ protected:
     Slider* MakeSlider(AxisDirection dir) {
         const bool vertical = uikit::AxisOf(dir) == 1;
         const float w = vertical ? 20 : 200, h = vertical ? 200 : 20;
-        Slider* s = Control<Slider>(root, "slider", 100, 100, w, h);
+        Slider* s = Control<Slider>("slider", root, {100, 100, w, h});
         s->direction = dir;
         s->maxValue = 10;
-        engine::GameObject* fillArea = Box(s->gameObject(), "Fill Area", 0, 0, w, h);
-        s->fillRect = Rt(Box(fillArea, "Fill", 0, 0, 0, 0));
-        engine::GameObject* slideArea = Box(s->gameObject(), "Handle Slide Area", 0, 0, w, h);
-        RectTransform* handle = Rt(Box(slideArea, "Handle", 0, 0, vertical ? w : 20, vertical ? 20 : h));
+        engine::GameObject* fillArea = Box("Fill Area", s->gameObject(), {0, 0, w, h});
+        s->fillRect = Rt(Box("Fill", fillArea, {0, 0, 0, 0}));
+        engine::GameObject* slideArea = Box("Handle Slide Area", s->gameObject(), {0, 0, w, h});
+        RectTransform* handle = Rt(Box("Handle", slideArea, {0, 0, vertical ? w : 20, vertical ? 20 : h}));
         handle->setPivot({0.5f, 0.5f});
         handle->setAnchoredPosition(vertical ? engine::Vec2{w / 2, 0} : engine::Vec2{0, h / 2});
         s->handleRect = handle;
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(SliderTest, PressingTheTrackSetsTheValueUnderThePointer) {
     Slider* s = MakeSlider(AxisDirection::LeftToRight);
-    Click({150, 110});  // a quarter along
+    Tap({150, 110});  // a quarter along
     EXPECT_FLOAT_EQ(s->value(), 2.5f);
     EXPECT_FLOAT_EQ(s->normalizedValue(), 0.25f);
     EXPECT_FLOAT_EQ(s->fillRect->anchorMin().x, 0);
@@ -51,6 +51,7 @@ TEST_F(SliderTest, PressingTheTrackSetsTheValueUnderThePointer) {
     EXPECT_FLOAT_EQ(s->handleRect->anchorMax().x, 0.25f);
     Drag({150, 110}, {400, 110}, 2);  // on past the end: clamped
     EXPECT_FLOAT_EQ(s->value(), 10);
+    ASSERT_FALSE(values.empty());
     EXPECT_FLOAT_EQ(values.front(), 2.5f);
     EXPECT_FLOAT_EQ(values.back(), 10);
 }
@@ -61,16 +62,16 @@ TEST_F(SliderTest, DraggingTheHandleKeepsTheGripUnderThePointer) {
     values.clear();
     Drag({155, 110}, {195, 110}, 4, false);
     EXPECT_FLOAT_EQ(s->value(), 4.5f);  // moved by 40 of 200 units, not to the pointer
-    MoveTo({500, 110});
+    Move({500, 110});
     Release({500, 110});
     EXPECT_FLOAT_EQ(s->value(), 10);
-    EXPECT_FALSE(values.empty());
+    ASSERT_FALSE(values.empty());
     EXPECT_FLOAT_EQ(values.back(), 10);
 }
 
 TEST_F(SliderTest, DirectionsWholeNumbersAndSetValue) {
     Slider* s = MakeSlider(AxisDirection::RightToLeft);
-    Click({150, 110});
+    Tap({150, 110});
     EXPECT_FLOAT_EQ(s->normalizedValue(), 0.75f);
     EXPECT_FLOAT_EQ(s->fillRect->anchorMin().x, 0.25f);
     EXPECT_FLOAT_EQ(s->fillRect->anchorMax().x, 1);
@@ -87,7 +88,7 @@ TEST_F(SliderTest, DirectionsWholeNumbersAndSetValue) {
 
 TEST_F(SliderTest, AVerticalSliderReadsThePointerUpward) {
     Slider* s = MakeSlider(AxisDirection::BottomToTop);
-    Click({110, 250});
+    Tap({110, 250});
     EXPECT_FLOAT_EQ(s->normalizedValue(), 0.75f);
     EXPECT_FLOAT_EQ(s->handleRect->anchorMin().y, 0.75f);
     EXPECT_FLOAT_EQ(s->handleRect->anchorMin().x, 0);  // the other axis is left alone
@@ -96,10 +97,10 @@ TEST_F(SliderTest, AVerticalSliderReadsThePointerUpward) {
 class ScrollBarTest : public ControlsTest {
 protected:
     ScrollBarTest() {
-        bar = Control<ScrollBar>(root, "bar", 100, 100, 20, 200);
+        bar = Control<ScrollBar>("bar", root, {100, 100, 20, 200});
         bar->direction = AxisDirection::BottomToTop;
-        engine::GameObject* area = Box(bar->gameObject(), "Sliding Area", 0, 0, 20, 200);
-        bar->handleRect = Rt(Box(area, "Handle", 0, 0, 20, 0));
+        engine::GameObject* area = Box("Sliding Area", bar->gameObject(), {0, 0, 20, 200});
+        bar->handleRect = Rt(Box("Handle", area, {0, 0, 20, 0}));
         bar->setSize(0.25f);
         Frame();
     }
@@ -116,9 +117,9 @@ TEST_F(ScrollBarTest, TheHandleSpansSizeAndDraggingItMovesTheValue) {
 }
 
 TEST_F(ScrollBarTest, PressingTheTrackPagesAndStepsSnap) {
-    Click({110, 280});
+    Tap({110, 280});
     EXPECT_FLOAT_EQ(bar->value(), 0.25f);
-    Click({110, 105});
+    Tap({110, 105});
     EXPECT_FLOAT_EQ(bar->value(), 0);
     bar->setNumberOfSteps(3);
     bar->setValue(0.3f);

@@ -7,8 +7,11 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/instantiate.h"
 #include "platform/engine/log.h"
+#include "platform/engine/scene_layout.h"
 #include "platform/uikit/layout.h"
+#include "platform/uikit/uikit_components.h"
 
 namespace keel::uikit {
 namespace {
@@ -18,10 +21,12 @@ using engine::RectTransform;
 
 constexpr int SIZE = 32;
 constexpr float UNIT = SIZE / 2048.0f;
-constexpr float LINE = 2384 * UNIT;   // DejaVu Sans line height
+constexpr float LINE = 2384 * UNIT;  // DejaVu Sans line height
 constexpr float ASCENT = 1901 * UNIT;
 
-RectTransform* RectOf(GameObject* go) { return static_cast<RectTransform*>(go->transform()); }
+RectTransform* RectOf(GameObject* go) {
+    return static_cast<RectTransform*>(go->transform());
+}
 
 class TextTest : public ::testing::Test {
 protected:
@@ -167,6 +172,56 @@ TEST_F(TextTest, StyleAndSizeChangeTheMeasure) {
     t->setText("");
     EXPECT_EQ(t->preferredWidth(), 0);
     EXPECT_EQ(t->preferredHeight(), 0);
+}
+
+TEST_F(TextTest, LayoutFilesPlaceAndConfigureTextsAndLists) {
+    RegisterUikitComponents();
+    std::string error;
+    auto layout = engine::SceneLayout::Parse(R"({
+        "name": "List",
+        "rect": {"pivot": [0, 1], "sizeDelta": [300, 10]},
+        "components": [
+            {"type": "VerticalLayoutGroup", "fields": {"paddingTop": 4, "spacing": 6,
+             "childAlignment": "UpperCenter", "childForceExpandHeight": false}},
+            {"type": "ContentSizeFitter", "fields": {"verticalFit": "PreferredSize"}}
+        ],
+        "children": [
+            {"name": "Title", "rect": {},
+             "components": [{"type": "Text", "fields": {"text": "排行榜", "fontSize": 32,
+              "fontStyle": "Bold", "alignment": "MiddleCenter", "lineSpacing": 1.5,
+              "horizontalOverflow": "Overflow", "verticalOverflow": "Overflow"}}]}
+        ]
+    })",
+                                             &error);
+    ASSERT_TRUE(layout) << error;
+    GameObject* list = layout->Build();
+    auto* title = list->transform()->GetChild(0)->gameObject()->GetComponent<Text>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "排行榜");
+    EXPECT_EQ(title->fontStyle(), FontStyle::Bold);
+    EXPECT_EQ(title->alignment(), TextAnchor::MiddleCenter);
+    EXPECT_EQ(title->horizontalOverflow(), HorizontalWrapMode::Overflow);
+    auto* group = list->GetComponent<VerticalLayoutGroup>();
+    EXPECT_EQ(group->childAlignment(), TextAnchor::UpperCenter);
+    EXPECT_FLOAT_EQ(group->spacing(), 6);
+
+    m_engine.Tick();  // laid out in the frame step
+    EXPECT_FLOAT_EQ(RectOf(list)->rect().height, 4 + LINE);
+
+    // A copy carries every setting and lays itself out as well.
+    GameObject* copy = engine::Instantiate(*list);
+    auto* copiedTitle = copy->transform()->GetChild(0)->gameObject()->GetComponent<Text>();
+    EXPECT_EQ(copiedTitle->text(), "排行榜");
+    EXPECT_FLOAT_EQ(copiedTitle->lineSpacing(), 1.5f);
+    copiedTitle->setText("排行榜\n第一");
+    m_engine.Tick();
+    EXPECT_FLOAT_EQ(RectOf(copy)->rect().height, 4 + LINE + 1.5f * LINE);
+    EXPECT_FLOAT_EQ(RectOf(list)->rect().height, 4 + LINE);
+    EXPECT_EQ(engine::SceneLayout::Parse(R"({"name": "X", "components": [{"type": "Text",
+        "fields": {"alignment": "Centre"}}]})",
+                                         &error),
+              nullptr);
+    EXPECT_NE(error.find("alignment"), std::string::npos) << error;
 }
 
 }  // namespace

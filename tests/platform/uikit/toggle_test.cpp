@@ -20,8 +20,8 @@ class ToggleTest : public ControlsTest {
 protected:
     // A toggle at (100 + 100 i, 100) with a check mark child, reporting changes to events.
     Toggle* MakeToggle(int i) {
-        Toggle* t = Control<Toggle>(root, "t" + std::to_string(i), 100 + 100.0f * i, 100, 50, 50);
-        engine::GameObject* mark = Box(t->gameObject(), "mark", 10, 10, 30, 30);
+        Toggle* t = Control<Toggle>("t" + std::to_string(i), root, {100 + 100.0f * i, 100, 50, 50});
+        engine::GameObject* mark = Box("mark", t->gameObject(), {10, 10, 30, 30});
         t->graphic = mark->AddComponent<Image>();
         t->onValueChanged.AddListener([this, i](bool on) {
             events.push_back("t" + std::to_string(i) + (on ? " on" : " off"));
@@ -37,10 +37,10 @@ TEST_F(ToggleTest, AClickFlipsItAndTheCheckMarkFollows) {
     Frame();
     EXPECT_FALSE(t->isOn());
     EXPECT_FALSE(t->graphic->enabled());
-    Click(At(0));
+    Tap(At(0));
     EXPECT_TRUE(t->isOn());
     EXPECT_TRUE(t->graphic->enabled());
-    Click(At(0));
+    Tap(At(0));
     EXPECT_FALSE(t->isOn());
     t->SetIsOnWithoutNotify(true);
     EXPECT_TRUE(t->graphic->enabled());
@@ -51,7 +51,7 @@ TEST_F(ToggleTest, AClickFlipsItAndTheCheckMarkFollows) {
 }
 
 TEST_F(ToggleTest, AGroupKeepsExactlyOneOnUnlessItAllowsSwitchOff) {
-    engine::GameObject* host = Box(root, "group", 0, 0, 10, 10);
+    engine::GameObject* host = Box("group", root, {0, 0, 10, 10});
     auto* group = host->AddComponent<ToggleGroup>();
     Toggle* a = MakeToggle(0);
     Toggle* b = MakeToggle(1);
@@ -62,16 +62,16 @@ TEST_F(ToggleTest, AGroupKeepsExactlyOneOnUnlessItAllowsSwitchOff) {
     EXPECT_EQ(events, (std::vector<std::string>{"t0 on"}));
 
     events.clear();
-    Click(At(1));
+    Tap(At(1));
     EXPECT_EQ(events, (std::vector<std::string>{"t0 off", "t1 on"}));
     EXPECT_EQ(group->ActiveToggles(), (std::vector<Toggle*>{b}));
-    Click(At(1));  // the last one on stays on
+    Tap(At(1));  // the last one on stays on
     b->setIsOn(false);
     EXPECT_TRUE(b->isOn());
     EXPECT_EQ(events.size(), 2u);
 
     group->allowSwitchOff = true;
-    Click(At(1));
+    Tap(At(1));
     EXPECT_FALSE(group->AnyTogglesOn());
     c->setIsOn(true);
     a->SetIsOnWithoutNotify(true);  // silent, and still exclusive
@@ -85,9 +85,9 @@ TEST_F(ToggleTest, AGroupKeepsExactlyOneOnUnlessItAllowsSwitchOff) {
 }
 
 TEST_F(ToggleTest, AToggleLeavesItsGroupWhileHiddenOrMovedToAnother) {
-    engine::GameObject* host = Box(root, "groups", 0, 0, 10, 10);
+    engine::GameObject* host = Box("groups", root, {0, 0, 10, 10});
     auto* first = host->AddComponent<ToggleGroup>();
-    auto* second = Box(root, "other", 0, 0, 10, 10)->AddComponent<ToggleGroup>();
+    auto* second = Box("other", root, {0, 0, 10, 10})->AddComponent<ToggleGroup>();
     first->allowSwitchOff = second->allowSwitchOff = true;
     Toggle* a = MakeToggle(0);
     Toggle* b = MakeToggle(1);

@@ -74,10 +74,14 @@ protected:
         Panel()->StartCoroutine(Panel()->StartLoad());
         Step();
     }
+    // A press of the button as a click delivers it: only while the button can be pressed.
+    static void Press(const engine::Handle<uikit::Button>& button) {
+        if (uikit::Button* b = button.Get(); b && b->IsInteractable()) b->onClick.Invoke();
+    }
     // Presses retry and runs on.
     void Retry() {
         counts.clear();
-        Panel()->btnRetry->Click();
+        Press(Panel()->btnRetry);
         Step();
     }
     bool WaitingForRetry() { return Panel()->prompt() == shell::UpdateView::Prompt::Retry; }
@@ -110,8 +114,8 @@ private:
         bool retry = WaitingForRetry();
         for (int frame = 0; frame < 20000; ++frame) {
             eng().Tick();
-            if (view->count && (counts.empty() || counts.back() != view->count->text))
-                counts.push_back(view->count->text);
+            if (view->count && (counts.empty() || counts.back() != view->count->text()))
+                counts.push_back(view->count->text());
             if (view->loadEnded || (WaitingForRetry() && !retry)) return;
             if (!view->isActiveAndEnabled()) break;
             retry = retry && WaitingForRetry();

@@ -38,9 +38,9 @@ TEST_F(UpdateFlowTest, FirstRunCopiesTwiceWhenTheServerIsNotNewer) {
     EXPECT_EQ(std::vector<std::string>(first + 1, counts.end()).back(), "2/2");
     for (auto it = counts.begin() + 1; it != counts.end(); ++it)
         EXPECT_TRUE(it->ends_with(it <= first ? "/5" : "/2")) << *it;
-    EXPECT_EQ(view->versionText->text, "version：v0.0");
-    EXPECT_EQ(view->desc->text, "资源初始化中...");
-    EXPECT_FLOAT_EQ(view->loadBar->fillAmount, 1.0f);
+    EXPECT_EQ(view->versionText->text(), "version：v0.0");
+    EXPECT_EQ(view->desc->text(), "资源初始化中...");
+    EXPECT_FLOAT_EQ(view->loadBar->fillAmount(), 1.0f);
     EXPECT_TRUE(Logged(" begin copy file ==========="));
     EXPECT_TRUE(Logged("StartLoad state: 3"));
     EXPECT_EQ(shell::AssetManager::instance()->versionInfo, "1.0");
@@ -55,7 +55,7 @@ TEST_F(UpdateFlowTest, FirstRunWithANewerServerCopiesThenDownloadsTheChanges) {
     ASSERT_TRUE(view->loadEnded) << view->failure();
     EXPECT_EQ(DataTree(), SetTree("1.1", SERVER_FILES));  // two-level folders made on the way
     EXPECT_EQ(counts.back(), "4/4");                       // data/ui, x/y/new and the two texts
-    EXPECT_EQ(view->versionText->text, "version：v0.0->v1.1");
+    EXPECT_EQ(view->versionText->text(), "version：v0.0->v1.1");
     EXPECT_TRUE(Logged("StartLoad state: 2"));
     EXPECT_TRUE(Logged(" begin update ======file ==========="));
     EXPECT_EQ(shell::AssetManager::instance()->versionInfo, "1.1");
@@ -73,7 +73,7 @@ TEST_F(UpdateFlowTest, ALaterBatchWithNoChangedFilesCountsTheTwoTexts) {
     EXPECT_EQ(counts.back(), "2/2");
     EXPECT_EQ(Panel()->total, 2);
     EXPECT_EQ(Data("version.txt"), "1.1");
-    EXPECT_EQ(Panel()->versionText->text, "version：v1.0->v1.1");
+    EXPECT_EQ(Panel()->versionText->text(), "version：v1.0->v1.1");
 }
 
 TEST_F(UpdateFlowTest, ServerMajorAheadShowsTheStorePageByChannel) {
@@ -86,7 +86,7 @@ TEST_F(UpdateFlowTest, ServerMajorAheadShowsTheStorePageByChannel) {
     EXPECT_EQ(view->prompt(), UpdateView::Prompt::ReDownload);
     EXPECT_TRUE(view->downloadPanel->activeSelf());
     EXPECT_FALSE(view->updateGroup->activeSelf());
-    EXPECT_EQ(view->desc->text, "资源初始化中...");
+    EXPECT_EQ(view->desc->text(), "资源初始化中...");
     EXPECT_EQ(Data("version.txt"), "1.0");  // the first-run copy still happened
 
     struct Case {
@@ -98,11 +98,11 @@ TEST_F(UpdateFlowTest, ServerMajorAheadShowsTheStorePageByChannel) {
                    Case{"quick", "https://store.example.invalid/other"}}) {
         SCOPED_TRACE(c.channel);
         shell::AssetManager::instance()->configStr = {{"channel", c.channel}};
-        view->btnOk->Click();
+        Press(view->btnOk);
         EXPECT_EQ(engine::Application::LastOpenedURL(), c.page);
     }
     EXPECT_FALSE(engine::Application::QuitRequested());
-    view->btnCancel->Click();
+    Press(view->btnCancel);
     EXPECT_TRUE(engine::Application::QuitRequested());
 }
 
@@ -144,7 +144,7 @@ TEST_F(UpdateFlowTest, FailuresLeaveTheStoredSetAndRetryRunsTheFlowAgain) {
         ASSERT_TRUE(WaitingForRetry());
         EXPECT_FALSE(Panel()->loadEnded);
         EXPECT_NE(Panel()->failure().find(c.says), std::string::npos) << Panel()->failure();
-        EXPECT_EQ(Panel()->desc->text, "更新失败：" + Panel()->failure());
+        EXPECT_EQ(Panel()->desc->text(), "更新失败：" + Panel()->failure());
         EXPECT_EQ(DataTree(), before);  // nothing was written over the stored set
         EXPECT_EQ(Data("version.txt"), "1.0");
 
