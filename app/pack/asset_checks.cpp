@@ -7,6 +7,7 @@
 #include "app/pack/pack_error.h"
 #include "app/pack/pack_layout.h"
 #include "platform/engine/asset_kinds.h"
+#include "platform/skeleton/skeleton_data.h"
 
 namespace keel::app::pack {
 
@@ -37,7 +38,10 @@ AssetReferences CheckAsset(const std::string& file, AssetKind kind, const std::s
     const engine::AssetKindInfo* info = engine::FindAssetKind(kind);
     if (!info || !info->check) return refs;
     engine::AssetLinks links;
-    std::string error = info->check(bytes, links);
+    // The engine reads a skeleton as JSON; the skeletal runtime's reader checks the rest.
+    std::string error = kind == AssetKind::SkeletonData
+                            ? skeleton::CheckSkeletonData(bytes, links)
+                            : info->check(bytes, links);
     if (!error.empty()) throw PackError(file, error);
     for (const json& v : links.values) CollectReferences(v, refs.paths);
     refs.sameBundle = std::move(links.sameBundle);

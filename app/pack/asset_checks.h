@@ -7,7 +7,8 @@
 //
 // Kinds and their checks are the engine's kind records (platform/engine/asset_kinds.h): by
 // suffix .prefab template (a scene layout), .png sprite, .spriteatlas atlas, .mat material,
-// .wav/.ogg audio, .skel.json skeleton, anything else text. A reference is a text starting with
+// .wav/.ogg audio, .skel.json skeleton (read by the skeletal runtime; its atlases are references),
+// anything else text. A reference is a text starting with
 // "Assets/" among the values a kind's check links (a template's component field values, a
 // material's property values); an atlas's "texture" entries must be assets of the atlas's own
 // bundle. Templates are checked against the component types registered at the time of the call.

@@ -25,6 +25,10 @@ class Animator;
 namespace keel::uikit {
 class Image;
 }  // namespace keel::uikit
+namespace keel::skeleton {
+class UiSkeleton;
+class WorldSkeleton;
+}  // namespace keel::skeleton
 
 namespace keel::shell {
 
@@ -83,6 +87,49 @@ public:
 
     const engine::Material* spineMaterial() const { return m_spineMaterial.get(); }
 
+    // Skeletal members (asset_manager_spine.cpp). Data assets come from the resource manager,
+    // one hold per load, and go back through ReleaseSpineRes. Routines wait a frame first and
+    // call their callbacks only when set; the Async forms start them on the manager.
+    using ObjectCallback = std::function<void(engine::GameObject*)>;
+    // A new object nodeName ("spine_ani" for "") with a UI skeleton of path under parent (local
+    // position zero, layer 5), aniName started (unless "") with isLoop; then func(object).
+    engine::Routine AddSpineAssetToParent(std::string path, engine::Handle<engine::GameObject> parent,
+                                          std::string nodeName = "", std::string aniName = "",
+                                          bool isLoop = false, ObjectCallback func = {},
+                                          float playSpeed = 1);
+    void AsyncAddSpineAssetToParent(std::string path, engine::GameObject* parent,
+                                    std::string nodeName = "", std::string aniName = "",
+                                    bool isLoop = false, ObjectCallback func = {},
+                                    float playSpeed = 1);
+    // Gives obj a UI (or scene) skeleton of path unless it has one; returns the object.
+    engine::GameObject* LoasUISpineAsset(const std::string& path, engine::GameObject* obj);
+    engine::GameObject* LoasSpineAsset(const std::string& path, engine::GameObject* obj);
+    // Loads path; a UI skeleton of another asset on obj is released and removed with every
+    // child but "Renderer" (one frame more), then obj gets a UI skeleton of path; func(obj).
+    engine::Routine DownLoadUISpineAsset(std::string path, engine::Handle<engine::GameObject> obj,
+                                         ObjectCallback func);
+    void AsyncLoasUISpineAsset(std::string path, engine::GameObject* obj, ObjectCallback func);
+    // Restarts the UI skeleton with animationName; func1(object) at every completion, func2
+    // (event name) at every event.
+    void SetUISpineAssetAnimator(engine::GameObject* spinObj, const std::string& animationName,
+                                 bool isLoop, ObjectCallback func1 = {},
+                                 std::function<void(const std::string&)> func2 = {});
+    // Restarts the scene skeleton with animationName; func() once, at the first completion.
+    void SetSpineAssetAnimator(engine::GameObject* spinObj, const std::string& animationName,
+                               bool isLoop, std::function<void()> func);
+    void SetSpinePlaySpeed(engine::GameObject* spineObj, float speed = 1);
+    // Swap the skeleton's data asset for the one at path (the old one released).
+    void ChangUISpineAsset(const std::string& path, engine::GameObject* spinObj);
+    void ChangSpineAsset(const std::string& path, engine::GameObject* spinObj);
+    // A frame later, with func set: swaps obj's UI skeleton asset and calls func(object).
+    engine::Routine DownChangSpineAsset(std::string path, engine::Handle<engine::GameObject> obj,
+                                        ObjectCallback func);
+    void AsyncChangSpineAsset(std::string path, engine::GameObject* obj, ObjectCallback func);
+    // Detaches the component's data asset and gives it back to the resource manager
+    // (_state: destroyed at a count of zero). Nothing without an asset.
+    void ReleaseSpineRes(skeleton::UiSkeleton* _nowSpineObj, bool _state);
+    void ReleaseSpineRes(skeleton::WorldSkeleton* _nowSpineObj, bool _state);
+
     // The package's built-in files folder followed by "/", and the writable folder as a file URL
     // ("file://" + folder + "/"); each computed once.
     const std::string& streamingAssetsPath();
@@ -94,6 +141,9 @@ public:
     engine::Handle<engine::AssetBundleManifest> mainfest;
 
 private:
+    // A UI skeleton of data on obj with the skeletal material, fitted to the canvas renderers.
+    skeleton::UiSkeleton* AddUiSkeleton(engine::GameObject* obj, engine::SkeletonDataAsset* data);
+
     inline static engine::Handle<AssetManager> mInst;  // empty once the component is gone
     std::unique_ptr<engine::Material> m_spineMaterial;
     std::string mStreamingAssetsPath;

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "platform/luahost/luahost.h"
+#include "platform/skeleton/ui_skeleton.h"
+#include "platform/skeleton/world_skeleton.h"
 #include "platform/uikit/image.h"
 #include "shell/assets/asset_manager.h"
 
@@ -160,6 +162,102 @@ int AssetManager_LoadSpriteSpriteAsset(lua_State* L) {
     return 0;
 }
 
+// ---- skeletal members; omitted trailing arguments take their defaults ----
+using ObjectFn = std::function<void(engine::GameObject*)>;
+
+engine::GameObject* ObjectAt(lua_State* L, int i) { return ToObject<engine::GameObject>(L, i); }
+
+// am:AddSpineAssetToParent(path, parent, nodeName?, aniName?, isLoop?, func?, playSpeed?) -> the
+// add routine, unstarted; am:AsyncAddSpineAssetToParent(...) starts it
+int AssetManager_AddSpineAssetToParent(lua_State* L) {
+    return PushNew<engine::Routine>(
+        L, CheckObject<AssetManager>(L, 1)->AddSpineAssetToParent(
+               Check<std::string>(L, 2), ObjectAt(L, 3), Opt<std::string>(L, 4, ""),
+               Opt<std::string>(L, 5, ""), Opt<bool>(L, 6, false), Opt<ObjectFn>(L, 7, {}),
+               Opt<float>(L, 8, 1)));
+}
+int AssetManager_AsyncAddSpineAssetToParent(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->AsyncAddSpineAssetToParent(
+        Check<std::string>(L, 2), ObjectAt(L, 3), Opt<std::string>(L, 4, ""),
+        Opt<std::string>(L, 5, ""), Opt<bool>(L, 6, false), Opt<ObjectFn>(L, 7, {}),
+        Opt<float>(L, 8, 1));
+    return 0;
+}
+// am:LoasUISpineAsset(path, obj) / am:LoasSpineAsset(path, obj) -> obj
+int AssetManager_LoasUISpineAsset(lua_State* L) {
+    PushObject(L, CheckObject<AssetManager>(L, 1)->LoasUISpineAsset(Check<std::string>(L, 2),
+                                                                     ObjectAt(L, 3)));
+    return 1;
+}
+int AssetManager_LoasSpineAsset(lua_State* L) {
+    PushObject(L, CheckObject<AssetManager>(L, 1)->LoasSpineAsset(Check<std::string>(L, 2),
+                                                                   ObjectAt(L, 3)));
+    return 1;
+}
+// am:DownLoadUISpineAsset(path, obj, func) -> routine, unstarted; AsyncLoasUISpineAsset starts it
+int AssetManager_DownLoadUISpineAsset(lua_State* L) {
+    return PushNew<engine::Routine>(
+        L, CheckObject<AssetManager>(L, 1)->DownLoadUISpineAsset(
+               Check<std::string>(L, 2), ObjectAt(L, 3), Opt<ObjectFn>(L, 4, {})));
+}
+int AssetManager_AsyncLoasUISpineAsset(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->AsyncLoasUISpineAsset(Check<std::string>(L, 2),
+                                                           ObjectAt(L, 3), Opt<ObjectFn>(L, 4, {}));
+    return 0;
+}
+// am:SetUISpineAssetAnimator(obj, name, isLoop, func1(obj)?, func2(eventName)?)
+int AssetManager_SetUISpineAssetAnimator(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->SetUISpineAssetAnimator(
+        ObjectAt(L, 2), Check<std::string>(L, 3), Opt<bool>(L, 4, false), Opt<ObjectFn>(L, 5, {}),
+        Opt<std::function<void(const std::string&)>>(L, 6, {}));
+    return 0;
+}
+// am:SetSpineAssetAnimator(obj, name, isLoop, func()?)
+int AssetManager_SetSpineAssetAnimator(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->SetSpineAssetAnimator(
+        ObjectAt(L, 2), Check<std::string>(L, 3), Opt<bool>(L, 4, false),
+        Opt<std::function<void()>>(L, 5, {}));
+    return 0;
+}
+// am:SetSpinePlaySpeed(obj, speed?)
+int AssetManager_SetSpinePlaySpeed(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->SetSpinePlaySpeed(ObjectAt(L, 2), Opt<float>(L, 3, 1));
+    return 0;
+}
+// am:ChangUISpineAsset(path, obj) / am:ChangSpineAsset(path, obj)
+int AssetManager_ChangUISpineAsset(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->ChangUISpineAsset(Check<std::string>(L, 2), ObjectAt(L, 3));
+    return 0;
+}
+int AssetManager_ChangSpineAsset(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->ChangSpineAsset(Check<std::string>(L, 2), ObjectAt(L, 3));
+    return 0;
+}
+// am:DownChangSpineAsset(path, obj, func) -> routine, unstarted; AsyncChangSpineAsset starts it
+int AssetManager_DownChangSpineAsset(lua_State* L) {
+    return PushNew<engine::Routine>(
+        L, CheckObject<AssetManager>(L, 1)->DownChangSpineAsset(
+               Check<std::string>(L, 2), ObjectAt(L, 3), Opt<ObjectFn>(L, 4, {})));
+}
+int AssetManager_AsyncChangSpineAsset(lua_State* L) {
+    CheckObject<AssetManager>(L, 1)->AsyncChangSpineAsset(Check<std::string>(L, 2),
+                                                          ObjectAt(L, 3), Opt<ObjectFn>(L, 4, {}));
+    return 0;
+}
+// am:ReleaseSpineRes(component, destroy?): a UI.UiSkeleton or an Engine.WorldSkeleton
+int AssetManager_ReleaseSpineRes(lua_State* L) {
+    AssetManager* am = CheckObject<AssetManager>(L, 1);
+    engine::Object* component = ToObject<engine::Object>(L, 2);
+    const bool destroy = Opt<bool>(L, 3, false);
+    if (auto* ui = dynamic_cast<skeleton::UiSkeleton*>(component))
+        am->ReleaseSpineRes(ui, destroy);
+    else if (auto* world = dynamic_cast<skeleton::WorldSkeleton*>(component))
+        am->ReleaseSpineRes(world, destroy);
+    else if (component)
+        throw ArgError(2, "a UI.UiSkeleton or an Engine.WorldSkeleton");
+    return 0;
+}
+
 constexpr Member METHODS[] = {
     BoundStaticGet<&AssetManager::instance>("instance"),  // AssetManager.instance
     KEEL_LUA_GET(AssetManager, configStr),
@@ -177,6 +275,20 @@ constexpr Member METHODS[] = {
     KEEL_LUA_METHOD(AssetManager, PlayAnim),
     KEEL_LUA_METHOD(AssetManager, SetNativeSize),
     KEEL_LUA_METHOD(AssetManager, LoadSpriteSpriteAsset),
+    KEEL_LUA_METHOD(AssetManager, AddSpineAssetToParent),
+    KEEL_LUA_METHOD(AssetManager, AsyncAddSpineAssetToParent),
+    KEEL_LUA_METHOD(AssetManager, LoasUISpineAsset),
+    KEEL_LUA_METHOD(AssetManager, LoasSpineAsset),
+    KEEL_LUA_METHOD(AssetManager, DownLoadUISpineAsset),
+    KEEL_LUA_METHOD(AssetManager, AsyncLoasUISpineAsset),
+    KEEL_LUA_METHOD(AssetManager, SetUISpineAssetAnimator),
+    KEEL_LUA_METHOD(AssetManager, SetSpineAssetAnimator),
+    KEEL_LUA_METHOD(AssetManager, SetSpinePlaySpeed),
+    KEEL_LUA_METHOD(AssetManager, ChangUISpineAsset),
+    KEEL_LUA_METHOD(AssetManager, ChangSpineAsset),
+    KEEL_LUA_METHOD(AssetManager, DownChangSpineAsset),
+    KEEL_LUA_METHOD(AssetManager, AsyncChangSpineAsset),
+    KEEL_LUA_METHOD(AssetManager, ReleaseSpineRes),
 };
 
 }  // namespace

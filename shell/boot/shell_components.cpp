@@ -1,6 +1,7 @@
 // The shell's layout-visible component types.
 #include "shell/boot/shell_components.h"
 
+#include "platform/skeleton/skeleton_components.h"
 #include "platform/uikit/uikit_components.h"
 #include "shell/resource/offline_data.h"
 #include "shell/ui/drag_input_components.h"
@@ -10,6 +11,7 @@ namespace keel::shell {
 void RegisterShellComponents() {
     RegisterOfflineData();
     uikit::RegisterUikitComponents();
+    skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
 }
 

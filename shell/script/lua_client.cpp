@@ -10,6 +10,7 @@
 #include "platform/luamods/luamods.h"
 #include "platform/native/desktop_activity_lua.h"
 #include "platform/sdk/sdk_lua.h"
+#include "platform/skeleton/skeleton_lua.h"
 #include "platform/tween/tween_lua.h"
 #include "platform/uikit/uikit_lua.h"
 #include "shell/assets/asset_manager_lua.h"
@@ -89,6 +90,7 @@ void LuaClient::Bind() {
     luahost::RegisterEngineTypes(L);
     tween::RegisterTweenLua(L);
     uikit::RegisterUikitLua(L);
+    skeleton::RegisterSkeletonLua(L);
     RegisterLuaConst(L);
     RegisterAssetManager(L);
     RegisterByteBuffer(L);

@@ -151,6 +151,13 @@ TEST_F(PackTest, BadInputStopsWithTheFileNamed) {
         {"skeleton data nested very deep",
          [&] { Put("Assets/Res/materials/hero.skel.json", Deep(300000)); },
          "src/Assets/Res/materials/hero.skel.json", "nested deeper than 512 levels"},
+        {"skeleton data with a slot on no bone",
+         [&] {
+             Put("Assets/Res/materials/hero.skel.json",
+                 R"({"atlases": ["Assets/Res/spine/hero.spriteatlas"], "bones": [{"name": "root"}],
+                     "slots": [{"name": "body", "bone": "hip"}]})");
+         },
+         "src/Assets/Res/materials/hero.skel.json", "slots[0].bone: no bone named 'hip'"},
         {"a channel configuration nested very deep",
          [&] { Put("package/resources/channel.json", R"({"channel": "x", "d": )" + Deep(300000) + "}"); },
          "src/package/resources/channel.json", "nested deeper than 512 levels"},

@@ -5,6 +5,24 @@ local List = require "game/ui/List"
 
 local Login = {}
 
+Login.hero = "Assets/Res/spine/hero.skel.json"
+
+-- A skeleton on the login window playing its idle loop; its "blink" event is reported once.
+-- The skeleton lives in the resource bundles, so a run without them shows none.
+local function ShowHero(window)
+    local am = AssetManager.instance
+    if am.versionInfo == "" then return end
+    am:AsyncAddSpineAssetToParent(Login.hero, window, "login_hero", "idle", true, function(node)
+        local told = false
+        am:SetUISpineAssetAnimator(node, "idle", true, nil, function(name)
+            if not told then
+                told = true
+                print("Login: skeleton " .. node.name .. " event " .. name)
+            end
+        end)
+    end)
+end
+
 function Login.Open()
     -- `keel lua` runs the scripts without the client's scene: no UI root, no window.
     if IsNull(Engine.GameObject.Find("Canvas")) then
@@ -15,6 +33,7 @@ function Login.Open()
 end
 
 function Login.Start(window, ui)
+    ShowHero(window)
     local name = window.transform:Find("Name").gameObject
     local remember = window.transform:Find("Remember").gameObject
     local field = name:GetComponent("InputField")
