@@ -17,10 +17,10 @@ ITEMS="$LIST/Scroll/Viewport/Content"
     --dump-ui 1 --dump-ui last --dump-ui-file "$WORK/dump.json" > "$WORK/out.txt" 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "keel run --input exited $rc"
-for line in 'autopilot: entry 2: type "Ada" into Canvas/layer1/Login/Name' 'Login: name entered: Ada' \
+for line in 'autopilot: entry 3: type "Ada" into Canvas/layer1/Login/Name' 'Login: name entered: Ada' \
             'Login: remember me true' 'Login: welcome Ada (remembered)' 'uiFuncCall OnClose Login' \
             'uiFuncCall OnDestroy Login' 'List: 12 items for Ada' 'List: swapped Item 4 and Item 6' \
-            'autopilot: timeline done (11 actions, 0 failed)'; do
+            'Login: skeleton login_hero event blink' 'autopilot: timeline done (12 actions, 0 failed)'; do
     grep -qF "$line" "$WORK/out.txt" || fail "missing: $line"
 done
 

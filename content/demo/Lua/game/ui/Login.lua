@@ -8,11 +8,13 @@ local Login = {}
 Login.hero = "Assets/Res/spine/hero.skel.json"
 
 -- A skeleton on the login window playing its idle loop; its "blink" event is reported once.
--- The skeleton lives in the resource bundles, so a run without them shows none.
+-- The skeleton lives in the resource bundles, so a run without them shows none. It is a picture
+-- only: it lets the pointer through to the controls below it.
 local function ShowHero(window)
     local am = AssetManager.instance
     if am.versionInfo == "" then return end
     am:AsyncAddSpineAssetToParent(Login.hero, window, "login_hero", "idle", true, function(node)
+        node:GetComponent("UiSkeleton").raycastTarget = false
         local told = false
         am:SetUISpineAssetAnimator(node, "idle", true, nil, function(name)
             if not told then
