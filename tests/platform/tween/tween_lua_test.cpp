@@ -7,31 +7,22 @@
 #include "platform/luahost/engine_types.h"
 #include "platform/luahost/luahost.h"
 #include "platform/tween/tween_lua.h"
+#include "tests/platform/luahost/lua_scripting.h"
 #include "tests/platform/tween/tween_fixture.h"
 
 namespace keel::tween {
 namespace {
 
-class TweenLua : public testing::TweenTest {
+class TweenLua : public testing::TweenTest, public testing::LuaScripting {
 protected:
-    TweenLua() : lua(std::make_unique<luahost::LuaState>()) {
-        luahost::RegisterEngineTypes(lua->L());
-        RegisterTweenLua(lua->L());
+    TweenLua() {
+        luahost::RegisterEngineTypes(lua.L());
+        RegisterTweenLua(lua.L());
     }
-    void Run(const std::string& code) { lua->DoString(code, "test"); }
-    template <class T>
-    T Eval(const std::string& expression) {
-        Run("__result = " + expression);
-        lua_getglobal(lua->L(), "__result");
-        T v = luahost::Check<T>(lua->L(), -1);
-        lua_pop(lua->L(), 1);
-        return v;
-    }
-    std::unique_ptr<luahost::LuaState> lua;
 };
 
 TEST_F(TweenLua, ChainedFloatTweenWithCallbacks) {
-    Run(R"(
+    RunLua(R"(
         x, events = 0, {}
         t = Tween.Tweens.To(function() return x end, function(v) x = v end, 10, 1)
             :SetEase(Tween.Ease.Linear)
@@ -52,7 +43,7 @@ TEST_F(TweenLua, ChainedFloatTweenWithCallbacks) {
 }
 
 TEST_F(TweenLua, SequenceOfVectorTweensAndCallbacks) {
-    Run(R"(
+    RunLua(R"(
         p, n = {x = 0, y = 0, z = 0}, 0
         s = Tween.Tweens.Sequence()
         s:Append(Tween.Tweens.ToVec3(function() return p end, function(v) p = v end,
@@ -72,7 +63,7 @@ TEST_F(TweenLua, SequenceOfVectorTweensAndCallbacks) {
 
 TEST_F(TweenLua, ShakePunchJumpAndKillByTarget) {
     engine::GameObject::Create("Box");
-    Run(R"(
+    RunLua(R"(
         box = Engine.GameObject.Find("Box")
         p = {x = 1, y = 1, z = 0}
         get, set = function() return p end, function(v) p = v end
@@ -90,7 +81,7 @@ TEST_F(TweenLua, ShakePunchJumpAndKillByTarget) {
 }
 
 TEST_F(TweenLua, IntegerTweenRotationAndDefaults) {
-    Run(R"(
+    RunLua(R"(
         seen = {}
         Tween.Tweens.defaultEase = Tween.Ease.Linear
         Tween.Tweens.ToInt(function() return 0 end, function(v) seen[#seen + 1] = v end, 4, 1)
@@ -111,7 +102,7 @@ TEST_F(TweenLua, IntegerTweenRotationAndDefaults) {
 }
 
 TEST_F(TweenLua, ALuaErrorInACallbackIsLoggedAndTheTweenGoesOn) {
-    Run(R"(
+    RunLua(R"(
         x = 0
         t = Tween.Tweens.To(function() return x end, function(v) x = v end, 1, 0.5)
         t:OnUpdate(function() error("boom") end)
@@ -124,7 +115,7 @@ TEST_F(TweenLua, ALuaErrorInACallbackIsLoggedAndTheTweenGoesOn) {
 }
 
 TEST_F(TweenLua, KillInsideItsOwnCallbackAndControlFromLua) {
-    Run(R"(
+    RunLua(R"(
         x, kills = 0, 0
         t = Tween.Tweens.To(function() return x end, function(v) x = v end, 1, 1)
             :SetEase(Tween.Ease.Linear):SetAutoKill(false)
@@ -134,7 +125,7 @@ TEST_F(TweenLua, KillInsideItsOwnCallbackAndControlFromLua) {
     eng().RunFrames(4);
     EXPECT_EQ(Eval<float>("x"), 0.5f);
     EXPECT_EQ(Eval<int>("kills"), 1);
-    Run(R"(
+    RunLua(R"(
         y = 0
         u = Tween.Tweens.To(function() return y end, function(v) y = v end, 1, 1)
             :SetEase(Tween.Ease.Linear):SetAutoKill(false)
@@ -142,7 +133,7 @@ TEST_F(TweenLua, KillInsideItsOwnCallbackAndControlFromLua) {
     )");
     EXPECT_EQ(Eval<float>("y"), 0.5f);
     EXPECT_FALSE(Eval<bool>("u:IsPlaying()"));
-    Run("u:Complete()");
+    RunLua("u:Complete()");
     EXPECT_EQ(Eval<float>("y"), 1);
     EXPECT_TRUE(Eval<bool>("u:IsComplete()"));
 }

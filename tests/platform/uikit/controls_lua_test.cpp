@@ -12,33 +12,18 @@
 #include "platform/uikit/slider.h"
 #include "platform/uikit/toggle.h"
 #include "platform/uikit/uikit_lua.h"
+#include "tests/platform/luahost/lua_scripting.h"
 #include "tests/platform/uikit/controls_fixture.h"
 
 namespace keel::testing {
 namespace {
 
-class ControlsLua : public ControlsTest {
+class ControlsLua : public ControlsTest, public LuaScripting {
 protected:
     ControlsLua() {
         luahost::RegisterEngineTypes(lua.L());
         RegisterUikitLua(lua.L());
     }
-    template <class T>
-    void Global(const char* name, T* object) {
-        luahost::PushObject(lua.L(), object);
-        lua_setglobal(lua.L(), name);
-    }
-    template <class T>
-    T Eval(const std::string& expression) {
-        lua.DoString("__result = " + expression, "test");
-        lua_getglobal(lua.L(), "__result");
-        T v = luahost::Check<T>(lua.L(), -1);
-        lua_pop(lua.L(), 1);
-        return v;
-    }
-    void Run(const std::string& code) { lua.DoString(code, "test"); }
-
-    luahost::LuaState lua;
 };
 
 TEST_F(ControlsLua, EventListsTakeLuaFunctions) {
@@ -46,7 +31,7 @@ TEST_F(ControlsLua, EventListsTakeLuaFunctions) {
     auto* toggle = Control<Toggle>("t", root, {400, 100, 50, 50});
     Global("button", button);
     Global("toggle", toggle);
-    Run(R"(
+    RunLua(R"(
         clicks, seen = 0, {}
         local id = button.onClick:AddListener(function() clicks = clicks + 1 end)
         button.onClick:AddListener(function() clicks = clicks + 10 end)
@@ -56,17 +41,17 @@ TEST_F(ControlsLua, EventListsTakeLuaFunctions) {
     Frame();
     Tap({150, 120});
     EXPECT_EQ(Eval<int>("clicks"), 10);
-    Run("button.onClick:Invoke()");
+    RunLua("button.onClick:Invoke()");
     EXPECT_EQ(Eval<int>("clicks"), 20);
     EXPECT_EQ(Eval<int>("button.onClick.listenerCount"), 1);
-    Run("button.onClick:RemoveAllListeners()");
+    RunLua("button.onClick:RemoveAllListeners()");
     EXPECT_EQ(button->onClick.listenerCount(), 0);
 
-    Run("toggle.isOn = true; toggle:SetIsOnWithoutNotify(false); toggle.onValueChanged:Invoke(true)");
+    RunLua("toggle.isOn = true; toggle:SetIsOnWithoutNotify(false); toggle.onValueChanged:Invoke(true)");
     EXPECT_EQ(Eval<std::string>("table.concat(seen, ' ')"), "true true");
     EXPECT_FALSE(toggle->isOn());
 
-    Run("list = button.onClick");
+    RunLua("list = button.onClick");
     engine::Engine::DestroyImmediate(button->gameObject());
     EXPECT_NE(std::string(Eval<std::string>("select(2, pcall(list.Invoke, list))"))
                   .find("destroyed object's event list"),
@@ -76,7 +61,7 @@ TEST_F(ControlsLua, EventListsTakeLuaFunctions) {
 TEST_F(ControlsLua, TheValidationDelegateAndContentTypesFromLua) {
     auto* field = Control<InputField>("name", root, {100, 300, 300, 40});
     Global("field", field);
-    Run(R"(
+    RunLua(R"(
         field.contentType = UI.InputField.ContentType.Alphanumeric
         field.characterLimit = 4
         field.onValidateInput = function(text, pos, ch)
@@ -95,9 +80,9 @@ TEST_F(ControlsLua, TheValidationDelegateAndContentTypesFromLua) {
     EXPECT_EQ(field->text(), "ABCD");
     EXPECT_EQ(Eval<std::string>("ended"), "ABCD");
     for (const auto& line : logs) EXPECT_NE(line.first, LogType::Error) << line.second;
-    Run("field.text = 'zz'");
+    RunLua("field.text = 'zz'");
     EXPECT_EQ(field->text(), "zz");
-    Run("field.onValidateInput = nil");
+    RunLua("field.onValidateInput = nil");
     EXPECT_FALSE(field->onValidateInput);
 }
 
@@ -108,7 +93,7 @@ TEST_F(ControlsLua, SlidersAndScrollViewsFromLua) {
     view->content = content;
     Global("slider", slider);
     Global("view", view);
-    Run(R"(
+    RunLua(R"(
         got = nil
         slider.maxValue = 10
         slider.wholeNumbers = true

@@ -7,32 +7,18 @@
 #include "platform/luahost/engine_types.h"
 #include "platform/luahost/luahost.h"
 #include "platform/uikit/outline.h"
+#include "tests/platform/luahost/lua_scripting.h"
 #include "tests/platform/uikit/uikit_fixture.h"
 
 namespace keel::testing {
 namespace {
 
-class UikitLua : public UiTest {
+class UikitLua : public UiTest, public LuaScripting {
 protected:
     UikitLua() {
         luahost::RegisterEngineTypes(lua.L());
         RegisterUikitLua(lua.L());
     }
-    template <class T>
-    void Global(const char* name, T* object) {
-        luahost::PushObject(lua.L(), object);
-        lua_setglobal(lua.L(), name);
-    }
-    template <class T>
-    T Eval(const std::string& expression) {
-        lua.DoString("__result = " + expression, "test");
-        lua_getglobal(lua.L(), "__result");
-        T v = luahost::Check<T>(lua.L(), -1);
-        lua_pop(lua.L(), 1);
-        return v;
-    }
-
-    luahost::LuaState lua;
 };
 
 TEST_F(UikitLua, ScriptsConfigureGraphicsAndReadTheCanvas) {
