@@ -77,18 +77,9 @@ protected:
     // Ticks until done() (worker threads finish in real time), at most a few seconds.
     template <class F>
     void TickUntil(F done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
-            eng().Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(done());
+        ASSERT_TRUE(RunUntil(done));
     }
 
-    bool LoggedContaining(std::string_view text) const {
-        for (auto& l : logs)
-            if (l.second.find(text) != std::string::npos) return true;
-        return false;
-    }
 
 private:
     std::filesystem::path m_dir;

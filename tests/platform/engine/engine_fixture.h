@@ -1,10 +1,14 @@
 #pragma once
-// Test fixture: a fresh engine on a manual clock, and a recorder of engine log lines.
+// Test fixture: a fresh engine on a manual clock, a recorder of engine log lines, and a frame
+// runner that waits for other threads.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/application.h"
@@ -35,6 +39,23 @@ protected:
     bool Logged(std::string_view text) const {
         for (auto& l : logs)
             if (l.second == text) return true;
+        return false;
+    }
+    bool LoggedContaining(std::string_view text) const {
+        for (auto& l : logs)
+            if (l.second.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // Runs frames, with a millisecond of real time after each for other threads (workers, I/O),
+    // until done() holds or `limit` of real time has passed; true when done() held.
+    template <class Done>
+    bool RunUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            eng().RunFrames(1);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return false;
     }
 

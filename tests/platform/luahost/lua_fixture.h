@@ -34,11 +34,6 @@ protected:
         }
         return "";
     }
-    bool LoggedContaining(std::string_view text) const {
-        for (auto& l : logs)
-            if (l.second.find(text) != std::string::npos) return true;
-        return false;
-    }
 
     std::unique_ptr<luahost::LuaState> lua;
 };

@@ -79,15 +79,10 @@ protected:
         lua_pop(L, 1);
         return out;
     }
+    // Requests to slow test servers may take a while: up to 10 s.
     template <class Done>
     bool RunUntil(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            eng().RunFrames(1);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return EngineTest::RunUntil(done, std::chrono::seconds(10));
     }
     // A loopback port nothing listens on: bound, read and closed again.
     static int UnusedPort() {

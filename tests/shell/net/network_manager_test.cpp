@@ -82,17 +82,6 @@ protected:
         lua_pop(L, 1);
         return out;
     }
-    // Runs frames (with a little real time for the I/O thread) until done() or 5 s have passed.
-    template <class Done>
-    bool RunUntil(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            eng().RunFrames(1);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
     // A few frames with real time between them, for what must not happen.
     void Settle() {
         for (int i = 0; i < 30; ++i) {
