@@ -10,7 +10,6 @@
 #include "platform/luahost/member_binding.h"
 #include "platform/luahost/reflected_properties.h"
 #include "platform/uikit/button.h"
-#include "platform/uikit/controls_components.h"
 #include "platform/uikit/event_list_lua.h"
 #include "platform/uikit/font.h"
 #include "platform/uikit/input_field.h"
@@ -152,7 +151,6 @@ constexpr Member SCROLL_VIEW[] = {
 
 void RegisterControlsLua(lua_State* L) {
     using luahost::RegisterReflectedClass;
-    RegisterControlComponents();
     EventListBinding<>::Register(L, "UI.EventList");
     EventListBinding<bool>::Register(L, "UI.EventListBool");
     EventListBinding<float>::Register(L, "UI.EventListFloat");

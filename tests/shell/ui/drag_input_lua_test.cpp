@@ -7,7 +7,6 @@
 #include "platform/engine/input.h"
 #include "platform/luahost/engine_types.h"
 #include "platform/luahost/luahost.h"
-#include "platform/uikit/controls_lua.h"
 #include "platform/uikit/uikit_lua.h"
 #include "shell/ui/repeat_press_event_trigger.h"
 #include "shell/ui/ugui_for_drag.h"
@@ -21,7 +20,6 @@ protected:
     DragInputLua() : UiTest(0.25) {
         luahost::RegisterEngineTypes(lua.L());
         uikit::RegisterUikitLua(lua.L());
-        uikit::RegisterControlsLua(lua.L());
         shell::RegisterDragInputLua(lua.L());
         item = AddImage("Item", {300, 300}, {100, 100})->gameObject();
         luahost::PushObject(lua.L(), item);
