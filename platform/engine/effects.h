@@ -8,9 +8,19 @@
 // Registered with the component registry as "ParticleSystem" and "TrailRenderer". Main thread
 // only.
 
+#include <vector>
+
 #include "platform/engine/component_registry.h"
+#include "platform/engine/math.h"
 
 namespace keel::engine {
+
+// One live particle, in its system's local space.
+struct Particle {
+    Vec3 position;
+    float size = 1;
+    Color color;
+};
 
 class ParticleSystem final : public Component {
 public:
@@ -25,6 +35,8 @@ public:
     void Emit(int count) { m_particleCount += count > 0 ? count : 0; }
     bool isPlaying() const { return m_playing; }
     int particleCount() const { return m_particleCount; }
+    // The live particles a renderer draws (points or quads of size, centred on position).
+    const std::vector<Particle>& particles() const { return m_particles; }
 
     static void Reflect(FieldTable<ParticleSystem>& t) {
         t.Field("loop", &ParticleSystem::m_Loop, Save | Clone | Dump);
@@ -36,6 +48,7 @@ private:
     void ForEach(bool withChildren, F&& f);
     bool m_playing = false;
     int m_particleCount = 0;
+    std::vector<Particle> m_particles;
 };
 
 class TrailRenderer final : public Behaviour {

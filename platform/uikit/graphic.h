@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/engine/assets.h"
 #include "platform/uikit/base_behaviour.h"
 #include "platform/uikit/rect_layout.h"
 #include "platform/uikit/ui_event.h"
@@ -27,6 +28,14 @@ struct UiVertex {
     Vec3 position;
     Color color;
     Vec2 uv;
+};
+
+// The pixels a graphic's mesh samples (its uv coordinates span the whole image, origin bottom
+// left). version changes whenever the pixels do (glyph atlases, video frames), so a renderer
+// knows when to upload them again. A null image draws the vertex colours alone.
+struct TextureRef {
+    const engine::Image* image = nullptr;
+    uint64_t version = 0;
 };
 
 struct VertexMesh {
@@ -69,6 +78,8 @@ public:
 
     // Fills the mesh; the default is one quad over the rectangle in color().
     virtual void OnPopulateMesh(VertexMesh& mesh);
+    // The texture the mesh samples; the default is none.
+    virtual TextureRef mainTexture() const { return {}; }
     // Whether the screen point falls on the graphic (cam: the canvas's event camera).
     virtual bool ContainsScreenPoint(Vec2 screen, const Camera* cam);
 

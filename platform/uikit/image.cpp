@@ -79,6 +79,11 @@ void Image::SetNativeSize() {
     SetVerticesDirty();
 }
 
+TextureRef Image::mainTexture() const {
+    const engine::Sprite* s = sprite();
+    return s ? TextureRef{&s->image(), 0} : TextureRef{};
+}
+
 namespace {
 
 // The sprite's rectangle in its texture's coordinates (0..1, origin bottom left).

@@ -53,6 +53,8 @@ public:
     void SetNativeSize();
 
     void OnPopulateMesh(VertexMesh& mesh) override;
+    // The sprite's whole image (none without a sprite).
+    TextureRef mainTexture() const override;
 
     // Layouts: the sprite's native size is preferred (0 without a sprite).
     float LayoutPreferred(int axis) override;
