@@ -2,7 +2,9 @@
 #include "shell/boot/shell_components.h"
 
 #include "platform/skeleton/skeleton_components.h"
+#include "platform/engine/component_registry.h"
 #include "platform/uikit/uikit_components.h"
+#include "shell/boot/log_cat.h"
 #include "shell/resource/offline_data.h"
 #include "shell/ui/drag_input_components.h"
 
@@ -13,6 +15,7 @@ void RegisterShellComponents() {
     uikit::RegisterUikitComponents();
     skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
+    engine::ComponentRegistry::Instance().Register<LogCat>("LogCat");
 }
 
 }  // namespace keel::shell

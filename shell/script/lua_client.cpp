@@ -15,6 +15,7 @@
 #include "platform/uikit/uikit_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
+#include "shell/boot/log_cat_lua.h"
 #include "shell/media/audio_manager_lua.h"
 #include "shell/net/byte_buffer_lua.h"
 #include "shell/net/http_util_lua.h"
@@ -108,6 +109,7 @@ void LuaClient::Bind() {
     sdk::RegisterSdkLua(L);
     RegisterAudioManager(L);
     RegisterDragInputLua(L);
+    RegisterLogCat(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     Log::Info(FormatComposite("Register lua type cost time: {0}", seconds.count()));

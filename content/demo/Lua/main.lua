@@ -28,6 +28,8 @@ function Main()
     end)
   end
 
+  -- The on-screen log console: a press with four fingers (F12 in the window) shows or hides it.
+  LogCat.Init()
   login.Open()
   greeter = Greeter.New("Keel")
   print(greeter:Hello())
