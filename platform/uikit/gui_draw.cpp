@@ -1,7 +1,7 @@
 // Drawing the immediate-mode GUI's draw lists on an SDL renderer through SDL_RenderGeometryRaw.
 #include "platform/uikit/gui_draw.h"
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 #include <imgui.h>
 
 #include <algorithm>

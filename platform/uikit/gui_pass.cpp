@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,22 +39,40 @@ std::vector<ImGuiID>& OpenScrollViews() {
 
 void IgnoreRecoveryMessage(void*, const char*, ...) {}
 
+// Characters labels showed that the font lacked; the atlas is made again with them before the
+// next frame. Bounded, so a flood of distinct characters cannot grow the atlas without end.
+constexpr size_t MAX_REQUESTED_CHARACTERS = 4096;
+std::set<ImWchar>& RequestedCharacters() {
+    static std::set<ImWchar> requested;
+    return requested;
+}
+bool& CharactersAdded() {
+    static bool added = false;
+    return added;
+}
+
+// Asks for the characters of text the current font has no glyph for.
+void RequestMissingCharacters(std::string_view text) {
+    const ImFont* font = ImGui::GetFont();
+    const char* p = text.data();
+    const char* end = p + text.size();
+    std::set<ImWchar>& requested = RequestedCharacters();
+    while (p < end) {
+        unsigned int c = 0;
+        p += std::max(ImTextCharFromUtf8(&c, p, end), 1);
+        if (c < 0x80 || c > 0xFFFF || requested.size() >= MAX_REQUESTED_CHARACTERS) continue;
+        const ImWchar w = static_cast<ImWchar>(c);
+        if (font->FindGlyphNoFallback(w) || requested.contains(w)) continue;
+        requested.insert(w);
+        CharactersAdded() = true;
+    }
+}
+
 class GuiPass : public engine::Subsystem {
 public:
     GuiPass() : Subsystem("GUI", engine::SubsystemOrder::UI + 50, AFTER_LATE_UPDATE) {}
 
-    void Start() override {
-        m_context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;  // no layout file is written
-        io.LogFilename = nullptr;
-        AddFont(io);
-        m_overlay = render::SceneRenderer::AddOverlay([this](SDL_Renderer* renderer) {
-            if (!m_context) return;
-            ImGui::SetCurrentContext(m_context);
-            DrawGui(renderer, ImGui::GetDrawData());
-        });
-    }
+    void Start() override { Open(); }
 
     void Stop() override {
         if (!m_context) return;
@@ -63,7 +82,9 @@ public:
     }
 
     void AfterLateUpdate() override {
+        if (!m_context) Open();  // the engine runs on after a shutdown
         ImGui::SetCurrentContext(m_context);
+        if (CharactersAdded()) BuildFonts(ImGui::GetIO());
         FeedInput(ImGui::GetIO());
         ImGui::NewFrame();
         std::vector<GuiBehaviour*> snapshot = Behaviours();
@@ -84,8 +105,25 @@ public:
     }
 
 private:
-    // DejaVu Sans (the toolkit's font) at the GUI size, or the GUI library's own font.
-    static void AddFont(ImGuiIO& io) {
+    // A GUI context with its fonts, and the overlay that draws its frames.
+    void Open() {
+        m_context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;  // no layout file is written
+        io.LogFilename = nullptr;
+        BuildFonts(io);
+        m_overlay = render::SceneRenderer::AddOverlay([this](SDL_Renderer* renderer) {
+            if (!m_context) return;
+            ImGui::SetCurrentContext(m_context);
+            DrawGui(renderer, ImGui::GetDrawData());
+        });
+    }
+
+    // DejaVu Sans (the toolkit's font) at the GUI size, or the GUI library's own font; then the
+    // characters labels asked for beyond it, from WenQuanYi Micro Hei (the toolkit's CJK
+    // fallback).
+    static void BuildFonts(ImGuiIO& io) {
+        io.Fonts->Clear();
         std::optional<FontFile> file = Font::FindFontFile("DejaVu Sans");
         ImFontConfig config;
         config.FontNo = file ? file->index : 0;
@@ -94,7 +132,20 @@ private:
             fallback.SizePixels = GUI_FONT_PIXELS;
             io.Fonts->AddFontDefault(&fallback);
         }
+        static ImVector<ImWchar> ranges;  // the atlas reads them when it builds
+        ranges.clear();
+        std::optional<FontFile> cjk = Font::FindFontFile("WenQuanYi Micro Hei");
+        if (cjk && !RequestedCharacters().empty()) {
+            ImFontGlyphRangesBuilder builder;
+            for (ImWchar c : RequestedCharacters()) builder.AddChar(c);
+            builder.BuildRanges(&ranges);
+            ImFontConfig merge;
+            merge.MergeMode = true;
+            merge.FontNo = cjk->index;
+            io.Fonts->AddFontFromFileTTF(cjk->path.c_str(), GUI_FONT_PIXELS, &merge, ranges.Data);
+        }
         io.Fonts->Build();
+        CharactersAdded() = false;
     }
 
     // The screen, the frame time, the primary pointer (the GUI counts y downwards), the wheel and
@@ -136,6 +187,7 @@ void GuiLabel(std::string_view text, const GuiTextStyle& style) {
     const float scale = style.fontSize > 0 ? float(style.fontSize) / GUI_FONT_PIXELS : 1.0f;
     ImGui::SetWindowFontScale(scale);
     if (style.wordWrap) ImGui::PushTextWrapPos(0.0f);
+    RequestMissingCharacters(text);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     if (style.wordWrap) ImGui::PopTextWrapPos();
     ImGui::SetWindowFontScale(1.0f);

@@ -10,7 +10,7 @@
 //
 // Main thread only. The window owns its SDL window, renderer and scene renderer.
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 #include <memory>
 #include <string>

@@ -11,7 +11,7 @@
 //
 // Main thread only, with the window's events.
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 #include <utility>
 #include <vector>

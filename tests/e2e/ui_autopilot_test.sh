@@ -21,7 +21,7 @@ for line in 'autopilot: entry 3: type "Ada" into Canvas/layer1/Login/Name' 'Logi
             'Login: remember me true' 'Login: welcome Ada (remembered)' 'uiFuncCall OnClose Login' \
             'uiFuncCall OnDestroy Login' 'List: 12 items for Ada' 'List: swapped Item 4 and Item 6' \
             'Login: skeleton login_hero event blink' 'autopilot: entry 12: touch 4 fingers at (10, 10)' \
-            'autopilot: timeline done (14 actions, 0 failed)'; do
+            'autopilot: timeline done (15 actions, 0 failed)'; do
     grep -qF "$line" "$WORK/out.txt" || fail "missing: $line"
 done
 

@@ -9,6 +9,7 @@
 
 #include "app/autopilot/object_paths.h"
 #include "app/autopilot/ui_dump.h"
+#include "platform/engine/input.h"
 #include "platform/uikit/button.h"
 #include "platform/uikit/input_field.h"
 #include "platform/uikit/text.h"

@@ -3,7 +3,7 @@
 // draws the GUI on a software renderer.
 #include "platform/uikit/gui_pass.h"
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -121,6 +121,18 @@ TEST_F(GuiPassTest, ScrollViewsFollowTheWheelAndTakeANewPosition) {
     position = {0, 40};
     eng().RunFrames(2);
     EXPECT_EQ(position.y, 40);
+}
+
+TEST_F(GuiPassTest, LabelsGainTheCharactersTheFontLacked) {
+    bool hasGlyph = false;
+    AddGui("Label", [&hasGlyph] {
+        ImGui::Begin("label");
+        keel::uikit::GuiLabel("更新完成 done", {});
+        hasGlyph = ImGui::GetFont()->FindGlyphNoFallback(0x66F4) != nullptr;  // 更
+        ImGui::End();
+    });
+    eng().RunFrames(2);  // the atlas is made again before the next frame
+    EXPECT_TRUE(hasGlyph);
 }
 
 TEST_F(GuiPassTest, TheOverlayDrawsTheGuiOnASoftwareRenderer) {
