@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "platform/engine/input.h"
+#include "platform/luahost/engine_types.h"
+#include "platform/luahost/luahost.h"
 #include "platform/engine/screen.h"
+#include "shell/boot/log_cat_lua.h"
 #include "tests/platform/engine/engine_fixture.h"
 
 using keel::engine::Input;
@@ -120,6 +123,25 @@ TEST_F(LogCatTest, ClearKeepsOnlyMessagesLoggedAfterIt) {
     // A click above the button, in the text, clears nothing.
     ClickFromTop(WIDTH / 2.0f, 100);
     EXPECT_NE(console->LogText().find("after clear\n"), std::string::npos);
+}
+
+TEST_F(LogCatTest, ScriptsMakeShowAndReadAConsole) {
+    keel::luahost::LuaState lua;
+    keel::luahost::RegisterEngineTypes(lua.L());
+    keel::shell::RegisterLogCat(lua.L());
+    lua.DoString(R"(
+        scripted = LogCat.Init()
+        scripted.m_showLog = true
+    )", "test");
+    eng().Tick();
+    Log::Info("seen by the script");
+    lua.DoString("text = scripted.m_logStr; shown = scripted.m_showLog", "test");
+    lua_getglobal(lua.L(), "text");
+    EXPECT_NE(std::string(lua_tostring(lua.L(), -1)).find("seen by the script\n"), std::string::npos);
+    lua_getglobal(lua.L(), "shown");
+    EXPECT_TRUE(lua_toboolean(lua.L(), -1));
+    lua_pop(lua.L(), 2);
+    EXPECT_FALSE(console->m_showLog) << "the fixture's console is another one";
 }
 
 TEST_F(LogCatTest, AMessageLoggedAfterTheConsoleIsGoneIsIgnored) {
