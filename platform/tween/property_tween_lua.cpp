@@ -1,0 +1,28 @@
+// Tween.PropertyTween for scripts: reflected fields plus the play controls.
+#include "platform/tween/property_tween_lua.h"
+
+#include "platform/luahost/luahost.h"
+#include "platform/luahost/reflected_properties.h"
+#include "platform/tween/property_tween.h"
+
+namespace keel::tween {
+namespace {
+
+using namespace keel::luahost;
+
+constexpr Member PROPERTY_TWEEN[] = {
+    BoundMethod<&PropertyTween::Play>("Play"),
+    BoundMethod<&PropertyTween::Pause>("Pause"),
+    BoundMethod<&PropertyTween::Restart>("Restart"),
+    BoundMethod<&PropertyTween::IsPlaying>("IsPlaying"),
+};
+
+}  // namespace
+
+void RegisterPropertyTweenLua(lua_State* L) {
+    RegisterPropertyTween();
+    RegisterReflectedClass<PropertyTween, engine::ScriptComponent>(L, "Tween.PropertyTween",
+                                                                  PROPERTY_TWEEN);
+}
+
+}  // namespace keel::tween
