@@ -105,9 +105,7 @@ void PropertyTween::Reflect(engine::FieldTable<PropertyTween>& t) {
     using engine::Save;
     using engine::Script;
     t.Enum("property", &PropertyTween::property,
-           {{"LocalPosition", 0}, {"AnchoredPosition", 1}, {"LocalScale", 2},
-            {"LocalRotation", 3}, {"Color", 4}, {"Alpha", 5}},
-           Save | Clone | Dump | Script);
+           std::span<const engine::EnumName>(TWEENED_PROPERTY_NAMES), Save | Clone | Dump | Script);
     t.Field("toVector", &PropertyTween::toVector, Save | Clone | Dump | Script);
     t.Field("toColor", &PropertyTween::toColor, Save | Clone | Dump | Script);
     t.Field("toAlpha", &PropertyTween::toAlpha, Save | Clone | Dump | Script);

@@ -27,6 +27,12 @@ enum class TweenedProperty : uint8_t {
     Alpha,             // toAlpha, of the object's canvas group, else of its graphic
 };
 
+// The names of TweenedProperty values, as layouts and scripts write them.
+inline constexpr engine::EnumName TWEENED_PROPERTY_NAMES[] = {
+    {"LocalPosition", 0}, {"AnchoredPosition", 1}, {"LocalScale", 2},
+    {"LocalRotation", 3}, {"Color", 4},            {"Alpha", 5},
+};
+
 class PropertyTween : public engine::ScriptComponent {
 public:
     TweenedProperty property = TweenedProperty::LocalScale;

@@ -77,7 +77,7 @@ TEST_F(TweenComponentsLua, PulseAndPropertyTweenControls) {
     RunLua(R"(
         local go = Engine.GameObject.New("Badge", true)
         prop = go:AddComponent("PropertyTween")
-        prop.property = 0  -- local position
+        prop.property = Tween.TweenedProperty.LocalPosition
         prop.toVector = Engine.Vec3.New(8, 0, 0)
         prop.ease = Tween.Ease.Linear
         prop.autoPlay = false
