@@ -3,6 +3,8 @@
 // shown after a slide, the scale pulse and its controls, and the controls of a PropertyTween.
 #include <gtest/gtest.h>
 
+#include "platform/engine/instantiate.h"
+#include "platform/engine/scene_layout.h"
 #include "platform/tween/property_tween.h"
 #include "platform/tween/tweens.h"
 #include "shell/ui/tween_animation_util.h"
@@ -284,6 +286,38 @@ TEST_F(TweenComponents, OnFinishObjectsHideWhileTheSlidePlays) {
     // The backward tween leaves them alone.
     slide->PlayBackAnim(nullptr);
     EXPECT_TRUE(close->activeSelf());
+}
+
+TEST_F(TweenComponents, LayoutsConfigureThemAndCopiesKeepTheirSettings) {
+    std::string error;
+    auto layout = engine::SceneLayout::Parse(R"({"name": "Window", "rect": {}, "components": [
+        {"type": "TweenPosition", "fields": {"startValue": [0, -40, 0], "endValue": [0, 0, 0],
+            "duration": 0.5, "loops": 2, "loopway": "Yoyo", "delay": 0.25,
+            "curve": [[0, 0, 1, 1], [1, 1, 1, 1]], "onFinishOb": [{"node": 1}]}},
+        {"type": "UGUIDoScale", "fields": {"m_to": [1.1, 1.1, 1], "m_waitTime": 0}}],
+        "children": [{"name": "Close", "rect": {}}]})",
+                                             &error);
+    ASSERT_TRUE(layout) << error;
+    GameObject* window = layout->Build(canvas->transform(), false);
+    GameObject* copy = engine::Instantiate(*window, canvas->transform(), false);
+    for (GameObject* go : {window, copy}) {
+        SCOPED_TRACE(go == window ? "built" : "copied");
+        auto* slide = go->GetComponent<TweenPosition>();
+        ASSERT_TRUE(slide);
+        EXPECT_EQ(slide->startValue, (Vec3{0, -40, 0}));
+        EXPECT_EQ(slide->loops, 2);
+        EXPECT_EQ(slide->loopway, tween::LoopType::Yoyo);
+        EXPECT_EQ(slide->curve.keys().size(), 2u);
+        ASSERT_EQ(slide->onFinishOb.size(), 1u);
+        EXPECT_EQ(slide->onFinishOb[0].Get(), go->transform()->Find("Close")->gameObject());
+        EXPECT_EQ(go->GetComponent<UGUIDoScale>()->m_to, (Vec3{1.1f, 1.1f, 1}));
+    }
+    eng().Tick();  // both start: the close buttons hide during the delay and the slide
+    EXPECT_FALSE(copy->transform()->Find("Close")->gameObject()->activeSelf());
+    EXPECT_EQ(copy->transform()->localPosition(), (Vec3{0, -40, 0}));
+    eng().RunFrames(4);  // there (0.5 s) and back (0.5 s)
+    EXPECT_TRUE(copy->transform()->Find("Close")->gameObject()->activeSelf());
+    EXPECT_EQ(copy->transform()->localPosition(), (Vec3{0, -40, 0}));
 }
 
 TEST_F(TweenComponents, UGUIDoScalePulses) {

@@ -53,6 +53,7 @@ function Login.Start(window, ui)
         print("Login: welcome " .. who .. (remember:GetComponent("Toggle").isOn and " (remembered)" or ""))
         -- The window shrinks back before it closes.
         window:GetComponent("TweenScale"):PlayBackAnim(function()
+            print("Login: window shrunk away")
             Engine.Object.Destroy(window)
             List.Open(who)
         end)
