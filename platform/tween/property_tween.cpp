@@ -15,13 +15,16 @@ TweenerRef MakeTween(const PropertyTween& p, engine::GameObject& go) {
     engine::Transform* t = go.transform();
     auto* graphic = go.GetComponent<uikit::Graphic>();
     switch (p.property) {
-        case TweenedProperty::LocalPosition: return TweenLocalMove(t, p.toVector, p.duration);
+        case TweenedProperty::LocalPosition:
+            return TweenLocalMove(t, p.toVector, p.duration);
         case TweenedProperty::AnchoredPosition:
             if (auto* rect = dynamic_cast<engine::RectTransform*>(t))
                 return TweenAnchorPos(rect, {p.toVector.x, p.toVector.y}, p.duration);
             break;
-        case TweenedProperty::LocalScale: return TweenScale(t, p.toVector, p.duration);
-        case TweenedProperty::LocalRotation: return TweenLocalRotate(t, p.toVector, p.duration);
+        case TweenedProperty::LocalScale:
+            return TweenScale(t, p.toVector, p.duration);
+        case TweenedProperty::LocalRotation:
+            return TweenLocalRotate(t, p.toVector, p.duration);
         case TweenedProperty::Color:
             if (graphic) return TweenColor(graphic, p.toColor, p.duration);
             break;

@@ -1,10 +1,9 @@
 #pragma once
-// PropertyTween: a tween of one property of its scene object, set up in a layout: what it
-// animates, the value it goes to, duration, ease or curve, loops, delay, and whether it plays
-// on its own. Scripts and other components play, pause and restart it.
+// PropertyTween: a tween of one property of its scene object, set up in a layout (what it
+// animates, the value it goes to, duration, ease or curve, loops, delay, whether it plays on its
+// own), which scripts and other components play, pause and restart.
 //
-//   auto* pop = panel->AddComponent<PropertyTween>();
-//   pop->property = TweenedProperty::LocalScale;  pop->toVector = {1.2f, 1.2f, 1};
+//   auto* pop = panel->AddComponent<PropertyTween>();  pop->toVector = {1.2f, 1.2f, 1};
 //   pop->Restart(true);    // again from the current scale
 //
 // Main thread only. The component owns its tween; the tween ends with the component.
@@ -29,8 +28,9 @@ enum class TweenedProperty : uint8_t {
 
 // The names of TweenedProperty values, as layouts and scripts write them.
 inline constexpr engine::EnumName TWEENED_PROPERTY_NAMES[] = {
-    {"LocalPosition", 0}, {"AnchoredPosition", 1}, {"LocalScale", 2},
-    {"LocalRotation", 3}, {"Color", 4},            {"Alpha", 5},
+    {"LocalPosition", 0}, {"AnchoredPosition", 1},
+    {"LocalScale", 2},    {"LocalRotation", 3},
+    {"Color", 4},         {"Alpha", 5},
 };
 
 class PropertyTween : public engine::ScriptComponent {

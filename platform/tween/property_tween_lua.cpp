@@ -24,10 +24,11 @@ constexpr Member PROPERTY_TWEEN[] = {
 void RegisterPropertyTweenLua(lua_State* L) {
     RegisterPropertyTween();
     std::vector<EnumValue> properties;
-    for (const engine::EnumName& n : TWEENED_PROPERTY_NAMES) properties.push_back({n.name, n.value});
+    for (const engine::EnumName& n : TWEENED_PROPERTY_NAMES)
+        properties.push_back({n.name, n.value});
     RegisterEnum(L, "Tween.TweenedProperty", std::span<const EnumValue>(properties));
     RegisterReflectedClass<PropertyTween, engine::ScriptComponent>(L, "Tween.PropertyTween",
-                                                                  PROPERTY_TWEEN);
+                                                                   PROPERTY_TWEEN);
 }
 
 }  // namespace keel::tween

@@ -8,7 +8,8 @@ namespace keel::tween {
 std::span<const engine::EnumName> EaseFieldNames() {
     static const std::vector<engine::EnumName> NAMES = [] {
         std::vector<engine::EnumName> names;
-        for (const EaseName& e : EaseNames()) names.push_back({e.name, static_cast<int32_t>(e.ease)});
+        for (const EaseName& e : EaseNames())
+            names.push_back({e.name, static_cast<int32_t>(e.ease)});
         return names;
     }();
     return NAMES;

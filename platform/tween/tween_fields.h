@@ -1,13 +1,12 @@
 #pragma once
-// Tween settings as reflected component fields. A curve is an array of keys in a layout, each
+// Tween settings as reflected component fields: a curve is an array of keys in a layout, each
 // [time, value, inTangent, outTangent] (null or [] is the empty curve); eases and loop types
-// are written by name.
+// go by name. Curves are not script properties (no script value holds them).
 //
 //   "curve": [[0, 0, 0, 2], [1, 1, 0, 0]], "loopType": "Yoyo", "ease": "OutBack"
 //   t.Field("curve", &Fader::curve, Save | Clone);
-//   t.Enum("loopType", &Fader::loopType, LOOP_TYPE_NAMES, Save | Clone | Script);
 //
-// Curves are not script properties (no script value kind holds them). Any thread.
+// Any thread.
 
 #include <nlohmann/json.hpp>
 #include <span>

@@ -7,7 +7,9 @@
 
 namespace keel::shell {
 
-void TweenAnimationUtil::Start() { propertyTween = GetComponent<tween::PropertyTween>(); }
+void TweenAnimationUtil::Start() {
+    propertyTween = GetComponent<tween::PropertyTween>();
+}
 
 tween::PropertyTween* TweenAnimationUtil::Target(const char* operation) {
     if (!propertyTween) propertyTween = GetComponent<tween::PropertyTween>();

@@ -1,15 +1,12 @@
 #pragma once
-// RegisterTweenComponentsLua(L): the tween components as scripts see them: the globals
-// `TweenColor`, `TweenPosition`, `TweenRotate`, `TweenScale` (PlayForaward(func),
-// PlayBackAnim(func), their fields and `tw`), `UGUIDoScale` (ShowAnim, updateInfo, `quence`)
-// and `TweenAnimationUtil` (DOPlay, DOPause, DORest, putTempDuration, loadTempDuration), and
-// the library's `Tween.PropertyTween`.
+// RegisterTweenComponentsLua(L): the globals `TweenColor`, `TweenPosition`, `TweenRotate`,
+// `TweenScale`, `UGUIDoScale` and `TweenAnimationUtil` with their fields and operations, and the
+// library's `Tween.PropertyTween`, as scripts see them.
 //
 //   RegisterTweenComponentsLua(lua.L());
 //   -- Lua: panel:GetComponent("TweenScale"):PlayBackAnim(function() ui:Close() end)
 //
-// Main thread, once per state, after the UI toolkit's types (UI.BaseBehaviour) and the tween
-// types (Tween.Tween, Tween.Sequence).
+// Main thread, once per state, after the UI toolkit's types and the tween types.
 
 struct lua_State;
 

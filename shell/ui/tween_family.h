@@ -1,16 +1,13 @@
 #pragma once
-// TweenFamily: the common part of the tween components TweenColor, TweenPosition, TweenRotate
-// and TweenScale, which animate one property of their UI element. Layouts set the timing
-// (curve, loops, loopway, duration, delay) and the values (startValue, endValue); on start the
-// element jumps to startValue and plays forward to endValue; scripts play it again forward or
-// back with a completion callback.
+// TweenFamily: the common part of TweenColor, TweenPosition, TweenRotate and TweenScale, which
+// animate one property of their UI element: on start from startValue forward to endValue (timing
+// from the layout), and again forward or back when scripts ask, with a completion callback.
 //
-//   auto* pop = panel->AddComponent<TweenScale>();
-//   pop->startValue = {0.8f, 0.8f, 1};  pop->duration = 0.2f;   // plays on its start
+//   auto* pop = panel->AddComponent<TweenScale>();  pop->startValue = {0.8f, 0.8f, 1};
 //   pop->PlayBackAnim([] { /* closed */ });
 //
-// Main thread only. `tw` shares the last tween built with the tween driver; a callback is
-// held by its tween until the tween ends.
+// Main thread only. `tw` shares the last tween with the driver, which holds callbacks until it
+// ends.
 
 #include <cstdint>
 #include <functional>
@@ -35,9 +32,9 @@ public:
     tween::AnimationCurve curve;  // easing; without keys, the library's default ease
     int32_t loops = 1;            // -1: forever
     tween::LoopType loopway = tween::LoopType::Restart;  // used only when loops is not 1
-    float duration = 1.0f;        // seconds of one pass
-    float delay = 0;              // before the forward tween only
-    tween::TweenRef tw;           // the last tween built
+    float duration = 1.0f;                               // seconds of one pass
+    float delay = 0;                                     // before the forward tween only
+    tween::TweenRef tw;                                  // the last tween built
 
     // Completes the current tween (end value and completion actions), then plays from the
     // current value to endValue; func (may be empty) runs when that ends.

@@ -21,8 +21,7 @@ TweenFamily::Callback TweenPosition::BeginForward() {
 
 void TweenPosition::Reflect(engine::FieldTable<TweenPosition>& t) {
     ReflectTweenFamily(t);
-    t.Field("onFinishOb", &TweenPosition::onFinishOb,
-            engine::Save | engine::Clone | engine::Dump);
+    t.Field("onFinishOb", &TweenPosition::onFinishOb, engine::Save | engine::Clone | engine::Dump);
 }
 
 }  // namespace keel::shell

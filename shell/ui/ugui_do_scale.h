@@ -1,7 +1,6 @@
 #pragma once
 // UGUIDoScale: an endless pulse of its UI element's scale: up to m_to over m_scaleTime, hold
-// m_duration, back to m_from over m_scaleTime, hold m_waitTime, again. It starts with the
-// component; scripts pause it (ShowAnim(false)) and change it (updateInfo).
+// m_duration, back to m_from over m_scaleTime, hold m_waitTime, again, from the component's start.
 //
 //   auto* pulse = button->AddComponent<UGUIDoScale>();   // 0.3 + 0.1 + 0.3 + 0.3 s a cycle
 //   pulse->updateInfo({1, 1, 1}, {1.1f, 1.1f, 1}, 0.2f, 0, 0.5f);
@@ -22,9 +21,9 @@ class UGUIDoScale : public uikit::BaseBehaviour {
 public:
     engine::Vec3 m_from{1, 1, 1};
     engine::Vec3 m_to{1.2f, 1.2f, 1};
-    float m_scaleTime = 0.3f;  // seconds of each scaling
-    float m_duration = 0.1f;   // hold at m_to
-    float m_waitTime = 0.3f;   // hold at m_from
+    float m_scaleTime = 0.3f;                              // seconds of each scaling
+    float m_duration = 0.1f;                               // hold at m_to
+    float m_waitTime = 0.3f;                               // hold at m_from
     engine::Handle<engine::RectTransform> m_imgTransform;  // found at start
     tween::SequenceRef quence;
 

@@ -28,7 +28,8 @@ protected:
         std::string error;
         auto layout = engine::SceneLayout::Parse(
             R"({"name": "Panel", "rect": {}, "components": [
-                {"type": "PropertyTween", "fields": )" + fields + "}]}",
+                {"type": "PropertyTween", "fields": )" +
+                fields + "}]}",
             &error);
         EXPECT_TRUE(layout) << error;
         if (!layout) return nullptr;
@@ -84,7 +85,7 @@ TEST_F(PropertyTweenTest, PlayPauseAndRestarts) {
 
     t->SetDuration(0.5f);  // for the next start
     EXPECT_FLOAT_EQ(t->Duration(), 0.5f);
-    t->Restart(true);      // from here: 2 to 3 in half a second
+    t->Restart(true);  // from here: 2 to 3 in half a second
     eng().Tick();
     EXPECT_EQ(scale(), (Vec3{2.5f, 2.5f, 2.5f}));
     eng().Tick();

@@ -1,6 +1,8 @@
 // The tween components on the manual clock (a quarter second a frame): the family's start,
 // forward and backward tweens, completion first, loops, the disable/enable reset, the objects
 // shown after a slide, the scale pulse and its controls, and the controls of a PropertyTween.
+#include "shell/ui/tween_components.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/engine/instantiate.h"
@@ -9,7 +11,6 @@
 #include "platform/tween/tweens.h"
 #include "shell/ui/tween_animation_util.h"
 #include "shell/ui/tween_color.h"
-#include "shell/ui/tween_components.h"
 #include "shell/ui/tween_position.h"
 #include "shell/ui/tween_rotate.h"
 #include "shell/ui/tween_scale.h"
@@ -89,7 +90,9 @@ TEST_F(TweenComponents, StartJumpsToStartValueAndPlaysForward) {
              t->endValue = to;
          },
          [&] { EXPECT_EQ(tr()->localPosition(), from); },
-         [&] { EXPECT_EQ(tr()->localPosition(), (Vec3{20, 30, 0})); },
+         [&] {
+             EXPECT_EQ(tr()->localPosition(), (Vec3{20, 30, 0}));
+         },
          [&] { EXPECT_EQ(tr()->localPosition(), to); }},
         {"scale",
          [&] {
@@ -97,17 +100,29 @@ TEST_F(TweenComponents, StartJumpsToStartValueAndPlaysForward) {
              t->startValue = {0, 0, 1};
              t->endValue = {2, 2, 1};
          },
-         [&] { EXPECT_EQ(tr()->localScale(), (Vec3{0, 0, 1})); },
-         [&] { EXPECT_EQ(tr()->localScale(), (Vec3{1, 1, 1})); },
-         [&] { EXPECT_EQ(tr()->localScale(), (Vec3{2, 2, 1})); }},
+         [&] {
+             EXPECT_EQ(tr()->localScale(), (Vec3{0, 0, 1}));
+         },
+         [&] {
+             EXPECT_EQ(tr()->localScale(), (Vec3{1, 1, 1}));
+         },
+         [&] {
+             EXPECT_EQ(tr()->localScale(), (Vec3{2, 2, 1}));
+         }},
         {"rotation",
          [&] {
              auto* t = AddLinear<TweenRotate>();
              t->endValue = {0, 0, 90};
          },
-         [&] { ExpectNear(tr()->localEulerAngles(), {0, 0, 0}); },
-         [&] { ExpectNear(tr()->localEulerAngles(), {0, 0, 45}); },
-         [&] { ExpectNear(tr()->localEulerAngles(), {0, 0, 90}); }},
+         [&] {
+             ExpectNear(tr()->localEulerAngles(), {0, 0, 0});
+         },
+         [&] {
+             ExpectNear(tr()->localEulerAngles(), {0, 0, 45});
+         },
+         [&] {
+             ExpectNear(tr()->localEulerAngles(), {0, 0, 90});
+         }},
         {"image colour",
          [&] {
              auto* image = panel->AddComponent<uikit::Image>();
@@ -117,11 +132,15 @@ TEST_F(TweenComponents, StartJumpsToStartValueAndPlaysForward) {
              EXPECT_EQ(t->img.Get(), nullptr);  // found at start
              (void)image;
          },
-         [&] { EXPECT_EQ(panel->GetComponent<uikit::Image>()->color(), (Color{0, 0, 0, 1})); },
+         [&] {
+             EXPECT_EQ(panel->GetComponent<uikit::Image>()->color(), (Color{0, 0, 0, 1}));
+         },
          [&] {
              EXPECT_EQ(panel->GetComponent<uikit::Image>()->color(), (Color{0.5f, 0.25f, 0, 1}));
          },
-         [&] { EXPECT_EQ(panel->GetComponent<uikit::Image>()->color(), (Color{1, 0.5f, 0, 1})); }},
+         [&] {
+             EXPECT_EQ(panel->GetComponent<uikit::Image>()->color(), (Color{1, 0.5f, 0, 1}));
+         }},
         {"canvas group alpha",
          [&] {
              panel->AddComponent<uikit::CanvasGroup>();
@@ -275,9 +294,8 @@ TEST_F(TweenComponents, OnFinishObjectsHideWhileTheSlidePlays) {
     EXPECT_TRUE(title->activeSelf());
 
     // With a script callback both run: the objects come back, then the callback.
-    slide->PlayForaward([&] {
-        events.push_back(close->activeSelf() ? "callback after showing" : "callback");
-    });
+    slide->PlayForaward(
+        [&] { events.push_back(close->activeSelf() ? "callback after showing" : "callback"); });
     EXPECT_FALSE(close->activeSelf());
     eng().RunFrames(4);
     EXPECT_TRUE(title->activeSelf());
