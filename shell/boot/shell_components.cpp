@@ -7,6 +7,7 @@
 #include "shell/boot/log_cat.h"
 #include "shell/resource/offline_data.h"
 #include "shell/ui/drag_input_components.h"
+#include "shell/ui/tween_components.h"
 
 namespace keel::shell {
 
@@ -16,6 +17,7 @@ void RegisterShellComponents() {
     skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
     engine::ComponentRegistry::Instance().Register<LogCat>("LogCat");
+    RegisterTweenComponents();
 }
 
 }  // namespace keel::shell
