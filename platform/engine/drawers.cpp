@@ -1,7 +1,14 @@
-// Drawer components: their material fields and the own copies made from common materials.
+// Drawer components: their material fields, the own copies made from common materials, and the
+// material clip test.
 #include "platform/engine/drawers.h"
 
 namespace keel::engine {
+
+bool InsideMaterialClip(const Material* m, Vec3 world) {
+    if (!m || m->GetFloat("_UseClipRect") != 1) return true;
+    const std::array<float, 4> r = m->GetVector("_ClipRect");
+    return world.x >= r[0] && world.y >= r[1] && world.x <= r[2] && world.y <= r[3];
+}
 
 Material* MaterialSlot::Own() {
     Material* common = m_common.Get();

@@ -11,7 +11,8 @@
 //
 // Main thread only. Common materials are weak references; own copies are owned by the drawer
 // and die with it. Registered as "ParticleDrawer" and "MeshDrawer" (layout field "material",
-// and "trailMaterial" on particle drawers).
+// and "trailMaterial" on particle drawers). A material's "_ClipRect" / "_UseClipRect" pair cuts
+// what is drawn with it to a world rectangle (InsideMaterialClip).
 
 #include <memory>
 
@@ -20,6 +21,11 @@
 #include "platform/engine/component_registry.h"
 
 namespace keel::engine {
+
+// Whether a world point shows under material m's clip: while "_UseClipRect" is 1, only points
+// inside "_ClipRect" (x0, y0, x2, y2: bottom-left and top-right corners) do. No material, or no
+// clip in use: every point shows. Renderers honour it for particles and meshes.
+bool InsideMaterialClip(const Material* m, Vec3 world);
 
 // A common material and the own copy made from it on demand.
 class MaterialSlot {
