@@ -1,18 +1,12 @@
 #pragma once
-// ParticleDrawer and MeshDrawer: the components that say with which materials an object's
-// particles or mesh are drawn. Each names a common material (an asset shared by every object
-// that names it) and makes an own copy of it for this object on first request, so per-object
-// changes (a clip rectangle) leave the others alone. A particle drawer also has a trail
-// material.
+// ParticleDrawer and MeshDrawer: with which materials an object's particles or mesh are drawn: a
+// common material (an asset shared by all who name it) and an own copy made on first request,
+// so per-object changes (a clip rectangle) leave the others alone; particles also a trail one.
 //
-//   auto* d = go->AddComponent<ParticleDrawer>();
-//   d->setCommonMaterial(glow);                        // borrowed: the bundle owns it
-//   d->OwnMaterial()->SetFloat("_Strength", 2);        // this object's copy; glow is unchanged
+//   d->setCommonMaterial(glow);  d->OwnMaterial()->SetFloat("_Strength", 2);  // glow unchanged
 //
-// Main thread only. Common materials are weak references; own copies are owned by the drawer
-// and die with it. Registered as "ParticleDrawer" and "MeshDrawer" (layout field "material",
-// and "trailMaterial" on particle drawers). A material's "_ClipRect" / "_UseClipRect" pair cuts
-// what is drawn with it to a world rectangle (InsideMaterialClip).
+// Main thread only. Common materials are weak references; own copies die with their drawer.
+// Layout fields "material" (and "trailMaterial"); "_ClipRect" / "_UseClipRect" clip drawing.
 
 #include <memory>
 

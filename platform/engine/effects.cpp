@@ -69,7 +69,9 @@ void ParticleSystem::Awake() {
     if (m_PlayOnAwake) Play(false);
 }
 
-void ParticleSystem::Update() { Simulate(Time::deltaTime()); }
+void ParticleSystem::Update() {
+    Simulate(Time::deltaTime());
+}
 
 void ParticleSystem::Simulate(float dt) {
     // Age and move the live particles, dropping those whose life is over (order kept).

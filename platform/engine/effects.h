@@ -1,16 +1,12 @@
 #pragma once
-// ParticleSystem and TrailRenderer: stand-ins for effects. A particle system emits particles
-// (a burst on Play, then a steady rate while playing) that fly out from its origin in random
-// directions of the x-y plane, fall with gravity, fade and die when their lifetime is over; a
-// renderer draws particles(). A trail keeps the points it was given.
+// ParticleSystem and TrailRenderer: stand-ins for effects. A particle system emits a burst on
+// Play and a steady rate while playing; its particles fly out in random x-y directions, fall,
+// fade and die after their lifetime (seeded per system: manual-clock runs repeat exactly).
 //
-//   ps->m_Burst = 12;  ps->m_Rate = 0;  ps->m_Lifetime = 0.5f;
-//   ps->Play();                          // particleCount() 12; each frame moves and ages them
-//   ps->Emit(10);  ps->Clear();          // ten more at once; none left
+//   ps->m_Burst = 12;  ps->Play();  // particleCount() 12; each frame moves and ages them
 //   trail->AddPosition({0, 1, 0});  trail->Clear();
 //
-// Registered with the component registry as "ParticleSystem" and "TrailRenderer". Main thread
-// only. The simulation is seeded per system, so runs on the manual clock repeat exactly.
+// Main thread only. Registered as "ParticleSystem" and "TrailRenderer"; renderers draw particles().
 
 #include <random>
 #include <vector>
@@ -35,12 +31,12 @@ public:
     float m_Lifetime = 1;        // seconds a particle lives
     float m_Speed = 5;           // units a second at birth
     float m_Size = 1;
-    Color m_Color;               // at birth
-    float m_Rate = 10;           // particles a second while playing
-    int m_Burst = 0;             // particles emitted at once by each Play
-    int m_MaxParticles = 1000;   // emission beyond this many live particles is dropped
-    float m_Gravity = 0;         // downward acceleration, units a second squared
-    bool m_FadeOut = false;      // alpha falls to 0 over a particle's life
+    Color m_Color;              // at birth
+    float m_Rate = 10;          // particles a second while playing
+    int m_Burst = 0;            // particles emitted at once by each Play
+    int m_MaxParticles = 1000;  // emission beyond this many live particles is dropped
+    float m_Gravity = 0;        // downward acceleration, units a second squared
+    bool m_FadeOut = false;     // alpha falls to 0 over a particle's life
 
     // withChildren: also the particle systems of the scene object's descendants (inactive ones
     // included). Play starts a new cycle and emits the burst.

@@ -10,7 +10,9 @@ namespace {
 uint8_t ToByte(float channel) {
     return static_cast<uint8_t>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255));
 }
-Rgba8 ToRgba8(engine::Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+Rgba8 ToRgba8(engine::Color c) {
+    return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
 engine::Color ToColor(Rgba8 c) {
     return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
 }
@@ -53,10 +55,18 @@ void GradientText::ModifyMesh(uikit::VertexMesh& mesh) {
     }
 }
 
-engine::Color GradientText::topColorValue() const { return ToColor(topColor); }
-void GradientText::setTopColorValue(engine::Color c) { setTopColor(ToRgba8(c)); }
-engine::Color GradientText::bottomColorValue() const { return ToColor(bottomColor); }
-void GradientText::setBottomColorValue(engine::Color c) { setBottomColor(ToRgba8(c)); }
+engine::Color GradientText::topColorValue() const {
+    return ToColor(topColor);
+}
+void GradientText::setTopColorValue(engine::Color c) {
+    setTopColor(ToRgba8(c));
+}
+engine::Color GradientText::bottomColorValue() const {
+    return ToColor(bottomColor);
+}
+void GradientText::setBottomColorValue(engine::Color c) {
+    setBottomColor(ToRgba8(c));
+}
 
 void GradientText::Reflect(engine::FieldTable<GradientText>& t) {
     using namespace engine;

@@ -1,12 +1,9 @@
 #pragma once
 // UGUIParticleMask: clips the particle and mesh effects below its object to the masked or
-// scrolling UI area they sit in. It gathers the effect's materials, finds the nearest clip area
-// above it (a stencil mask wins over a rectangular clip) and writes that area's world rectangle
-// into "_ClipRect" with "_UseClipRect" 1; a scroll view above it re-applies the clip whenever it
-// scrolls.
+// scrolling UI area around them: it writes the nearest clip area's world rectangle (a stencil
+// mask wins over a rectangular clip) into the effect's materials, again on every scroll.
 //
-//   auto* m = effectRoot->AddComponent<UGUIParticleMask>();   // Init(false) on its first frame
-//   m->Init(true);                    // the drawers' own material copies instead of the common
+//   fx->AddComponent<UGUIParticleMask>()->Init(true);  // own copies; Init(false) runs first too
 //
 // Main thread only. Materials and UI parts are weak references; hooking a scroll view replaces
 // every listener of its onValueChanged with this one.

@@ -19,7 +19,7 @@ namespace keel::shell {
 
 class UnderLine : public uikit::BaseBehaviour {
 public:
-    engine::Handle<uikit::Text> URL_UderLine;         // mode 0: the row of underscores
+    engine::Handle<uikit::Text> URL_UderLine;          // mode 0: the row of underscores
     engine::Handle<engine::RectTransform> Line_Image;  // mode 1: the line's rectangle
     int Type = 0;
 

@@ -46,8 +46,9 @@ TEST_F(GradientTextTest, TwoLineTextRunsFromBottomColorToTopColor) {
 
     const uikit::VertexMesh& mesh = text->mesh();
     ASSERT_FALSE(mesh.vertices.empty());
-    auto [lo, hi] = std::minmax_element(mesh.vertices.begin(), mesh.vertices.end(),
-                                        [](auto& a, auto& b) { return a.position.y < b.position.y; });
+    auto [lo, hi] =
+        std::minmax_element(mesh.vertices.begin(), mesh.vertices.end(),
+                            [](auto& a, auto& b) { return a.position.y < b.position.y; });
     EXPECT_EQ(Bytes(lo->color), (Rgba8{10, 40, 60, 128}));
     EXPECT_EQ(Bytes(hi->color), (Rgba8{250, 200, 100, 255}));
     // The first line's glyphs are redder than the second's: its lowest vertex lies above the

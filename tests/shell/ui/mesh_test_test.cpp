@@ -32,7 +32,8 @@ TEST_F(MeshTestTest, OneCellIsFourVerticesAndTwoTriangles) {
     eng().Tick();
     EXPECT_FLOAT_EQ(m->xInterval, 100);
     EXPECT_FLOAT_EQ(m->yInterval, 50);
-    EXPECT_EQ(m->_mesh.vertices, (std::vector<Vec3>{{0, 0, 0}, {0, 50, 0}, {100, 0, 0}, {100, 50, 0}}));
+    EXPECT_EQ(m->_mesh.vertices,
+              (std::vector<Vec3>{{0, 0, 0}, {0, 50, 0}, {100, 0, 0}, {100, 50, 0}}));
     EXPECT_EQ(m->_mesh.uv, (std::vector<Vec2>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
     EXPECT_EQ(m->_mesh.triangles, (std::vector<int>{0, 1, 3, 3, 2, 0}));
 
@@ -50,10 +51,10 @@ TEST_F(MeshTestTest, EachGridLineStartsItsCellsOneVertexOn) {
     MeshTest* m = Grid(2, {100, 100});
     eng().Tick();
     EXPECT_EQ(m->_mesh.vertices.size(), 9u);
-    EXPECT_EQ(m->_mesh.uv[5], (Vec2{0.5f, 1}));  // i = 1, j = 2
-    EXPECT_EQ(m->angles, (std::vector<int>{0, 1, 4, 4, 3, 0,   //
-                                           1, 2, 5, 5, 4, 1,   //
-                                           3, 4, 7, 7, 6, 3,   // vertex 2 starts no cell
+    EXPECT_EQ(m->_mesh.uv[5], (Vec2{0.5f, 1}));               // i = 1, j = 2
+    EXPECT_EQ(m->angles, (std::vector<int>{0, 1, 4, 4, 3, 0,  //
+                                           1, 2, 5, 5, 4, 1,  //
+                                           3, 4, 7, 7, 6, 3,  // vertex 2 starts no cell
                                            4, 5, 8, 8, 7, 4}));
 }
 
@@ -71,7 +72,8 @@ TEST_F(MeshTestTest, VerticesWaveWithTimeAndKeepTheFirstFramesCellSize) {
         EXPECT_NEAR(m->_mesh.vertices[i].x, base.x - 2 * s, 1e-4f);
         EXPECT_NEAR(m->_mesh.vertices[i].y, base.y + 3 * s, 1e-4f);
         EXPECT_EQ(m->baseVertices[i], base);
-        EXPECT_NEAR(m->GetComponent<uikit::MeshGraphic>()->mesh().vertices[i].position.y, base.y + 3 * s, 1e-4f);
+        EXPECT_NEAR(m->GetComponent<uikit::MeshGraphic>()->mesh().vertices[i].position.y,
+                    base.y + 3 * s, 1e-4f);
     }
 
     m->rectTransform()->setSizeDelta({400, 400});  // not followed

@@ -28,7 +28,8 @@ using Clip = std::array<float, 4>;
 class ParticleMaskTest : public UiTest {
 protected:
     Material* NewMaterial(const std::string& name) {
-        m_materials.push_back(std::make_unique<Material>(name, "Fx/Clip", nlohmann::json::object()));
+        m_materials.push_back(
+            std::make_unique<Material>(name, "Fx/Clip", nlohmann::json::object()));
         return m_materials.back().get();
     }
     // An effect root under parent with drawers of every kind: an enabled particle drawer with a
@@ -82,7 +83,6 @@ TEST_F(ParticleMaskTest, StencilMaskWinsOverTheRectClipAndItsWorldCornersAreWrit
         EXPECT_EQ(m->GetVector("_ClipRect"), (Clip{350, 275, 450, 325}));
         EXPECT_EQ(m->GetFloat("_UseClipRect"), 1);
     }
-
 }
 
 TEST_F(ParticleMaskTest, RectClipAloneIsUsedAndNoClipAreaWritesNothing) {
@@ -97,7 +97,8 @@ TEST_F(ParticleMaskTest, RectClipAloneIsUsedAndNoClipAreaWritesNothing) {
     EXPECT_EQ(loose->maskRect.Get(), nullptr);
     EXPECT_EQ(Gathered(*loose).size(), 5u);
     EXPECT_FALSE(mA->HasProperty("_ClipRect"));  // mA is the loose effect's: nothing written
-    for (const auto& h : clipped->mt) EXPECT_EQ(h->GetVector("_ClipRect"), (Clip{200, 150, 600, 450}));
+    for (const auto& h : clipped->mt)
+        EXPECT_EQ(h->GetVector("_ClipRect"), (Clip{200, 150, 600, 450}));
 }
 
 TEST_F(ParticleMaskTest, InstancesAreTheDrawersOwnCopiesAndDisablingResetsThem) {

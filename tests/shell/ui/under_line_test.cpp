@@ -41,11 +41,11 @@ TEST_F(UnderLineTest, RowHoldsTheRoundedCountOfUnderscoresHalvesToEven) {
         const char* row;
     };
     const Case cases[] = {
-        {5, "__"},     // 2.5 -> 2
-        {7, "____"},   // 3.5 -> 4
-        {6, "___"},    // 3
-        {1, "_"},      // 0.5 -> 0: still one
-        {0, "_"},      // no text
+        {5, "__"},    // 2.5 -> 2
+        {7, "____"},  // 3.5 -> 4
+        {6, "___"},   // 3
+        {1, "_"},     // 0.5 -> 0: still one
+        {0, "_"},     // no text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.linkUnderscores);

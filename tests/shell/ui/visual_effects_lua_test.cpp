@@ -59,7 +59,8 @@ TEST_F(VisualEffectsLua, ScriptsSetTheFieldsAndCallTheOperations) {
         underline.URL_UderLine = row
         underline:SetURLUnderLine(0)
         p = clicks:ScreenToUICoordinate({x = 12, y = 34})
-    )", "test");
+    )",
+                 "test");
     EXPECT_EQ(gradient->topColor, (shell::Rgba8{255, 0, 0, 255}));
     EXPECT_EQ(row->text(), "__");
     EXPECT_EQ(Eval("p.x .. ',' .. p.y"), "12,34");
