@@ -5,6 +5,7 @@
 #include "platform/uikit/uikit_components.h"
 #include "shell/resource/offline_data.h"
 #include "shell/ui/drag_input_components.h"
+#include "shell/ui/tween_components.h"
 #include "shell/ui/visual_effect_components.h"
 
 namespace keel::shell {
@@ -14,6 +15,7 @@ void RegisterShellComponents() {
     uikit::RegisterUikitComponents();
     skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
+    RegisterTweenComponents();
     RegisterVisualEffectComponents();
 }
 

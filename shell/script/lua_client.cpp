@@ -30,6 +30,7 @@
 #include "shell/services/util_analytics_lua.h"
 #include "shell/services/util_channel_lua.h"
 #include "shell/ui/drag_input_lua.h"
+#include "shell/ui/tween_components_lua.h"
 #include "shell/ui/visual_effects_lua.h"
 #include "shell/update/util_lua.h"
 
@@ -109,6 +110,7 @@ void LuaClient::Bind() {
     sdk::RegisterSdkLua(L);
     RegisterAudioManager(L);
     RegisterDragInputLua(L);
+    RegisterTweenComponentsLua(L);
     RegisterVisualEffectsLua(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
