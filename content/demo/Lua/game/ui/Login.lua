@@ -2,6 +2,7 @@
 -- closes the window and opens the list.
 local Windows = require "game/ui/Windows"
 local List = require "game/ui/List"
+local Channel = require "game/sdk/Channel"
 
 local Login = {}
 
@@ -36,6 +37,9 @@ end
 
 function Login.Start(window, ui)
     ShowHero(window)
+    local status = window.transform:Find("ChannelStatus").gameObject:GetComponent("Text")
+    status.text = "channel: " .. Channel.status
+    Channel.Watch(function(text) if not IsNull(status) then status.text = "channel: " .. text end end)
     local name = window.transform:Find("Name").gameObject
     local remember = window.transform:Find("Remember").gameObject
     local field = name:GetComponent("InputField")
@@ -49,6 +53,7 @@ function Login.Start(window, ui)
         local who = field.text ~= "" and field.text or "guest"
         print("Login: welcome " .. who .. (remember:GetComponent("Toggle").isOn and " (remembered)" or ""))
         Engine.Object.Destroy(window)
+        Channel.EnterGame(who)
         List.Open(who)
     end)
 end
