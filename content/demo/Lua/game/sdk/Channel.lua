@@ -7,6 +7,7 @@ local ExternalMessages = require "game/sdk/ExternalMessages"
 
 local Channel = {status = "none"}
 
+-- The signed-in user; the token is what a game server would check (the demo's does not).
 local uid, token
 local onStatus
 
@@ -26,10 +27,6 @@ function Channel.Start()
   if config.channel ~= "quick" then return end
   SetStatus("logging in ...")
   Util.quickSDKOper("login", "", "")
-end
-
-function Channel.LoggedIn()
-  return uid ~= nil
 end
 
 -- The number at the end of the uid ("desktop-uid-1" -> 1), 0 when there is none: the ad SDK's

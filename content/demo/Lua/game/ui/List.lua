@@ -1,5 +1,5 @@
 -- The demo's list window: a scroll view the script fills with items; dropping one item on
--- another swaps the two.
+-- another swaps the two. Its "Watch ad" button plays a rewarded ad.
 local Windows = require "game/ui/Windows"
 local Channel = require "game/sdk/Channel"
 local RewardAd = require "game/sdk/RewardAd"

@@ -1,5 +1,6 @@
 -- The demo's login window: a name field, a "remember me" toggle and the Enter button, which
--- closes the window and opens the list.
+-- closes the window, reports the role to the channel and opens the list; below it the channel
+-- login's status.
 local Windows = require "game/ui/Windows"
 local List = require "game/ui/List"
 local Channel = require "game/sdk/Channel"
