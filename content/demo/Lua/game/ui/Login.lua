@@ -1,6 +1,6 @@
--- The demo's login window: a name field, a "remember me" toggle and the Enter button, which
--- closes the window, reports the role to the channel and opens the list; below it the channel
--- login's status.
+-- The demo's login window: a name field, a "remember me" toggle and the Enter button (pulsing),
+-- which reports the role to the channel, shrinks the window away and opens the list; below it
+-- the channel login's status.
 local Windows = require "game/ui/Windows"
 local List = require "game/ui/List"
 local Channel = require "game/sdk/Channel"
@@ -50,12 +50,19 @@ function Login.Start(window, ui)
     ui:AddToggleValueChanged(remember, function(go)
         print("Login: remember me " .. tostring(go:GetComponent("Toggle").isOn))
     end)
+    local closing = false
     ui:AddButtonClick(window.transform:Find("Enter").gameObject, function()
+        if closing then return end
+        closing = true
         local who = field.text ~= "" and field.text or "guest"
         print("Login: welcome " .. who .. (remember:GetComponent("Toggle").isOn and " (remembered)" or ""))
-        Engine.Object.Destroy(window)
         Channel.EnterGame(who)
-        List.Open(who)
+        -- The window shrinks back before it closes.
+        window:GetComponent("TweenScale"):PlayBackAnim(function()
+            print("Login: window shrunk away")
+            Engine.Object.Destroy(window)
+            List.Open(who)
+        end)
     end)
 end
 
