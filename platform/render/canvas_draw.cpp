@@ -2,6 +2,7 @@
 // texture, its group alpha, and its clip and mask rectangles as SDL clip rectangles.
 #include "platform/render/draw_passes.h"
 
+#include "platform/engine/log.h"
 #include "platform/uikit/glyph_atlas.h"
 #include "platform/uikit/graphic.h"
 #include "platform/uikit/text.h"
@@ -32,7 +33,11 @@ void PrepareCanvasMeshes(const std::vector<uikit::Canvas*>& canvases) {
                 if (!g) continue;
                 if (auto* text = dynamic_cast<uikit::Text*>(g); text && text->atlasLayout() != layout)
                     text->SetVerticesDirty();
-                g->mesh();
+                try {  // a mesh that fails keeps what it built, as the canvas pass does
+                    g->mesh();
+                } catch (...) {
+                    engine::Log::CaughtException("mesh of " + g->name());
+                }
             }
         if (atlas.layoutVersion() == layout) return;
     }

@@ -8,6 +8,7 @@
 #include "shell/resource/offline_data.h"
 #include "shell/ui/drag_input_components.h"
 #include "shell/ui/tween_components.h"
+#include "shell/ui/visual_effect_components.h"
 
 namespace keel::shell {
 
@@ -18,6 +19,7 @@ void RegisterShellComponents() {
     RegisterDragInputComponents();
     engine::ComponentRegistry::Instance().Register<LogCat>("LogCat");
     RegisterTweenComponents();
+    RegisterVisualEffectComponents();
 }
 
 }  // namespace keel::shell
