@@ -4,6 +4,7 @@
 #include "platform/skeleton/skeleton_components.h"
 #include "platform/uikit/uikit_components.h"
 #include "shell/resource/offline_data.h"
+#include "shell/script/grid_list_components.h"
 #include "shell/ui/drag_input_components.h"
 
 namespace keel::shell {
@@ -13,6 +14,7 @@ void RegisterShellComponents() {
     uikit::RegisterUikitComponents();
     skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
+    RegisterGridListComponents();
 }
 
 }  // namespace keel::shell
