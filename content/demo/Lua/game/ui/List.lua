@@ -1,5 +1,6 @@
 -- The demo's list window: a scroll view the script fills with items; dropping one item on
--- another swaps the two.
+-- another swaps the two. Beside it a grid list of a few hundred numbered cells, recycled as it
+-- scrolls.
 local Windows = require "game/ui/Windows"
 
 local List = {}
@@ -59,6 +60,18 @@ local function AddItem(content, ui, i)
     end
 end
 
+local GRID_ITEMS = 300
+
+local function FillGrid(window)
+    local grid = GameObjectUtil.GetGridController(window, "Grid")
+    local items = {}
+    for i = 1, GRID_ITEMS do items[i] = i end
+    grid:ReloadData(items, function(container, item)
+        container.transform:Find("Label").gameObject:GetComponent("Text").text = tostring(item)
+    end)
+    print("List: grid of " .. GRID_ITEMS .. " items in " .. grid:GetNumberOfCells(nil) .. " rows")
+end
+
 function List.Start(window, ui)
     window.transform:Find("Title").gameObject:GetComponent("Text").text = "Welcome, " .. owner
     local content = window.transform:Find("Scroll/Viewport/Content")
@@ -69,6 +82,7 @@ function List.Start(window, ui)
         print(string.format("List: scrolled to %.2f", p.y))
     end)
     print("List: " .. ITEM_COUNT .. " items for " .. owner)
+    FillGrid(window)
 end
 
 Windows.Register("List", List)
