@@ -6,6 +6,7 @@
 // global operator new).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -135,17 +136,30 @@ struct Grid {
     }
 };
 
+// The heap allocations per iteration of a benchmark loop, as a counter.
+template <class Frame>
+void CountedFrames(benchmark::State& state, Grid& g, Frame frame) {
+    const long before = testsupport::AllocationCount();
+    long frames = 0;
+    for (auto _ : state) {
+        frame();
+        ++frames;
+    }
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(testsupport::AllocationCount() - before) /
+        static_cast<double>(frames ? frames : 1);
+    state.counters["rows_shown"] = g.list->shownRowCount();
+}
+
 void BM_ScrollingFrame(benchmark::State& state) {
     Grid g;
-    for (auto _ : state) g.ScrollFrame();
-    state.counters["rows_shown"] = g.list->shownRowCount();
+    CountedFrames(state, g, [&] { g.ScrollFrame(); });
 }
 BENCHMARK(BM_ScrollingFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameAtRest(benchmark::State& state) {
     Grid g;
-    for (auto _ : state) g.engine->Tick();
-    state.counters["rows_shown"] = g.list->shownRowCount();
+    CountedFrames(state, g, [&] { g.engine->Tick(); });
 }
 BENCHMARK(BM_FrameAtRest)->Unit(benchmark::kMicrosecond);
 
@@ -155,11 +169,13 @@ void BM_EndToEnd(benchmark::State& state) {
         Grid g;
         const long before = testsupport::AllocationCount();
         const auto start = std::chrono::steady_clock::now();
+        const float end = g.list->maxScrollPosition();
         long frames = 0;
-        while (g.list->scrollPosition() < g.list->maxScrollPosition()) {
-            g.ScrollFrame();
-            ++frames;
+        for (float p = STEP; p < end + STEP; p += STEP, ++frames) {
+            g.list->setScrollPosition(std::min(p, end));
+            g.engine->Tick();
         }
+        if (!g.list->RowViewAt(g.list->rowCount() - 1)) state.SkipWithError("the last row is not shown");
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
         const long allocations = testsupport::AllocationCount() - before;
         state.counters["rows"] = g.list->rowCount();

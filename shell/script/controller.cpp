@@ -75,24 +75,30 @@ int Controller::GetNumberOfCells(ScrollList*) {
 float Controller::GetCellViewSize(ScrollList*, int) { return cellViewSize; }
 
 CellView* Controller::GetCellView(ScrollList* list, int dataIndex, int) {
-    const std::string owner = "Controller on '" + gameObject()->name() + "'";
-    if (!list) throw std::runtime_error(owner + ": no scroller");
+    // Messages are only built for errors: rows are prepared every few frames while scrolling.
+    auto fail = [this](const std::string& what) {
+        return std::runtime_error("Controller on '" + gameObject()->name() + "'" + what);
+    };
+    if (!list) throw fail(": no scroller");
     const CellView* rowTemplate = cellViewPrefab.Get();
-    if (!rowTemplate) throw std::runtime_error(owner + " has no cellViewPrefab");
+    if (!rowTemplate) throw fail(" has no cellViewPrefab");
     const int per = CellsPerRow();
     auto* view = static_cast<CellView*>(list->TakeRowView(*rowTemplate));
     const int first = dataIndex * per;
-    view->gameObject()->setName("Cell " + std::to_string(first) + " to " +
-                                std::to_string(first + per - 1));
+    std::string name = "Cell ";
+    name += std::to_string(first);
+    name += " to ";
+    name += std::to_string(first + per - 1);
+    view->gameObject()->setName(std::move(name));
     if (view->rowCellViews.size() < static_cast<size_t>(per))
-        throw std::runtime_error(owner + ": the row template '" + rowTemplate->gameObject()->name() +
-                                 "' has " + std::to_string(view->rowCellViews.size()) +
-                                 " cells, fewer than numberOfCellsPerRow " + std::to_string(per));
+        throw fail(": the row template '" + rowTemplate->gameObject()->name() + "' has " +
+                   std::to_string(view->rowCellViews.size()) +
+                   " cells, fewer than numberOfCellsPerRow " + std::to_string(per));
     for (int i = 0; i < per; ++i) {
         const RowCellView* cell = view->rowCellViews[static_cast<size_t>(i)].Get();
         if (!cell || !cell->container)
-            throw std::runtime_error(owner + ": cell " + std::to_string(i) + " of the row template '" +
-                                     rowTemplate->gameObject()->name() + "' has no container");
+            throw fail(": cell " + std::to_string(i) + " of the row template '" +
+                       rowTemplate->gameObject()->name() + "' has no container");
     }
     for (int i = 0; i < per; ++i) {
         engine::GameObject* container = view->rowCellViews[static_cast<size_t>(i)]->container.Get();
@@ -103,7 +109,8 @@ CellView* Controller::GetCellView(ScrollList* list, int dataIndex, int) {
         try {
             luaFunc->Call(container, _data[index]);
         } catch (const luahost::LuaError& e) {
-            engine::Log::Error(owner + ": filling cell " + std::to_string(index) + ": " + e.what());
+            engine::Log::Error("Controller on '" + gameObject()->name() + "': filling cell " +
+                               std::to_string(index) + ": " + e.what());
             throw;
         }
     }
