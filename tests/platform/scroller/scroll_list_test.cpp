@@ -102,7 +102,7 @@ TEST_F(ScrollListTest, JumpsPutTheRowWhereTheOffsetsSay) {
     }
 }
 
-TEST_F(ScrollListTest, AnimatedJumpsEaseToTheRowAndStopOnReload) {
+TEST_F(ScrollListTest, AnimatedJumpsEaseToTheRowAndStopOnReloadOrDrag) {
     list->Reload();
     list->JumpToRow(50, {.kind = ScrollList::JumpKind::EaseOut, .duration = 0.5f});
     Frames(10);
@@ -119,6 +119,16 @@ TEST_F(ScrollListTest, AnimatedJumpsEaseToTheRowAndStopOnReload) {
     list->Reload(0.5f);  // the data changed: the jump is over
     Frames(60);
     EXPECT_FLOAT_EQ(list->scrollPosition(), 2900);
+
+    list->JumpToRow(0, {.kind = ScrollList::JumpKind::Linear, .duration = 1});
+    Frames(5);
+    Drag({200, 150}, {200, 200}, 5, false);  // the finger takes over
+    const float held = list->scrollPosition();
+    Release({200, 200});
+    Frames(60);
+    EXPECT_GT(held, 2000);
+    EXPECT_FLOAT_EQ(list->scrollPosition(), held);
+    ExpectRowsInView();
 }
 
 TEST_F(ScrollListTest, HorizontalListsLayRowsOutFromTheLeft) {
