@@ -1,7 +1,9 @@
 -- The demo's list window: a scroll view the script fills with items; dropping one item on
--- another swaps the two. Beside it a grid list of a few hundred numbered cells, recycled as it
--- scrolls.
+-- another swaps the two. Its "Watch ad" button plays a rewarded ad. Beside it a grid list of a
+-- few hundred numbered cells, recycled as it scrolls.
 local Windows = require "game/ui/Windows"
+local Channel = require "game/sdk/Channel"
+local RewardAd = require "game/sdk/RewardAd"
 
 local List = {}
 
@@ -72,7 +74,28 @@ local function FillGrid(window)
     print("List: grid of " .. GRID_ITEMS .. " items in " .. grid:GetNumberOfCells(nil) .. " rows")
 end
 
+-- The "Watch ad" button: a rewarded ad; its result (the reward or why there is none) shows
+-- below the button, which is off while the ad runs.
+local function BindWatchAd(window, ui)
+    local go = window.transform:Find("WatchAd").gameObject
+    local button = go:GetComponent("Button")
+    button.targetGraphic = go:GetComponent("Image")
+    local result = window.transform:Find("AdResult").gameObject:GetComponent("Text")
+    ui:AddButtonClick(go, function()
+        local started = RewardAd.Watch(Channel.UserNumber(), function(message)
+            if IsNull(button) then return end
+            result.text = message
+            button.interactable = true
+        end)
+        if started then
+            result.text = "loading the ad ..."
+            button.interactable = false
+        end
+    end)
+end
+
 function List.Start(window, ui)
+    BindWatchAd(window, ui)
     window.transform:Find("Title").gameObject:GetComponent("Text").text = "Welcome, " .. owner
     local content = window.transform:Find("Scroll/Viewport/Content")
     for i = 1, ITEM_COUNT do AddItem(content, ui, i) end
