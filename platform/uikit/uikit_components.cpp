@@ -8,6 +8,7 @@
 #include "platform/uikit/mask.h"
 #include "platform/uikit/outline.h"
 #include "platform/uikit/text.h"
+#include "platform/uikit/texture_image.h"
 
 namespace keel::uikit {
 
@@ -23,6 +24,7 @@ void RegisterUikitComponents() {
     r.Register<RectClip>("RectClip");
     r.Register<Mask>("Mask");
     r.Register<Text>("Text");
+    r.Register<TextureImage>("TextureImage");
     r.Register<VerticalLayoutGroup>("VerticalLayoutGroup");
     r.Register<ContentSizeFitter>("ContentSizeFitter");
     RegisterControlComponents();

@@ -3,6 +3,7 @@
 
 #include "platform/skeleton/skeleton_components.h"
 #include "platform/uikit/uikit_components.h"
+#include "shell/media/video_player_view.h"
 #include "shell/resource/offline_data.h"
 #include "shell/ui/drag_input_components.h"
 
@@ -13,6 +14,7 @@ void RegisterShellComponents() {
     uikit::RegisterUikitComponents();
     skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
+    RegisterMediaComponents();
 }
 
 }  // namespace keel::shell

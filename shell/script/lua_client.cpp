@@ -16,6 +16,7 @@
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
 #include "shell/media/audio_manager_lua.h"
+#include "shell/media/video_player_view_lua.h"
 #include "shell/net/byte_buffer_lua.h"
 #include "shell/net/http_util_lua.h"
 #include "shell/net/network_manager_lua.h"
@@ -107,6 +108,7 @@ void LuaClient::Bind() {
     RegisterCsjAdManager(L);
     sdk::RegisterSdkLua(L);
     RegisterAudioManager(L);
+    RegisterVideoPlayerView(L);
     RegisterDragInputLua(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
