@@ -23,7 +23,7 @@ function IntroVideo.Play(onDone)
     print("IntroVideo: first run, the intro video plays")
     UIManager.instance:CreateWindow("IntroVideo", 0)
     coroutine.start(function()
-        local waited = 0
+        local waited, checked = 0, false
         while window == nil or not IsNull(window) do
             coroutine.wait(0.1)
             waited = waited + 0.1
@@ -33,9 +33,13 @@ function IntroVideo.Play(onDone)
             end
             local view = window and not IsNull(window) and window:GetComponent("VideoPlayerView")
             local player = view and view._videoplayer
-            if waited > 1 and player and player.frameCount == 0 then
-                print("IntroVideo: no clip to play, skipped")
-                view:closeView()
+            -- One look, a second in: a player that knows no frame count by then has no clip.
+            if not checked and waited > 1 and view then
+                checked = true
+                if player == nil or player.frameCount == 0 then
+                    print("IntroVideo: no clip to play, skipped")
+                    view:closeView()
+                end
             end
         end
         print("IntroVideo: done")
