@@ -51,7 +51,7 @@ struct RunOptions {
     bool stopAfterBoot = false;
     int retries = 0;
     std::vector<std::string> taps;  // "X,Y@FRAME"
-    UiSessionOptions ui;            // --input, --dump-ui, --dump-ui-file
+    UiSessionOptions ui;            // --input, --dump-ui, --dump-ui-file, --snapshot
 };
 
 // "" when text is a whole number from 1 up, else a plain message.
@@ -210,6 +210,7 @@ int Run(RunOptions o) {
         taps.push_back(*tap);
     }
 
+    o.ui.snapshotFolder = o.data;  // the timeline's snapshots
     std::string uiError;
     std::optional<UiSession> ui = UiSession::Create(o.ui, &uiError);
     if (!ui) {
@@ -321,6 +322,10 @@ int Run(RunOptions o) {
         std::cerr << "keel run: cannot write the UI dumps to " << o.ui.dumpFile << "\n";
         return 1;
     }
+    if (!ui->snapshotError().empty()) {
+        std::cerr << "keel run: " << ui->snapshotError() << "\n";
+        return 1;
+    }
     if (o.strict && errorLogged) {
         std::cerr << "keel run: an error was logged (--strict)\n";
         return 1;
@@ -355,6 +360,8 @@ void AddRunCommand(CLI::App& app, int* exitCode) {
                     "Print the UI tree as JSON after frame FRAME, or at the end for \"last\"");
     run->add_option("--dump-ui-file", options->ui.dumpFile,
                     "Write the --dump-ui dumps into this file (a JSON array) instead");
+    run->add_option("--snapshot", options->ui.snapshots,
+                    "Draw frame FRAME (a number, or \"last\") headless into FILE.png (FRAME:FILE.png)");
     run->add_option("--update-url", options->updateUrl,
                     "Update base URL, ending in \"/\"; default: the package setting");
     run->add_flag("--stop-after-update", options->stopAfterUpdate,

@@ -37,6 +37,7 @@ std::string Describe(const AutopilotAction& a) {
         case Kind::WaitFrames: return text + " " + std::to_string(a.frames);
         case Kind::WaitSeconds: return text + " " + Number(a.seconds) + " s";
         case Kind::WaitFor: return text + " " + a.path;
+        case Kind::Snapshot: return text + " " + a.text;
     }
     return text;
 }
@@ -141,6 +142,9 @@ bool Autopilot::Step(const AutopilotAction& a) {
             Fail(a, "no active object at '" + a.path + "' after " + Number(a.seconds) + " s");
             return true;
         }
+        case Kind::Snapshot:
+            m_snapshots.push_back(a.text);  // drawn after this frame runs
+            return true;
     }
     return true;
 }

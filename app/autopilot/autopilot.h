@@ -10,6 +10,8 @@
 // object missing when its action runs is an error line, and the timeline goes on.
 
 #include <chrono>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/autopilot/autopilot_timeline.h"
@@ -28,6 +30,8 @@ public:
     bool finished() const { return m_next >= m_actions.size(); }
     // Actions that could not run (their object was missing or had no screen rectangle).
     int failures() const { return m_failures; }
+    // The snapshot file names the timeline reached in this BeforeFrame (then forgotten here).
+    std::vector<std::string> TakeSnapshots() { return std::exchange(m_snapshots, {}); }
 
 private:
     // One frame of the current action; true when the action is over.
@@ -47,6 +51,7 @@ private:
     int m_failures = 0;
     bool m_injected = false;  // the current action gave input this frame
     bool m_reported = false;  // the end of the timeline was logged
+    std::vector<std::string> m_snapshots;
 };
 
 }  // namespace keel::app

@@ -28,6 +28,7 @@ const std::vector<Verb>& Verbs() {
         {"wait_frames", Kind::WaitFrames, {}},
         {"wait_seconds", Kind::WaitSeconds, {}},
         {"wait_for", Kind::WaitFor, {"timeout"}},
+        {"snapshot", Kind::Snapshot, {}},
     };
     return verbs;
 }
@@ -65,8 +66,8 @@ AutopilotAction ParseEntry(const nlohmann::json& entry) {
         verb = &v;
     }
     if (!verb)
-        throw EntryError{"no action (click, hold, drag, type, wait_frames, wait_seconds or "
-                         "wait_for)"};
+        throw EntryError{"no action (click, hold, drag, type, wait_frames, wait_seconds, "
+                         "wait_for or snapshot)"};
     for (const auto& [key, value] : entry.items())
         if (key != verb->name && !verb->options.contains(key))
             throw EntryError{"unknown key '" + key + "' for " + verb->name};
@@ -117,6 +118,15 @@ AutopilotAction ParseEntry(const nlohmann::json& entry) {
             a.path = Path(main, "wait_for");
             a.seconds = entry.contains("timeout") ? Seconds(entry.at("timeout"), "timeout") : 10;
             break;
+        case Kind::Snapshot: {
+            // A plain name: the run decides the folder, and a timeline cannot write elsewhere.
+            const std::string name = main.is_string() ? main.get<std::string>() : "";
+            if (name.size() < 5 || !name.ends_with(".png") ||
+                name.find_first_of("/\\") != std::string::npos || name.starts_with("."))
+                throw EntryError{"'snapshot' must be a file name ending in .png, without folders"};
+            a.text = name;
+            break;
+        }
     }
     return a;
 }

@@ -37,7 +37,8 @@ void PoseQuads(const Skeleton& skeleton,
         SkeletonQuad q;
         q.corners = {m.Apply({-w / 2, -h / 2}), m.Apply({-w / 2, h / 2}), m.Apply({w / 2, h / 2}),
                      m.Apply({w / 2, -h / 2})};
-        q.uv = {r.x / image.width, r.y / image.height, r.width / image.width,
+        // Sprite rectangles count from the image's top; uvs from its bottom.
+        q.uv = {r.x / image.width, 1 - (r.y + r.height) / image.height, r.width / image.width,
                 r.height / image.height};
         q.sprite = sprite;
         out.push_back(q);

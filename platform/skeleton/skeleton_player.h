@@ -24,7 +24,8 @@
 namespace keel::skeleton {
 
 // One attachment's rectangle after posing: corners bottom left, top left, top right, bottom
-// right in the skeleton's space; uv the sprite's rectangle in its image (0..1).
+// right in the skeleton's space; uv the sprite's rectangle in its image (0..1, origin bottom
+// left, as graphics' uvs are).
 struct SkeletonQuad {
     std::array<Vec2, 4> corners;
     engine::Rect uv;

@@ -81,4 +81,10 @@ void UiSkeleton::OnPopulateMesh(uikit::VertexMesh& mesh) {
     }
 }
 
+uikit::TextureRef UiSkeleton::mainTexture() const {
+    const std::vector<SkeletonQuad>& quads = m_player.quads();
+    if (quads.empty() || !quads.front().sprite) return {};
+    return {&quads.front().sprite->image(), 0};
+}
+
 }  // namespace keel::skeleton

@@ -53,6 +53,9 @@ public:
     void Start() override;
     void Update() override;
     void OnPopulateMesh(uikit::VertexMesh& mesh) override;
+    // The atlas image the attachments are cut from (that of the first posed attachment; a
+    // skeleton over several images draws them all from this one).
+    uikit::TextureRef mainTexture() const override;
 
 private:
     engine::AssetPath<engine::SkeletonDataAsset> m_dataAsset;

@@ -45,6 +45,12 @@ struct DrawItem {
     bool visible = true;          // false for a Mask's graphic with showMaskGraphic off
     bool blocksRaycasts = true;   // no canvas group above turns raycasts off
     bool insideMasks = true;      // not wholly cut away by the clip areas above it
+    // Where the mesh goes: pose.Apply(vertex) is a mesh point in the root canvas's space.
+    RectPose pose;
+    // Under Masks with a shape: draw only inside maskRect, the overlap of the screen bounds of
+    // their shapes (a rectangular stand-in for the stencil).
+    bool masked = false;
+    Rect maskRect;
 };
 
 class Canvas : public BaseBehaviour {

@@ -123,7 +123,7 @@ void CanvasPass::Walk(engine::GameObject* go, int parentNode, int group, int cli
     }
     if (ownMask) {
         int depth = mask >= 0 ? d.masks[mask].depth + 1 : 1;
-        d.masks.push_back({ownMask, mask, depth});
+        d.masks.push_back({ownMask, mask, depth, node, {}, false});
         mask = static_cast<int>(d.masks.size()) - 1;
     }
     for (const auto& child : go->children()) Walk(child.get(), node, group, clip, mask, d);
@@ -169,6 +169,18 @@ void CanvasPass::RefreshGeometry(Canvas& canvas) {
         Rect own = d.poses[static_cast<size_t>(c.node)].Bounds();
         c.canvasRect = c.parent >= 0 ? Intersect(own, d.clips[static_cast<size_t>(c.parent)].canvasRect) : own;
     }
+    for (CanvasPassData::MaskRef& m : d.masks) {
+        const Mask* mask = m.mask.Get();
+        const CanvasPassData::MaskRef* above =
+            m.parent >= 0 ? &d.masks[static_cast<size_t>(m.parent)] : nullptr;
+        const bool aboveShaped = above && above->shaped;
+        m.shaped = aboveShaped || (mask && mask->graphic());
+        m.canvasRect = aboveShaped ? above->canvasRect : Rect{};
+        if (mask && mask->graphic()) {
+            Rect own = d.poses[static_cast<size_t>(m.node)].Bounds();
+            m.canvasRect = aboveShaped ? Intersect(own, above->canvasRect) : own;
+        }
+    }
     const engine::RectTransform* rootRt = canvas.rectTransform();
     const RectPose root = rootRt ? WorldPose(*rootRt) : RectPose{};
     const Camera* cam = canvas.eventCamera();
@@ -178,10 +190,14 @@ void CanvasPass::RefreshGeometry(Canvas& canvas) {
         DrawItem& out = canvas.m_drawList[i];
         out.graphic = item.graphic;
         out.depth = static_cast<int>(i);
-        item.canvasBounds = d.poses[static_cast<size_t>(item.node)].Bounds();
+        out.pose = d.poses[static_cast<size_t>(item.node)];
+        item.canvasBounds = out.pose.Bounds();
         out.screenRect = ToScreen(item.canvasBounds, root, cam);
         out.clipRect = item.clip >= 0
                            ? ToScreen(d.clips[static_cast<size_t>(item.clip)].canvasRect, root, cam)
+                           : Rect{};
+        out.maskRect = item.mask >= 0 && d.masks[static_cast<size_t>(item.mask)].shaped
+                           ? ToScreen(d.masks[static_cast<size_t>(item.mask)].canvasRect, root, cam)
                            : Rect{};
     }
 }
@@ -205,6 +221,7 @@ void CanvasPass::RefreshValues(Canvas& canvas) {
         out.clipped = maskable && item.clip >= 0;
         out.stencilDepth =
             maskable && item.mask >= 0 ? d.masks[static_cast<size_t>(item.mask)].depth : 0;
+        out.masked = out.stencilDepth > 0 && d.masks[static_cast<size_t>(item.mask)].shaped;
         const Mask* own = item.ownMask.Get();
         out.visible = !own || own->showMaskGraphic;
         out.insideMasks =

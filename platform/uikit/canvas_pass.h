@@ -39,6 +39,9 @@ struct CanvasPassData {
         engine::Handle<Mask> mask;
         int parent;
         int depth;  // masks at and above, this one included
+        int node;
+        Rect canvasRect;  // the overlap of the shapes at and above
+        bool shaped;      // some mask at or above has a shape
     };
     struct Item {
         engine::Handle<Graphic> graphic;

@@ -93,6 +93,7 @@ struct Font::Impl {
     FontStyle style = FontStyle::Normal;
     std::unordered_map<uint64_t, GlyphMetrics> glyphs;  // by size and code point
     std::weak_ptr<Font> self;
+    uint64_t serial = 0;
 
     ~Impl() {
         for (Face& f : faces) FT_Done_Face(f.face);
@@ -117,6 +118,8 @@ std::shared_ptr<Font> Font::FromFiles(const std::vector<FontFile>& files) {
         float upem = face->units_per_EM > 0 ? face->units_per_EM : 1000.0f;
         impl->faces.push_back({file, face, upem, FT_HAS_KERNING(face) != 0});
     }
+    static uint64_t lastSerial = 0;
+    impl->serial = ++lastSerial;
     std::shared_ptr<Font> font(new Font(std::move(impl)));
     font->m_impl->self = font;
     return font;
@@ -227,6 +230,30 @@ const GlyphMetrics& Font::Glyph(char32_t codePoint, int size) {
         g.height = m.height * scale;
     }
     return m_impl->glyphs.emplace(key, g).first->second;
+}
+
+bool Font::RenderGlyph(char32_t codePoint, int size, GlyphBitmap* out) {
+    const GlyphMetrics& g = Glyph(codePoint, size);
+    FT_Face face = m_impl->faces[g.face].face;
+    if (size < 1 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0 ||
+        FT_Load_Glyph(face, g.glyphIndex, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0)
+        return false;
+    const FT_Bitmap& b = face->glyph->bitmap;
+    if (b.width == 0 || b.rows == 0 || b.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+    out->width = static_cast<int>(b.width);
+    out->height = static_cast<int>(b.rows);
+    out->left = face->glyph->bitmap_left;
+    out->top = face->glyph->bitmap_top;
+    out->coverage.resize(static_cast<size_t>(out->width) * out->height);
+    for (int y = 0; y < out->height; ++y) {
+        const unsigned char* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
+        std::copy(row, row + out->width, out->coverage.begin() + static_cast<ptrdiff_t>(y) * out->width);
+    }
+    return true;
+}
+
+uint64_t Font::serial() const {
+    return m_impl->serial;
 }
 
 float Font::Kerning(char32_t left, char32_t right, int size) {

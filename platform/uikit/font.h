@@ -32,6 +32,14 @@ struct GlyphMetrics {
     uint32_t glyphIndex = 0;  // 0: no face has the code point (the primary's missing glyph)
 };
 
+// One glyph drawn at one pixel size: 8-bit coverage, rows from the top; left and top place
+// its top-left corner from the pen position on the baseline (y up).
+struct GlyphBitmap {
+    int width = 0, height = 0;
+    int left = 0, top = 0;
+    std::vector<uint8_t> coverage;
+};
+
 // One line of a broken text: its bytes in the source text (without the breaking newline or the
 // spaces a wrap swallowed) and its width in pixels.
 struct TextLine {
@@ -76,6 +84,12 @@ public:
 
     const GlyphMetrics& Glyph(char32_t codePoint, int size);
     float GlyphAdvance(char32_t codePoint, int size) { return Glyph(codePoint, size).advance; }
+    // The glyph's pixels at size px, drawn by the face that has it (antialiased, unhinted like the
+    // metrics); false when it has no ink or cannot be drawn.
+    bool RenderGlyph(char32_t codePoint, int size, GlyphBitmap* out);
+    // A number no other Font of this process has, for caches keyed by font.
+    uint64_t serial() const;
+
     // Kerning between two neighbours (0 unless both come from the same face and it kerns them).
     float Kerning(char32_t left, char32_t right, int size);
 

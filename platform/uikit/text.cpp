@@ -7,6 +7,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/rect_transform.h"
+#include "platform/uikit/glyph_atlas.h"
 
 namespace keel::uikit {
 
@@ -177,8 +178,26 @@ const std::vector<GlyphLayout>& Text::glyphs() {
 
 void Text::OnPopulateMesh(VertexMesh& mesh) {
     mesh.Clear();
-    engine::Color c = color();
-    for (const GlyphLayout& g : glyphs()) mesh.AddRect(g.box, c);
+    const engine::Color c = color();
+    GlyphAtlas& atlas = GlyphAtlas::Shared();
+    std::shared_ptr<Font> f = font();
+    m_hasGlyphs = false;
+    for (const GlyphLayout& g : glyphs()) {
+        // The pixels' box, placed from the pen on the baseline that the ink box came from.
+        const GlyphMetrics& m = f->Glyph(g.codePoint, m_fontSize);
+        const GlyphAtlas::Entry& e = atlas.Glyph(*f, g.codePoint, m_fontSize);
+        if (!e.ink) continue;
+        const engine::Vec2 pen{g.box.x - m.bearingX, g.box.y + m.height - m.bearingY};
+        mesh.AddRect({pen.x + e.quad.x, pen.y + e.quad.y, e.quad.width, e.quad.height}, c, e.uv);
+        m_hasGlyphs = true;
+    }
+    m_atlasLayout = atlas.layoutVersion();
+}
+
+TextureRef Text::mainTexture() const {
+    if (!m_hasGlyphs) return {};
+    const GlyphAtlas& atlas = GlyphAtlas::Shared();
+    return {&atlas.image(), atlas.version()};
 }
 
 }  // namespace keel::uikit

@@ -78,7 +78,12 @@ public:
 
     float LayoutPreferred(int axis) override;
 
+    // One quad per glyph over its pixels in the shared glyph atlas (glyph_atlas.h).
     void OnPopulateMesh(VertexMesh& mesh) override;
+    // The glyph atlas, while the mesh has glyphs.
+    TextureRef mainTexture() const override;
+    // The atlas layout the mesh's uvs were made for: another one means the mesh is stale.
+    uint64_t atlasLayout() const { return m_atlasLayout; }
 
 private:
     void Changed();  // a value that changes the preferred size changed
@@ -106,6 +111,8 @@ private:
     bool m_preferredValid = false;
     float m_preferredWrap = 0;
     float m_preferred[2] = {0, 0};
+    uint64_t m_atlasLayout = 0;
+    bool m_hasGlyphs = false;
 };
 
 }  // namespace keel::uikit

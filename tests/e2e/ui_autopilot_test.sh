@@ -17,10 +17,10 @@ ITEMS="$LIST/Scroll/Viewport/Content"
     --dump-ui 1 --dump-ui last --dump-ui-file "$WORK/dump.json" > "$WORK/out.txt" 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "keel run --input exited $rc"
-for line in 'autopilot: entry 3: type "Ada" into Canvas/layer1/Login/Name' 'Login: name entered: Ada' \
+for line in 'autopilot: entry 4: type "Ada" into Canvas/layer1/Login/Name' 'Login: name entered: Ada' \
             'Login: remember me true' 'Login: welcome Ada (remembered)' 'uiFuncCall OnClose Login' \
             'uiFuncCall OnDestroy Login' 'List: 12 items for Ada' 'List: swapped Item 4 and Item 6' \
-            'Login: skeleton login_hero event blink' 'autopilot: timeline done (12 actions, 0 failed)'; do
+            'Login: skeleton login_hero event blink' 'autopilot: timeline done (14 actions, 0 failed)'; do
     grep -qF "$line" "$WORK/out.txt" || fail "missing: $line"
 done
 
@@ -65,4 +65,22 @@ grep -qF "[error] autopilot: entry 2 (click): no object at 'Canvas/Nothing/Here'
 "$KEEL" run --package "$PACKAGE" --data "$WORK/data" --fixed-dt 0.02 --input "$WORK/missing.json" \
     --accept-agreement --strict > "$WORK/out.txt" 2>&1
 [ $? -eq 1 ] || fail "a missing object with --strict"
+
+# --snapshot: frames drawn beside the dumps, headless; bad values exit 2, an unwritable file 1.
+"$KEEL" run --package "$PACKAGE" --data "$WORK/data" --fixed-dt 0.02 --accept-agreement --frames 5 \
+    --snapshot "3:$WORK/f3.png" --snapshot "last:$WORK/last.png" --dump-ui 3 > "$WORK/out.txt" 2>&1
+[ $? -eq 0 ] || fail "--snapshot with --dump-ui"
+for f in f3 last; do
+    [ "$(head -c 4 "$WORK/$f.png" | tail -c 3)" = "PNG" ] || fail "no PNG at $WORK/$f.png"
+    grep -qF "snapshot: $WORK/$f.png" "$WORK/out.txt" || fail "the run does not name $f.png"
+done
+for bad in "0:x.png" "3:x.jpg" "x.png" "3:"; do
+    "$KEEL" run --package "$PACKAGE" --data "$WORK/data" --frames 5 --snapshot "$bad" > "$WORK/out.txt" 2>&1
+    [ $? -eq 2 ] && grep -qF "keel run: --snapshot takes FRAME:FILE.png" "$WORK/out.txt" ||
+        fail "--snapshot $bad is not refused"
+done
+"$KEEL" run --package "$PACKAGE" --data "$WORK/data" --fixed-dt 0.02 --accept-agreement --frames 5 \
+    --snapshot "2:$WORK/none/f.png" > "$WORK/out.txt" 2>&1
+[ $? -eq 1 ] && grep -qF "keel run: cannot write $WORK/none/f.png" "$WORK/out.txt" ||
+    fail "an unwritable snapshot does not exit 1"
 echo "ui autopilot: ok"

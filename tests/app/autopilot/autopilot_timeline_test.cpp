@@ -27,10 +27,11 @@ TEST(AutopilotTimeline, ParsesEveryActionWithItsDefaults) {
         {"hold": "A/Up", "seconds": 1.5},
         {"wait_frames": 4},
         {"wait_seconds": 0.25},
-        {"wait_for": "A", "timeout": 2}
+        {"wait_for": "A", "timeout": 2},
+        {"snapshot": "list.png"}
     ])", &error);
     ASSERT_TRUE(actions) << error;
-    ASSERT_EQ(actions->size(), 10u);
+    ASSERT_EQ(actions->size(), 11u);
     const auto& a = *actions;
     EXPECT_EQ(a[0].kind, Kind::WaitFor);
     EXPECT_EQ(a[0].seconds, 10);  // the default time-out
@@ -49,6 +50,8 @@ TEST(AutopilotTimeline, ParsesEveryActionWithItsDefaults) {
     EXPECT_EQ(a[7].frames, 4);
     EXPECT_EQ(a[8].seconds, 0.25);
     EXPECT_EQ(a[9].seconds, 2);
+    EXPECT_EQ(a[10].kind, Kind::Snapshot);
+    EXPECT_EQ(a[10].text, "list.png");
     for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].entry, static_cast<int>(i + 1));
 }
 
@@ -61,7 +64,7 @@ TEST(AutopilotTimeline, NamesTheBadEntry) {
         {R"({"click": "A"})", "a timeline is a JSON array of actions"},
         {R"([{"click": "A"}, 3])", "entry 2: an action must be a JSON object"},
         {R"([{"press": "A"}])", "entry 1: no action (click, hold, drag, type, wait_frames, "
-                                "wait_seconds or wait_for)"},
+                                "wait_seconds, wait_for or snapshot)"},
         {R"([{"click": "A", "hold": "A"}])", "entry 1: one action per entry, not both 'click' and 'hold'"},
         {R"([{"click": ""}])", "entry 1: 'click' must be an object path (a non-empty text)"},
         {R"([{"click": "A", "steps": 2}])", "entry 1: unknown key 'steps' for click"},
@@ -78,6 +81,11 @@ TEST(AutopilotTimeline, NamesTheBadEntry) {
         {R"([{"wait_frames": -1}])", "entry 1: 'wait_frames' must be a whole number from 1 up"},
         {R"([{"wait_seconds": "1"}])", "entry 1: 'wait_seconds' must be a number of seconds above 0"},
         {R"([{"wait_for": "A", "timeout": -2}])", "entry 1: 'timeout' must be a number of seconds above 0"},
+        // A snapshot names a file in the run's folder: no folders, no other kind of file.
+        {R"([{"snapshot": "../x.png"}])", "entry 1: 'snapshot' must be a file name ending in .png, without folders"},
+        {R"([{"snapshot": "a/b.png"}])", "entry 1: 'snapshot' must be a file name ending in .png, without folders"},
+        {R"([{"snapshot": "list.jpg"}])", "entry 1: 'snapshot' must be a file name ending in .png, without folders"},
+        {R"([{"snapshot": 3}])", "entry 1: 'snapshot' must be a file name ending in .png, without folders"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeline);

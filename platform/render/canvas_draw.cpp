@@ -1,0 +1,73 @@
+// The canvas pass of the renderer: each drawn graphic's mesh mapped to the screen, with its
+// texture, its group alpha, and its clip and mask rectangles as SDL clip rectangles.
+#include "platform/render/draw_passes.h"
+
+#include "platform/engine/log.h"
+#include "platform/uikit/glyph_atlas.h"
+#include "platform/uikit/graphic.h"
+#include "platform/uikit/text.h"
+
+namespace keel::render {
+namespace {
+
+// The screen rectangle the item may draw in: its clip and mask rectangles overlapped; false
+// when they leave nothing. *bounded false: it may draw anywhere.
+bool ItemClip(const uikit::DrawItem& item, engine::Rect* clip, bool* bounded) {
+    *bounded = item.clipped || item.masked;
+    if (item.clipped && item.masked)
+        *clip = uikit::Intersect(item.clipRect, item.maskRect);
+    else
+        *clip = item.clipped ? item.clipRect : item.maskRect;
+    return !*bounded || (clip->width > 0 && clip->height > 0);
+}
+
+}  // namespace
+
+void PrepareCanvasMeshes(const std::vector<uikit::Canvas*>& canvases) {
+    const uikit::GlyphAtlas& atlas = uikit::GlyphAtlas::Shared();
+    for (int pass = 0; pass < 2; ++pass) {
+        const uint64_t layout = atlas.layoutVersion();
+        for (const uikit::Canvas* canvas : canvases)
+            for (const uikit::DrawItem& item : canvas->drawList()) {
+                uikit::Graphic* g = item.graphic.Get();
+                if (!g) continue;
+                if (auto* text = dynamic_cast<uikit::Text*>(g); text && text->atlasLayout() != layout)
+                    text->SetVerticesDirty();
+                try {  // a mesh that fails keeps what it built, as the canvas pass does
+                    g->mesh();
+                } catch (...) {
+                    engine::Log::CaughtException("mesh of " + g->name());
+                }
+            }
+        if (atlas.layoutVersion() == layout) return;
+    }
+}
+
+void DrawCanvas(DrawContext& ctx, const uikit::Canvas& canvas) {
+    const engine::RectTransform* rootRt = canvas.rectTransform();
+    if (!rootRt) return;
+    const uikit::RectPose root = uikit::WorldPose(*rootRt);
+    const engine::Camera* cam = canvas.eventCamera();
+    for (const uikit::DrawItem& item : canvas.drawList()) {
+        uikit::Graphic* g = item.graphic.Get();
+        if (!g || !item.visible || !item.insideMasks || item.alpha <= 0) continue;
+        engine::Rect clip;
+        bool bounded = false;
+        if (!ItemClip(item, &clip, &bounded)) continue;
+        const uikit::VertexMesh& mesh = g->mesh();
+        if (mesh.indices.empty()) continue;
+        SDL_Rect sdlClip;
+        if (bounded && !ctx.ClipRectOf(clip, &sdlClip)) continue;
+        SDL_RenderSetClipRect(ctx.sdl, bounded ? &sdlClip : nullptr);
+        for (const uikit::UiVertex& v : mesh.vertices) {
+            const engine::Vec3 onCanvas = item.pose.Apply({v.position.x, v.position.y});
+            const engine::Vec2 screen = uikit::WorldToScreen(root.Apply({onCanvas.x, onCanvas.y}), cam);
+            ctx.batch.Add(ctx.ToSdl(screen), v.color, item.alpha, v.uv);
+        }
+        ctx.batch.indices.assign(mesh.indices.begin(), mesh.indices.end());
+        ctx.Flush(ctx.textures.Get(g->mainTexture()));
+    }
+    SDL_RenderSetClipRect(ctx.sdl, nullptr);
+}
+
+}  // namespace keel::render
