@@ -26,14 +26,16 @@ in_order() {
     done
     sort -n -c "$WORK/at.txt" 2>/dev/null || fail "out of order: $*"
 }
-printf '[{"wait_for": "Canvas/layer1/IntroVideo/video", "timeout": 30},
-  {"wait_for": "Canvas/layer1/Login", "timeout": 30}]' > "$WORK/video.json"
+printf '[{"wait_for": "Canvas/layer1/IntroVideo/video", "timeout": 30}, {"wait_seconds": 0.5},
+  {"snapshot": "intro.png"}, {"wait_for": "Canvas/layer1/Login", "timeout": 30}]' > "$WORK/video.json"
 printf '[{"wait_for": "Canvas/layer1/Login", "timeout": 30}]' > "$WORK/login.json"
 
-# The timeline saw the playing video's child on the canvas, then the login window.
+# The timeline saw the playing video's child on the canvas, then the login window. The snapshot
+# of the video holds its moving picture, far more than a plain screen compresses to.
 run "$PACKAGE" "$WORK/data" "$WORK/video.json"
 in_order "IntroVideo: first run, the intro video plays" "uiFuncCall Start IntroVideo" \
     "videoPlay end = 1" "IntroVideo: done" "uiFuncCall Start Login"
+[ "$(wc -c < "$WORK/data/intro.png")" -gt 20000 ] || fail "the intro snapshot shows no video"
 
 run "$PACKAGE" "$WORK/data" "$WORK/login.json"
 grep -qF "IntroVideo" "$WORK/out.txt" && fail "the video played again"
