@@ -18,15 +18,6 @@ using engine::GameObject;
 
 namespace {
 
-// Mean absolute difference of the colour channels of two RGBA pictures of one size.
-double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    EXPECT_EQ(a.size(), b.size());
-    double sum = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (i % 4 != 3) sum += std::abs(int(a[i]) - int(b[i]));
-    return sum / (a.size() / 4 * 3);
-}
-
 class MovieRenderTest : public keel::testing::VideoTest {
 protected:
     MovieRenderTest() {
@@ -61,16 +52,16 @@ TEST_F(MovieRenderTest, TheScreenShowsThePictureOfTheCurrentFrame) {
     eng().Tick();
     ASSERT_EQ(player->frame(), 0);
     const std::vector<uint8_t> first = Snap();
-    EXPECT_LT(MeanDifference(first, player->target()->image().rgba), 2) << "the decoded picture";
-    EXPECT_LT(MeanDifference(first, video::PatternFrame(clip, 0)), 10) << "what was encoded";
-    EXPECT_GT(MeanDifference(first, video::PatternFrame(clip, 10)), 20);
+    EXPECT_LT(keel::testing::MeanDifference(first, player->target()->image().rgba), 2) << "the decoded picture";
+    EXPECT_LT(keel::testing::MeanDifference(first, video::PatternFrame(clip, 0)), 10) << "what was encoded";
+    EXPECT_GT(keel::testing::MeanDifference(first, video::PatternFrame(clip, 10)), 20);
 
     eng().RunFrames(20);  // 0.4 s: frame 10
     ASSERT_EQ(player->frame(), 10);
     const std::vector<uint8_t> later = Snap();
-    EXPECT_LT(MeanDifference(later, player->target()->image().rgba), 2);
-    EXPECT_LT(MeanDifference(later, video::PatternFrame(clip, 10)), 10);
-    EXPECT_GT(MeanDifference(later, video::PatternFrame(clip, 0)), 20);
+    EXPECT_LT(keel::testing::MeanDifference(later, player->target()->image().rgba), 2);
+    EXPECT_LT(keel::testing::MeanDifference(later, video::PatternFrame(clip, 10)), 10);
+    EXPECT_GT(keel::testing::MeanDifference(later, video::PatternFrame(clip, 0)), 20);
 }
 
 }  // namespace

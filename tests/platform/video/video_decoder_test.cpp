@@ -14,15 +14,6 @@ using video::VideoDecoder;
 
 namespace {
 
-// Mean absolute difference of the colour channels of two RGBA pictures of one size.
-double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    EXPECT_EQ(a.size(), b.size());
-    double sum = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (i % 4 != 3) sum += std::abs(int(a[i]) - int(b[i]));
-    return sum / (a.size() / 4 * 3);
-}
-
 class VideoDecoderTest : public keel::testing::VideoTest {};
 
 TEST_F(VideoDecoderTest, ReadsTheClipsInformationAndEveryFrameInOrder) {
@@ -42,9 +33,9 @@ TEST_F(VideoDecoderTest, ReadsTheClipsInformationAndEveryFrameInOrder) {
         ASSERT_EQ(f->rgba.size(), 320u * 180 * 4);
         // Lossy, but close to what was encoded, and far from the neighbouring pictures' content.
         if (expected % 10 == 7) {
-            const double own = MeanDifference(f->rgba, video::PatternFrame(spec, int(expected)));
+            const double own = keel::testing::MeanDifference(f->rgba, video::PatternFrame(spec, int(expected)));
             const double other =
-                MeanDifference(f->rgba, video::PatternFrame(spec, int(expected) - 5));
+                keel::testing::MeanDifference(f->rgba, video::PatternFrame(spec, int(expected) - 5));
             EXPECT_LT(own, 6) << "frame " << expected;
             EXPECT_GT(other, own * 2) << "frame " << expected;
         }
@@ -58,7 +49,7 @@ TEST_F(VideoDecoderTest, ReadsTheClipsInformationAndEveryFrameInOrder) {
     const video::VideoFrame* first = dec.NextFrame();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->index, 0);
-    EXPECT_LT(MeanDifference(first->rgba, video::PatternFrame(spec, 0)), 6);
+    EXPECT_LT(keel::testing::MeanDifference(first->rgba, video::PatternFrame(spec, 0)), 6);
 }
 
 TEST_F(VideoDecoderTest, RefusesFilesThatHoldNoPlayableVideo) {
