@@ -127,9 +127,18 @@ bool MoviePlayer::DecodeTo(int64_t target) {
     while (m_decoded < target) {
         const VideoFrame* f = m_decoder->NextFrame();
         if (!f) {
-            if (!m_decoder->lastError().empty()) Fail(m_decoder->lastError());
+            const std::string error = m_decoder->lastError();
+            if (m_decoded < 0) {
+                // Not one picture: the file can't be played after all.
+                Fail(error.empty() ? "the video holds no picture" : error);
+                m_decoder->Close();
+                m_openSource.clear();
+                m_info = Info{};
+                return false;
+            }
+            if (!error.empty()) Fail(error);
             // The stream ended early: its last picture is its last frame.
-            if (m_decoded >= 0) m_info.frameCount = m_decoded + 1;
+            m_info.frameCount = m_decoded + 1;
             break;
         }
         m_decoded = f->index;

@@ -1,10 +1,11 @@
 // MoviePlayer on the manual clock (0.02 s a frame, a 25 fps clip of 20 frames): preparing,
 // frames following the clock, the last frame, the target's pixels and the image showing them,
-// loop, pause, speed, stop, starting by itself, and files it can't play.
+// loop, pause, speed, stop, starting by itself, files it can't play and pictures that stop early.
 #include "platform/video/movie_player.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/engine/game_object.h"
@@ -156,7 +157,13 @@ TEST_F(MoviePlayerTest, AFileItCantPlayIsLoggedOnceAndLeavesTheCountAtZero) {
     const std::string clip = keel::testing::ReadFileBytes(WriteClip("good.mp4"));
     std::ofstream(PathOf("noise.mp4"), std::ios::binary) << std::string(2048, '\x17');
     std::ofstream(PathOf("cut.mp4"), std::ios::binary) << clip.substr(0, clip.size() / 3);
-    for (const char* name : {"missing.mp4", "noise.mp4", "cut.mp4"}) {
+    // Whole boxes, but every byte of picture data zeroed: not one picture to learn the size from.
+    std::string zeroed = clip;
+    const size_t mdat = zeroed.find("mdat"), moov = zeroed.find("moov");
+    ASSERT_TRUE(mdat != std::string::npos && moov != std::string::npos && mdat < moov);
+    std::fill(zeroed.begin() + mdat + 4, zeroed.begin() + moov - 4, '\0');
+    std::ofstream(PathOf("zeroed.mp4"), std::ios::binary) << zeroed;
+    for (const char* name : {"missing.mp4", "noise.mp4", "cut.mp4", "zeroed.mp4"}) {
         SCOPED_TRACE(name);
         logs.clear();
         MoviePlayer* mp = NewPlayer(PathOf(name));
@@ -172,6 +179,25 @@ TEST_F(MoviePlayerTest, AFileItCantPlayIsLoggedOnceAndLeavesTheCountAtZero) {
         EXPECT_EQ(Warnings(), 1);
         EXPECT_TRUE(LoggedContaining(name));
     }
+}
+
+TEST_F(MoviePlayerTest, PicturesThatStopEarlyEndTheVideoAtTheLastOne) {
+    // The header still counts 20 frames, but only the first two pictures survive: the rest of
+    // the picture data is zeroed (the decoder skips those packets).
+    std::string clip = keel::testing::ReadFileBytes(WriteClip("good.mp4"));
+    const size_t mdat = clip.find("mdat"), moov = clip.find("moov");
+    ASSERT_TRUE(mdat != std::string::npos && moov != std::string::npos && mdat + 1004 < moov);
+    std::fill(clip.begin() + mdat + 1004, clip.begin() + moov - 4, '\0');
+    std::ofstream(PathOf("short.mp4"), std::ios::binary) << clip;
+    MoviePlayer* mp = NewPlayer(PathOf("short.mp4"));
+    mp->Play();
+    eng().Tick();
+    EXPECT_EQ(mp->frameCount(), 20) << "as the header says";
+    eng().RunFrames(10);
+    EXPECT_FALSE(mp->isPlaying());
+    EXPECT_EQ(mp->frameCount(), 2) << "the pictures there are";
+    EXPECT_EQ(mp->frame(), mp->frameCount() - 1) << "so the end is seen";
+    EXPECT_EQ(Warnings(), 0) << "a clean end of the stream";
 }
 
 }  // namespace
