@@ -1,8 +1,8 @@
 #!/bin/sh
 # The demo's intro video: on a first run it plays before the login window and records
 # "videoPlay" (a timeline waits for its "video" child on the canvas while it plays); a second run with
-# the same data goes straight to the login window; a package without the clip skips the video
-# and still opens the login window.
+# the same data goes straight to the login window; its Skip button ends it early; a package
+# without the clip skips the video and still opens the login window.
 set -u
 KEEL="$1"
 PACKAGE="$2"
@@ -29,6 +29,9 @@ in_order() {
 printf '[{"wait_for": "Canvas/layer1/IntroVideo/video", "timeout": 30}, {"wait_seconds": 0.5},
   {"snapshot": "intro.png"}, {"wait_for": "Canvas/layer1/Login", "timeout": 30}]' > "$WORK/video.json"
 printf '[{"wait_for": "Canvas/layer1/Login", "timeout": 30}]' > "$WORK/login.json"
+printf '[{"wait_for": "Canvas/layer1/IntroVideo/video", "timeout": 30},
+  {"click": "Canvas/layer1/IntroVideo/Skip"}, {"wait_for": "Canvas/layer1/Login", "timeout": 30}]' \
+    > "$WORK/skip.json"
 
 # The timeline saw the playing video's child on the canvas, then the login window. The snapshot
 # of the video holds its moving picture, far more than a plain screen compresses to.
@@ -40,6 +43,11 @@ in_order "IntroVideo: first run, the intro video plays" "uiFuncCall Start IntroV
 run "$PACKAGE" "$WORK/data" "$WORK/login.json"
 grep -qF "IntroVideo" "$WORK/out.txt" && fail "the video played again"
 in_order "uiFuncCall Start Login"
+
+# The Skip button closes the video early; it still counts as watched.
+run "$PACKAGE" "$WORK/data3" "$WORK/skip.json"
+in_order "uiFuncCall Start IntroVideo" "IntroVideo: skipped" "videoPlay end = 1" \
+    "uiFuncCall Start Login"
 
 mkdir -p "$WORK/noclip"
 cp -r "$PACKAGE/." "$WORK/noclip/"

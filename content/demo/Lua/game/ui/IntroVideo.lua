@@ -1,15 +1,23 @@
 -- The intro video of the first run: a full-screen window whose VideoPlayerView plays "cg_1.mp4"
 -- and closes itself on the last frame, writing the preference "videoPlay" = 1. Until that
 -- preference is 1 the video plays before the login window. A clip that never starts (none in the
--- package, or one that can't be played) is skipped after a second.
+-- package, or one that can't be played) is skipped after a second; the window's Skip button
+-- closes it at once.
 local Windows = require "game/ui/Windows"
 
 local IntroVideo = {}
 
 local window  -- the open window, once it has started
 
-function IntroVideo.Start(w)
+function IntroVideo.Start(w, ui)
     window = w
+    ui:AddButtonClick(w.transform:Find("Skip").gameObject, function()
+        local view = w:GetComponent("VideoPlayerView")
+        if view.isBeginPlay then
+            print("IntroVideo: skipped")
+            view:closeView()
+        end
+    end)
 end
 
 -- Calls onDone once the video is over (at once when it was watched before).
