@@ -1,14 +1,9 @@
 #pragma once
-// FrameTexture: a texture whose pixels are rewritten while it lives (video frames, anything drawn
-// at run time). Each new picture bumps version(), so a renderer knows to upload it again.
-//
-//   FrameTexture tex("intro");
-//   tex.Write(320, 180, rgba);        // version() + 1
-//   draw(tex.image(), tex.version());
-//   tex.Release();                    // pixels freed, size 0, version() + 1
-//
-// Whoever creates it owns it (a movie player owns its target); others hold a Handle. Main thread
-// only.
+// FrameTexture: a texture whose pixels are rewritten while it lives (video frames); each new
+// picture bumps version(), so a renderer knows to upload it again.
+//   tex.Write(320, 180, rgba);  draw(tex.image(), tex.version());  tex.Release();  // empty
+// Whoever creates it owns it (a movie player owns its target); others hold a Handle. Main
+// thread only.
 
 #include <cstdint>
 #include <span>

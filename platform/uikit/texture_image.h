@@ -1,14 +1,9 @@
 #pragma once
-// TextureImage: a graphic that shows a whole FrameTexture (a video's pictures, anything drawn at
-// run time) stretched over its rectangle, tinted by its colour.
-//
-//   auto* view = go->AddComponent<TextureImage>();
-//   view->setTexture(player->target());
-//   view->mainTexture();   // the texture's pixels and version, for the renderer
-//
+// TextureImage: a graphic that shows a whole FrameTexture (video pictures, pixels drawn at run
+// time) stretched over its rectangle, tinted by its colour.
+//   view->setTexture(player->target());   view->mainTexture();  // pixels + version to draw
 // The texture is borrowed (a handle): once it is gone, or while it holds no pixels, the graphic
-// draws its colour alone. Registered as "TextureImage" (the graphic's layout fields). Main
-// thread only.
+// draws its colour alone. Registered as "TextureImage". Main thread only.
 
 #include "platform/engine/frame_texture.h"
 #include "platform/uikit/graphic.h"

@@ -50,7 +50,9 @@ void MoviePlayer::Stop() {
     m_time = 0;
 }
 
-void MoviePlayer::OnEnable() { m_startPending = true; }
+void MoviePlayer::OnEnable() {
+    m_startPending = true;
+}
 
 void MoviePlayer::OnDisable() {
     m_startPending = false;

@@ -1,19 +1,11 @@
 #pragma once
-// MoviePlayer: a component that plays a video file into its target FrameTexture, one picture per
-// video frame as the engine's clock advances (real time in runs, a manual clock in tests).
-//
-//   auto* mp = go->AddComponent<MoviePlayer>();
-//   mp->source = folder + "intro.mp4";
-//   mp->Play();                 // opens the file on the next Update; frameCount() is 0 until then
-//   ... mp->frame() == mp->frameCount() - 1   // the last frame shows; isPlaying() turns false
-//   mp->target()->image();      // the frame's RGBA pixels
-//
-// Frames are decoded on the main thread, inside Update, up to the frame the clock has reached
-// (frames it skips are decoded and dropped). A TextureImage on the same scene object shows the
-// target unless it shows another texture. A file that is missing or can't be played is logged
-// once per source; the frame count stays 0 and nothing plays. Registered as "MoviePlayer"
-// (fields source, autoStart, loop, speed, waitFirstFrame). The player owns its target texture
-// and decoder. Main thread only.
+// MoviePlayer: plays a video file into its target FrameTexture as the engine clock advances,
+// decoding on the main thread up to the frame due; a TextureImage beside it shows the target.
+//   mp->source = path; mp->Play();   // opens on the next Update: frameCount() 0 until then
+//   mp->frame() == mp->frameCount() - 1 && !mp->isPlaying()   // ended on the last frame
+// A file it can't play is logged once per source and leaves frameCount() at 0. Registered as
+// "MoviePlayer" (source, autoStart, loop, speed, waitFirstFrame). Main thread only; the player
+// owns its decoder and target texture.
 
 #include <cstdint>
 #include <memory>
@@ -31,11 +23,11 @@ public:
     MoviePlayer();
     ~MoviePlayer() override;
 
-    std::string source;           // the video file's path
-    bool autoStart = false;       // play by itself on the first frame after being enabled
-    bool loop = false;            // start again after the last frame
-    float speed = 1.0f;           // playback speed (0 holds the picture, negative taken as 0)
-    bool waitFirstFrame = true;   // the clock starts with the first picture, not at Play
+    std::string source;          // the video file's path
+    bool autoStart = false;      // play by itself on the first frame after being enabled
+    bool loop = false;           // start again after the last frame
+    float speed = 1.0f;          // playback speed (0 holds the picture, negative taken as 0)
+    bool waitFirstFrame = true;  // the clock starts with the first picture, not at Play
 
     // Starts playback from the first frame, or resumes a paused player.
     void Play();

@@ -1,13 +1,8 @@
 #pragma once
-// WritePatternClip: encodes a generated test clip to an MP4 file (MPEG-4 part 2 video, no sound):
-// a colour pattern that moves each frame, a bar that crosses the picture once over the clip, and
-// the frame's index in large digits at the top left. The demo's intro clip and the video tests'
-// fixtures are made with it, so their frame count, rate and size are known exactly.
-//
-//   std::string error;
-//   if (!WritePatternClip("cg_1.mp4", {320, 180, 25, 50}, &error)) ...;
-//   std::vector<uint8_t> rgba = PatternFrame({320, 180, 25, 50}, 7);  // the pixels of frame 7
-//
+// WritePatternClip: encodes a generated clip to an MP4 file (MPEG-4 part 2, no sound): moving
+// colours, a bar crossing once over the clip and the frame's index in large digits, so the demo's
+// intro and the video tests' fixtures have a known frame count, rate and size.
+//   WritePatternClip("cg_1.mp4", {320, 180, 25, 50}, &error);   PatternFrame(spec, 7);  // pixels
 // Any thread; nothing is shared.
 
 #include <cstdint>
@@ -17,7 +12,7 @@
 namespace keel::video {
 
 struct PatternClipSpec {
-    int width = 320;  // even
+    int width = 320;   // even
     int height = 180;  // even
     int frameRate = 25;
     int frameCount = 50;

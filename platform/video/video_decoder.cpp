@@ -48,10 +48,14 @@ struct VideoDecoder::State {
     }
 };
 
-VideoDecoder::VideoDecoder() { QuietLibraryLog(); }
+VideoDecoder::VideoDecoder() {
+    QuietLibraryLog();
+}
 VideoDecoder::~VideoDecoder() = default;
 
-bool VideoDecoder::isOpen() const { return m_state != nullptr; }
+bool VideoDecoder::isOpen() const {
+    return m_state != nullptr;
+}
 
 void VideoDecoder::Close() {
     m_state.reset();

@@ -1,12 +1,8 @@
 #pragma once
-// VideoDecoder: reads a video file's first video stream frame by frame into RGBA pixels.
-//
-//   VideoDecoder dec;
-//   if (!dec.Open("intro.mp4", &error)) ...;          // error says why (missing, no video...)
-//   dec.info().frameCount; dec.info().frameRate;     // known once open
+// VideoDecoder: reads the first video stream of a file frame by frame into RGBA pixels.
+//   if (!dec.Open("intro.mp4", &error)) ...;   dec.info().frameCount;  // known once open
 //   while (const VideoFrame* f = dec.NextFrame()) use(f->index, f->rgba);
-//   dec.Rewind();                                    // back to the first frame
-//
+//   dec.Rewind();                                                      // back to frame 0
 // One thread at a time; the decoder owns its file and codec state.
 
 #include <cstdint>

@@ -32,8 +32,7 @@ constexpr Member MOVIE_PLAYER[] = {
 };
 
 constexpr Member FRAME_TEXTURE[] = {
-    BoundGet<&FrameTexture::width>("width"),
-    BoundGet<&FrameTexture::height>("height"),
+    BoundGet<&FrameTexture::width>("width"), BoundGet<&FrameTexture::height>("height"),
     BoundGet<&FrameTexture::version>("version"),
     BoundMethod<&FrameTexture::Release>("Release"),  // tex:Release(): frees the pixels
 };

@@ -1,13 +1,10 @@
 #pragma once
-// RegisterVideoLua(L): makes video playback visible to scripts: Engine.MoviePlayer (its reflected
-// fields source, autoStart, loop, speed, waitFirstFrame; Play, Pause, Stop, isPlaying, isPaused,
-// isPrepared, frameCount, frame, frameRate, width, height, length, time, target),
-// Engine.FrameTexture (width, height, version, Release) and UI.TextureImage (texture).
-//
+// RegisterVideoLua(L): video playback for scripts: Engine.MoviePlayer (the reflected fields,
+// Play, Pause, Stop, isPlaying, isPaused, isPrepared, frameCount, frame, frameRate, width,
+// height, length, time, target), Engine.FrameTexture and UI.TextureImage; the components too.
 //   RegisterVideoLua(lua.L());  -- then: go:GetComponent("MoviePlayer"):Play()
-//
-// Call after RegisterUikitLua (UI.TextureImage builds on UI.MaskableGraphic). Registers the
-// components too. Main thread, once per state.
+// Call after RegisterUikitLua (UI.TextureImage builds on UI.MaskableGraphic). Main thread, once
+// per state.
 
 struct lua_State;
 

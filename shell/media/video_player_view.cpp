@@ -61,7 +61,8 @@ void VideoPlayerView::closeView() {
     if (engine::GameObject* video = GameObjectUtil::GetChild(gameObject(), VIDEO_CHILD))
         video->SetActive(false);
     engine::Preferences::SetInt(WATCHED_KEY, 1);
-    engine::Log::Info("videoPlay end = " + std::to_string(engine::Preferences::GetInt(WATCHED_KEY)));
+    engine::Log::Info("videoPlay end = " +
+                      std::to_string(engine::Preferences::GetInt(WATCHED_KEY)));
     engine::Engine::Destroy(gameObject());
 }
 

@@ -1,15 +1,10 @@
 #pragma once
-// VideoPlayerView: the intro video's view. On the view's layout a child named "video" carries the
-// MoviePlayer (and the TextureImage showing it); the view plays "cg_1.mp4" from the package's
-// built-in files once, closes itself on the last frame, and records under the preference
-// "videoPlay" that the video has been watched (the scripts decide whether to show it).
-//
-//   UIManager::instance()->CreateWindow("IntroVideo");   // a layout whose root has the view
-//   view->closeView();                                   // ends it early (a skip control)
-//
-// Created (player found) -> playing (isBeginPlay) -> closed (player destroyed, preference
-// written, view's scene object destroyed). Registered as "VideoPlayerView". Main thread only;
-// the player belongs to the "video" child.
+// VideoPlayerView: the intro video's view. Its child "video" carries the MoviePlayer; the view
+// plays "cg_1.mp4" from the package's built-in files once, closes on the last frame and writes
+// "videoPlay" = 1 (the scripts decide whether to show it). Registered as "VideoPlayerView".
+//   UIManager::instance()->CreateWindow("IntroVideo");  view->closeView();  // ends it early
+// Created -> playing (isBeginPlay) -> closed (player destroyed, preference written, own scene
+// object destroyed). Main thread only; the player belongs to the "video" child.
 
 #include "platform/engine/component_registry.h"
 #include "platform/video/movie_player.h"

@@ -20,8 +20,7 @@ constexpr Member METHODS[] = {
 void RegisterVideoPlayerView(lua_State* L) {
     video::RegisterVideoLua(L);
     RegisterMediaComponents();
-    RegisterReflectedClass<VideoPlayerView, engine::ScriptComponent>(L, "VideoPlayerView",
-                                                                     METHODS);
+    RegisterReflectedClass<VideoPlayerView, engine::ScriptComponent>(L, "VideoPlayerView", METHODS);
 }
 
 }  // namespace keel::shell

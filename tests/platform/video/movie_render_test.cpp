@@ -23,8 +23,8 @@ protected:
     MovieRenderTest() {
         const auto& clip = keel::testing::SMALL_CLIP;
         engine::Screen::SetSize(clip.width, clip.height);  // one screen pixel per video pixel
-        GameObject::Create("Main Camera")->AddComponent<engine::Camera>()->backgroundColor = {
-            0, 0, 0, 1};
+        GameObject::Create("Main Camera")->AddComponent<engine::Camera>()->backgroundColor = {0, 0,
+                                                                                              0, 1};
         GameObject* canvas = GameObject::Create("Canvas", GameObject::TransformKind::Rect);
         canvas->AddComponent<uikit::Canvas>();
         GameObject* video = GameObject::Create("video", GameObject::TransformKind::Rect);
@@ -52,8 +52,10 @@ TEST_F(MovieRenderTest, TheScreenShowsThePictureOfTheCurrentFrame) {
     eng().Tick();
     ASSERT_EQ(player->frame(), 0);
     const std::vector<uint8_t> first = Snap();
-    EXPECT_LT(keel::testing::MeanDifference(first, player->target()->image().rgba), 2) << "the decoded picture";
-    EXPECT_LT(keel::testing::MeanDifference(first, video::PatternFrame(clip, 0)), 10) << "what was encoded";
+    EXPECT_LT(keel::testing::MeanDifference(first, player->target()->image().rgba), 2)
+        << "the decoded picture";
+    EXPECT_LT(keel::testing::MeanDifference(first, video::PatternFrame(clip, 0)), 10)
+        << "what was encoded";
     EXPECT_GT(keel::testing::MeanDifference(first, video::PatternFrame(clip, 10)), 20);
 
     eng().RunFrames(20);  // 0.4 s: frame 10

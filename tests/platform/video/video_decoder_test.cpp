@@ -33,9 +33,10 @@ TEST_F(VideoDecoderTest, ReadsTheClipsInformationAndEveryFrameInOrder) {
         ASSERT_EQ(f->rgba.size(), 320u * 180 * 4);
         // Lossy, but close to what was encoded, and far from the neighbouring pictures' content.
         if (expected % 10 == 7) {
-            const double own = keel::testing::MeanDifference(f->rgba, video::PatternFrame(spec, int(expected)));
-            const double other =
-                keel::testing::MeanDifference(f->rgba, video::PatternFrame(spec, int(expected) - 5));
+            const double own =
+                keel::testing::MeanDifference(f->rgba, video::PatternFrame(spec, int(expected)));
+            const double other = keel::testing::MeanDifference(
+                f->rgba, video::PatternFrame(spec, int(expected) - 5));
             EXPECT_LT(own, 6) << "frame " << expected;
             EXPECT_GT(other, own * 2) << "frame " << expected;
         }
