@@ -7,6 +7,7 @@ local login = require "game/ui/Login"
 local introVideo = require "game/ui/IntroVideo"
 local GameServer = require "game/GameServer"
 local releaseNotes = require "game/release_notes"
+local Channel = require "game/sdk/Channel"
 
 local greeter
 
@@ -29,6 +30,9 @@ function Main()
     end)
   end
 
+  -- The channel account (channel "quick"): login through the channel SDK; its status shows
+  -- on the login window.
+  Channel.Start()
   -- On the first run the intro video plays before the login window.
   introVideo.Play(login.Open)
   greeter = Greeter.New("Keel")
