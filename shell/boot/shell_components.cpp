@@ -7,6 +7,7 @@
 #include "shell/resource/offline_data.h"
 #include "shell/ui/drag_input_components.h"
 #include "shell/ui/tween_components.h"
+#include "shell/ui/visual_effect_components.h"
 
 namespace keel::shell {
 
@@ -17,6 +18,7 @@ void RegisterShellComponents() {
     RegisterDragInputComponents();
     RegisterMediaComponents();
     RegisterTweenComponents();
+    RegisterVisualEffectComponents();
 }
 
 }  // namespace keel::shell

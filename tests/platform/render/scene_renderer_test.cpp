@@ -13,6 +13,7 @@
 #include "platform/uikit/glyph_atlas.h"
 #include "platform/uikit/mask.h"
 #include "platform/uikit/text.h"
+#include "platform/uikit/utf8_encode.h"
 #include "tests/platform/uikit/uikit_fixture.h"
 
 namespace keel::testing {
@@ -170,6 +171,26 @@ TEST_F(RenderTest, TextDrawsItsGlyphsFromTheAtlasInItsColour) {
     p = Snap();
     EXPECT_EQ(At(p, 20, 20), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(text->mainTexture().image, nullptr);
+}
+
+TEST_F(RenderTest, TextsKeepTheirGlyphsWhenTheAtlasGrowsUnderThem) {
+    Screen::SetSize(400, 300);
+    auto* small = BoxGraphic<Text>("small", root, {0, 250, 400, 50});
+    small->setText("Keel");
+    small->setFontSize(30);
+    SnapshotPixels before = Snap();
+    // Another text whose glyphs the atlas has no room for: it grows while the frame is built.
+    const uint64_t layout = GlyphAtlas::Shared().layoutVersion();
+    auto* big = BoxGraphic<Text>("big", root, {0, 0, 400, 240});
+    std::string many;
+    for (char32_t c = 0x5000; c < 0x5040; ++c) uikit::AppendUtf8(many, c);
+    big->setText(many);
+    big->setFontSize(110);
+    big->setHorizontalOverflow(HorizontalWrapMode::Overflow);
+    SnapshotPixels after = Snap();
+    EXPECT_NE(GlyphAtlas::Shared().layoutVersion(), layout);
+    for (int y = 250; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) ASSERT_EQ(At(after, x, y), At(before, x, y)) << x << ", " << y;
 }
 
 TEST_F(RenderTest, OverlaysDrawAfterTheSceneUntilRemoved) {
