@@ -3,6 +3,7 @@
 
 #include "platform/skeleton/skeleton_components.h"
 #include "platform/uikit/uikit_components.h"
+#include "shell/media/video_player_view.h"
 #include "shell/resource/offline_data.h"
 #include "shell/script/grid_list_components.h"
 #include "shell/ui/drag_input_components.h"
@@ -17,6 +18,7 @@ void RegisterShellComponents() {
     skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
     RegisterGridListComponents();
+    RegisterMediaComponents();
     RegisterTweenComponents();
     RegisterVisualEffectComponents();
 }
