@@ -5,6 +5,7 @@
 #include "platform/uikit/uikit_components.h"
 #include "shell/media/video_player_view.h"
 #include "shell/resource/offline_data.h"
+#include "shell/script/grid_list_components.h"
 #include "shell/ui/drag_input_components.h"
 #include "shell/ui/tween_components.h"
 #include "shell/ui/visual_effect_components.h"
@@ -16,6 +17,7 @@ void RegisterShellComponents() {
     uikit::RegisterUikitComponents();
     skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
+    RegisterGridListComponents();
     RegisterMediaComponents();
     RegisterTweenComponents();
     RegisterVisualEffectComponents();
