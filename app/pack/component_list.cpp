@@ -26,6 +26,7 @@ std::string ValueName(const engine::FieldInfo& f) {
         case FieldKind::Asset:
             name = "path of a " + engine::detail::TypeDisplayName(f.referenceType());
             break;
+        case FieldKind::Curve: name = "array of [time, value, inTangent, outTangent]"; break;
     }
     return f.isArray() ? "array of " + name : name;
 }

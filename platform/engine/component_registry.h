@@ -30,6 +30,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <shared_mutex>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -61,6 +62,7 @@ enum class FieldKind {
     Reference,  // Handle<T>: a scene object or component
     Enum,       // a name in layouts, its number in scripts
     Asset,      // AssetPath<T>: a path in layouts, the asset in scripts
+    Curve,      // an animation curve: keys in layouts, not a script value (codec beside curves)
 };
 
 // A field's value as scripts see it: numbers, texts, value types, and objects (references and
@@ -421,6 +423,7 @@ class EnumCodec {
 public:
     static constexpr FieldKind KIND = FieldKind::Enum;
     explicit EnumCodec(std::initializer_list<EnumName> names) : m_names(names) {}
+    explicit EnumCodec(std::span<const EnumName> names) : m_names(names.begin(), names.end()) {}
     std::string Check(const nlohmann::json& v, const LayoutReferences&) const {
         if (!v.is_string()) return JsonTypeError(v, "a name");
         if (Find(v.get_ref<const std::string&>())) return "";
@@ -557,6 +560,14 @@ public:
     // An enum member, written by the names given (values without a name are refused).
     template <class C, class E>
     FieldTable& Enum(std::string name, E C::*member, std::initializer_list<EnumName> names,
+                     uint32_t flags) {
+        static_assert(std::is_enum_v<E> && std::is_base_of_v<C, T>);
+        return Add<E>(std::move(name), flags, detail::MemberAccess<T, E>{member},
+                      detail::EnumCodec<E>(names));
+    }
+    // The same with names from a table kept elsewhere (shared with other consumers).
+    template <class C, class E>
+    FieldTable& Enum(std::string name, E C::*member, std::span<const EnumName> names,
                      uint32_t flags) {
         static_assert(std::is_enum_v<E> && std::is_base_of_v<C, T>);
         return Add<E>(std::move(name), flags, detail::MemberAccess<T, E>{member},

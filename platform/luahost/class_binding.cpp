@@ -702,6 +702,10 @@ void PushNamedTable(lua_State* L, const char* luaName, int sizeHint) {
 }  // namespace
 
 void RegisterEnum(lua_State* L, const char* luaName, std::initializer_list<EnumValue> values) {
+    RegisterEnum(L, luaName, std::span<const EnumValue>(values.begin(), values.size()));
+}
+
+void RegisterEnum(lua_State* L, const char* luaName, std::span<const EnumValue> values) {
     PushNamedTable(L, luaName, static_cast<int>(values.size()));
     for (const EnumValue& v : values) {
         lua_pushinteger(L, v.value);

@@ -215,6 +215,7 @@ void RegisterClass(lua_State* L, const char* luaName, std::span<const Member> me
 // A table of named numbers under a dotted Lua name ("Engine.LogType"); registering the name
 // again adds values.
 void RegisterEnum(lua_State* L, const char* luaName, std::initializer_list<EnumValue> values);
+void RegisterEnum(lua_State* L, const char* luaName, std::span<const EnumValue> values);
 // Plain functions in a table under a dotted Lua name (created when absent).
 void RegisterFunctions(lua_State* L, const char* luaName, std::span<const Member> functions);
 

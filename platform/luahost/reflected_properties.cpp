@@ -45,6 +45,8 @@ FieldValue CheckValue(lua_State* L, int i, const FieldInfo& field) {
         case FieldKind::Reference:
         case FieldKind::Asset:
             return lua_isnil(L, i) ? nullptr : CheckObject<engine::Object>(L, i);
+        case FieldKind::Curve:
+            break;  // curves are never script properties
     }
     return nullptr;
 }

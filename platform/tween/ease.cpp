@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace keel::tween {
@@ -50,7 +51,27 @@ float Flashing(float base, float t, float flashes) {
     return base + (1 - base) * std::fabs(std::sin(PI * n * t));
 }
 
+constexpr EaseName EASE_NAMES[] = {
+    {"Unset", Ease::Unset}, {"Linear", Ease::Linear}, {"InSine", Ease::InSine},
+    {"OutSine", Ease::OutSine}, {"InOutSine", Ease::InOutSine}, {"InQuad", Ease::InQuad},
+    {"OutQuad", Ease::OutQuad}, {"InOutQuad", Ease::InOutQuad}, {"InCubic", Ease::InCubic},
+    {"OutCubic", Ease::OutCubic}, {"InOutCubic", Ease::InOutCubic}, {"InQuart", Ease::InQuart},
+    {"OutQuart", Ease::OutQuart}, {"InOutQuart", Ease::InOutQuart}, {"InQuint", Ease::InQuint},
+    {"OutQuint", Ease::OutQuint}, {"InOutQuint", Ease::InOutQuint}, {"InExpo", Ease::InExpo},
+    {"OutExpo", Ease::OutExpo}, {"InOutExpo", Ease::InOutExpo}, {"InCirc", Ease::InCirc},
+    {"OutCirc", Ease::OutCirc}, {"InOutCirc", Ease::InOutCirc}, {"InElastic", Ease::InElastic},
+    {"OutElastic", Ease::OutElastic}, {"InOutElastic", Ease::InOutElastic},
+    {"InBack", Ease::InBack}, {"OutBack", Ease::OutBack}, {"InOutBack", Ease::InOutBack},
+    {"InBounce", Ease::InBounce}, {"OutBounce", Ease::OutBounce},
+    {"InOutBounce", Ease::InOutBounce}, {"Flash", Ease::Flash}, {"InFlash", Ease::InFlash},
+    {"OutFlash", Ease::OutFlash}, {"InOutFlash", Ease::InOutFlash},
+};
+static_assert(std::size(EASE_NAMES) == static_cast<size_t>(Ease::InOutFlash) + 1,
+              "EASE_NAMES lists every ease");
+
 }  // namespace
+
+std::span<const EaseName> EaseNames() { return EASE_NAMES; }
 
 float Evaluate(Ease ease, float t) {
     switch (ease) {

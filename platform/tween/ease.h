@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace keel::tween {
@@ -35,6 +36,13 @@ enum class Ease : uint8_t {
 inline constexpr float DEFAULT_OVERSHOOT = 1.70158f;
 inline constexpr float DEFAULT_PERIOD = 0.3f;
 inline constexpr int DEFAULT_FLASHES = 1;
+
+// Every ease with its name, in enum order (scripts and layouts name eases so).
+struct EaseName {
+    const char* name;
+    Ease ease;
+};
+std::span<const EaseName> EaseNames();
 
 // Eased progress at normalised time t. Unset evaluates as Linear.
 float Evaluate(Ease ease, float t);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/luahost/luahost.h"
 #include "platform/tween/tweens.h"
@@ -339,24 +340,15 @@ constexpr Member TWEENS[] = {
 };
 
 void RegisterEnums(lua_State* L) {
-    RegisterEnum(L, "Tween.Ease",
-                 {{"Unset", 0},         {"Linear", 1},       {"InSine", 2},        {"OutSine", 3},
-                  {"InOutSine", 4},     {"InQuad", 5},       {"OutQuad", 6},       {"InOutQuad", 7},
-                  {"InCubic", 8},       {"OutCubic", 9},     {"InOutCubic", 10},   {"InQuart", 11},
-                  {"OutQuart", 12},     {"InOutQuart", 13},  {"InQuint", 14},      {"OutQuint", 15},
-                  {"InOutQuint", 16},   {"InExpo", 17},      {"OutExpo", 18},      {"InOutExpo", 19},
-                  {"InCirc", 20},       {"OutCirc", 21},     {"InOutCirc", 22},    {"InElastic", 23},
-                  {"OutElastic", 24},   {"InOutElastic", 25}, {"InBack", 26},      {"OutBack", 27},
-                  {"InOutBack", 28},    {"InBounce", 29},    {"OutBounce", 30},    {"InOutBounce", 31},
-                  {"Flash", 32},        {"InFlash", 33},     {"OutFlash", 34},     {"InOutFlash", 35}});
+    std::vector<EnumValue> eases;
+    for (const EaseName& e : EaseNames()) eases.push_back({e.name, static_cast<int>(e.ease)});
+    RegisterEnum(L, "Tween.Ease", std::span<const EnumValue>(eases));
     RegisterEnum(L, "Tween.LoopType", {{"Restart", 0}, {"Yoyo", 1}, {"Incremental", 2}});
     RegisterEnum(L, "Tween.RotateMode",
                  {{"Fast", 0}, {"FastBeyond360", 1}, {"WorldAxisAdd", 2}, {"LocalAxisAdd", 3}});
     RegisterEnum(L, "Tween.PathType", {{"Linear", 0}, {"CatmullRom", 1}, {"Bezier", 2}});
     RegisterEnum(L, "Tween.PathMode", {{"Ignore", 0}, {"Space3D", 1}, {"TopDown2D", 2}, {"Side2D", 3}});
 }
-
-static_assert(static_cast<int>(Ease::InOutFlash) == 35, "Tween.Ease lists every ease in order");
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/uikit/uikit_components.h"
 #include "shell/resource/offline_data.h"
 #include "shell/ui/drag_input_components.h"
+#include "shell/ui/tween_components.h"
 
 namespace keel::shell {
 
@@ -13,6 +14,7 @@ void RegisterShellComponents() {
     uikit::RegisterUikitComponents();
     skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
+    RegisterTweenComponents();
 }
 
 }  // namespace keel::shell

@@ -30,6 +30,7 @@
 #include "shell/services/util_analytics_lua.h"
 #include "shell/services/util_channel_lua.h"
 #include "shell/ui/drag_input_lua.h"
+#include "shell/ui/tween_components_lua.h"
 #include "shell/update/util_lua.h"
 
 namespace keel::shell {
@@ -108,6 +109,7 @@ void LuaClient::Bind() {
     sdk::RegisterSdkLua(L);
     RegisterAudioManager(L);
     RegisterDragInputLua(L);
+    RegisterTweenComponentsLua(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     Log::Info(FormatComposite("Register lua type cost time: {0}", seconds.count()));

@@ -1,5 +1,5 @@
--- The demo's login window: a name field, a "remember me" toggle and the Enter button, which
--- closes the window and opens the list.
+-- The demo's login window: a name field, a "remember me" toggle and the Enter button (pulsing),
+-- which shrinks the window away and opens the list.
 local Windows = require "game/ui/Windows"
 local List = require "game/ui/List"
 
@@ -45,11 +45,18 @@ function Login.Start(window, ui)
     ui:AddToggleValueChanged(remember, function(go)
         print("Login: remember me " .. tostring(go:GetComponent("Toggle").isOn))
     end)
+    local closing = false
     ui:AddButtonClick(window.transform:Find("Enter").gameObject, function()
+        if closing then return end
+        closing = true
         local who = field.text ~= "" and field.text or "guest"
         print("Login: welcome " .. who .. (remember:GetComponent("Toggle").isOn and " (remembered)" or ""))
-        Engine.Object.Destroy(window)
-        List.Open(who)
+        -- The window shrinks back before it closes.
+        window:GetComponent("TweenScale"):PlayBackAnim(function()
+            print("Login: window shrunk away")
+            Engine.Object.Destroy(window)
+            List.Open(who)
+        end)
     end)
 end
 
