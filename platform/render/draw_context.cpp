@@ -1,4 +1,5 @@
-// The shared triangle buffer of the drawing passes and the screen-to-SDL conversions.
+// The shared triangle buffer of the drawing passes, the screen-to-SDL conversions, and how a batch
+// goes out to SDL (rectangles filled or cut for the software renderer, the rest as triangles).
 #include "platform/render/draw_context.h"
 
 #include <algorithm>
