@@ -80,6 +80,7 @@ void DesktopChannel::SetListener(std::shared_ptr<ChannelListener> listener) {
 
 void DesktopChannel::Init() {
     SdkCallLog::Record("channel", "Init");
+    m_initRefused = m_init == ChannelInitOutcome::Failed;
     if (m_init == ChannelInitOutcome::Ok)
         Answer(m_listener, [](ChannelListener& l) { l.InitSucceeded(); });
     else
@@ -95,6 +96,12 @@ ChannelUser DesktopChannel::NextUser() {
 
 void DesktopChannel::Login() {
     SdkCallLog::Record("channel", "Login");
+    if (m_initRefused) {
+        Answer(m_listener, [](ChannelListener& l) {
+            l.LoginFailed({-3, "the SDK is not initialised (desktop simulator)"});
+        });
+        return;
+    }
     switch (m_login) {
         case ChannelLoginOutcome::Ok:
             Answer(m_listener, [user = NextUser()](ChannelListener& l) { l.LoggedIn(user); });

@@ -6,6 +6,7 @@
 //   application
 // A logged-in user is uid "desktop-uid-1" with the token "desktop-token-<n>" (n counts logins).
 // SwitchAccount reports a switch on demand, as a player doing it in the channel's own screens.
+// After a refused Init every Login fails, as a device SDK's does, until an Init succeeds.
 // Every call is recorded in the SDK call log ("channel").
 //
 //   auto& channel = dynamic_cast<DesktopChannel&>(ChannelSdk::Current());
@@ -56,6 +57,7 @@ private:
     ChannelLoginOutcome m_login = ChannelLoginOutcome::Ok;
     ChannelPayOutcome m_pay = ChannelPayOutcome::Ok;
     bool m_exitDialog = false;
+    bool m_initRefused = false;  // the last Init was refused
     int m_logins = 0;
 };
 

@@ -9,7 +9,7 @@ trap 'rm -rf "$WORK"' EXIT
 "$KEEL" run --data "$WORK/data" --stop-after-boot > "$WORK/out.txt" 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || { echo "keel run exited $rc"; cat "$WORK/out.txt"; exit 1; }
-for line in ' begin copy file ===========' 'StartLoad state: 2' 'Main: channel demo, resources 1.1' \
+for line in ' begin copy file ===========' 'StartLoad state: 2' 'Main: channel quick, resources 1.1' \
             'Main: release notes: updated from the server (new icon colour)'; do
   grep -qF "$line" "$WORK/out.txt" || { echo "missing: $line"; cat "$WORK/out.txt"; exit 1; }
 done

@@ -20,7 +20,7 @@ rc=$?
 for line in 'autopilot: entry 4: type "Ada" into Canvas/layer1/Login/Name' 'Login: name entered: Ada' \
             'Login: remember me true' 'Login: welcome Ada (remembered)' 'uiFuncCall OnClose Login' \
             'uiFuncCall OnDestroy Login' 'List: 12 items for Ada' 'List: swapped Item 4 and Item 6' \
-            'Login: skeleton login_hero event blink' 'autopilot: timeline done (14 actions, 0 failed)'; do
+            'Login: skeleton login_hero event blink' 'autopilot: timeline done (15 actions, 0 failed)'; do
     grep -qF "$line" "$WORK/out.txt" || fail "missing: $line"
 done
 

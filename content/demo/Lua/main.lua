@@ -6,6 +6,7 @@ local util = require "game/util"
 local login = require "game/ui/Login"
 local GameServer = require "game/GameServer"
 local releaseNotes = require "game/release_notes"
+local Channel = require "game/sdk/Channel"
 
 local greeter
 
@@ -28,6 +29,9 @@ function Main()
     end)
   end
 
+  -- The channel account (channel "quick"): login through the channel SDK; its status shows
+  -- on the login window.
+  Channel.Start()
   login.Open()
   greeter = Greeter.New("Keel")
   print(greeter:Hello())

@@ -88,6 +88,14 @@ TEST_F(Channel, InitLogoutAndPayResultsAreTextStates) {
               std::vector<std::string>{R"({"operType":"init","state":"-1"})"});
     EXPECT_TRUE(Logged(
         "==================onInitFailed===============code -1: init refused (desktop simulator)"));
+    // A refused SDK logs nobody in, whatever the login outcome, until an init succeeds.
+    EXPECT_EQ(Answers(R"(Util.quickSDKOper("login", "", ""))"),
+              std::vector<std::string>{R"({"operType":"login","state":"0","token":"","uid":""})"});
+    EXPECT_EQ(Answers(R"(Sdk.DesktopChannel.SetInit("ok"); Util.quickSDKOper("init", "", "");
+                         Util.quickSDKOper("login", "", ""))"),
+              (std::vector<std::string>{
+                  R"({"operType":"init","state":"1"})",
+                  R"({"operType":"login","state":"1","token":"desktop-token-1","uid":"desktop-uid-1"})"}));
     EXPECT_EQ(Answers(R"(Util.quickSDKOper("logout", "", ""))"),
               std::vector<std::string>{R"({"operType":"logout","state":"1"})"});
     struct Case {

@@ -1,6 +1,8 @@
 -- The demo's list window: a scroll view the script fills with items; dropping one item on
--- another swaps the two.
+-- another swaps the two. Its "Watch ad" button plays a rewarded ad.
 local Windows = require "game/ui/Windows"
+local Channel = require "game/sdk/Channel"
+local RewardAd = require "game/sdk/RewardAd"
 
 local List = {}
 
@@ -59,7 +61,28 @@ local function AddItem(content, ui, i)
     end
 end
 
+-- The "Watch ad" button: a rewarded ad; its result (the reward or why there is none) shows
+-- below the button, which is off while the ad runs.
+local function BindWatchAd(window, ui)
+    local go = window.transform:Find("WatchAd").gameObject
+    local button = go:GetComponent("Button")
+    button.targetGraphic = go:GetComponent("Image")
+    local result = window.transform:Find("AdResult").gameObject:GetComponent("Text")
+    ui:AddButtonClick(go, function()
+        local started = RewardAd.Watch(Channel.UserNumber(), function(message)
+            if IsNull(button) then return end
+            result.text = message
+            button.interactable = true
+        end)
+        if started then
+            result.text = "loading the ad ..."
+            button.interactable = false
+        end
+    end)
+end
+
 function List.Start(window, ui)
+    BindWatchAd(window, ui)
     window.transform:Find("Title").gameObject:GetComponent("Text").text = "Welcome, " .. owner
     local content = window.transform:Find("Scroll/Viewport/Content")
     for i = 1, ITEM_COUNT do AddItem(content, ui, i) end

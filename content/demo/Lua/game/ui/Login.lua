@@ -1,7 +1,9 @@
 -- The demo's login window: a name field, a "remember me" toggle and the Enter button (pulsing),
--- which shrinks the window away and opens the list.
+-- which reports the role to the channel, shrinks the window away and opens the list; below it
+-- the channel login's status.
 local Windows = require "game/ui/Windows"
 local List = require "game/ui/List"
+local Channel = require "game/sdk/Channel"
 
 local Login = {}
 
@@ -36,6 +38,9 @@ end
 
 function Login.Start(window, ui)
     ShowHero(window)
+    local status = window.transform:Find("ChannelStatus").gameObject:GetComponent("Text")
+    status.text = "channel: " .. Channel.status
+    Channel.Watch(function(text) if not IsNull(status) then status.text = "channel: " .. text end end)
     local name = window.transform:Find("Name").gameObject
     local remember = window.transform:Find("Remember").gameObject
     local field = name:GetComponent("InputField")
@@ -51,6 +56,7 @@ function Login.Start(window, ui)
         closing = true
         local who = field.text ~= "" and field.text or "guest"
         print("Login: welcome " .. who .. (remember:GetComponent("Toggle").isOn and " (remembered)" or ""))
+        Channel.EnterGame(who)
         -- The window shrinks back before it closes.
         window:GetComponent("TweenScale"):PlayBackAnim(function()
             print("Login: window shrunk away")

@@ -14,6 +14,9 @@ function uiFuncCall(event, arg)
         if window then window.Start(arg, arg:GetComponent("UILuaBehaviour")) end
         print("uiFuncCall Start " .. arg.name)
     else
+        -- Analytics pages: a window's page runs from its showing to its closing.
+        if event == "OnShow" then Util.onTalkingDataPageBegin(tostring(arg)) end
+        if event == "OnClose" then Util.onTalkingDataPageEnd(tostring(arg)) end
         print("uiFuncCall " .. event .. " " .. tostring(arg))
     end
 end
