@@ -78,6 +78,22 @@ TEST_F(RenderTest, DrawsGraphicsOverTheCameraBackgroundInOrder) {
     EXPECT_EQ(At(p, 12, 21), (Rgba{0, 0, 255, 255}));   // just above red
 }
 
+TEST_F(RenderTest, CameraCanvasesDrawWhereTheirCameraSeesThem) {
+    Solid("red", root, {10, 10, 20, 10}, {1, 0, 0, 1});
+    canvas->renderMode = CanvasRenderMode::ScreenCamera;
+    canvas->worldCamera = engine::Handle<Camera>(camera);
+    for (float size : {H / 2.0f, H * 1.0f}) {  // one world unit a pixel, then two
+        SCOPED_TRACE(size);
+        camera->orthographicSize = size;
+        SnapshotPixels p = Snap();
+        // The canvas covers the screen through the camera either way: the same pixels.
+        EXPECT_EQ(At(p, 12, 12), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(At(p, 28, 18), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(At(p, 32, 12), (Rgba{0, 0, 0, 255}));
+        EXPECT_EQ(At(p, 12, 22), (Rgba{0, 0, 0, 255}));
+    }
+}
+
 TEST_F(RenderTest, GroupAlphaAndVertexAlphaMultiply) {
     GameObject* group = Box("group", root, {0, 0, W, H});
     group->AddComponent<CanvasGroup>()->alpha = 0.5f;
