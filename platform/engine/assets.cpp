@@ -14,13 +14,24 @@ float Material::GetFloat(const std::string& name) const {
     return it != m_properties.end() && it->is_number() ? it->get<float>() : 0.0f;
 }
 
-Color Material::GetColor(const std::string& name) const {
+bool Material::ReadFour(const std::string& name, std::array<float, 4>& out) const {
     auto it = m_properties.find(name);
-    if (it == m_properties.end() || !it->is_array() || it->size() != 4) return {};
+    if (it == m_properties.end() || !it->is_array() || it->size() != 4) return false;
     for (const auto& n : *it)
-        if (!n.is_number()) return {};
-    return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
-            (*it)[3].get<float>()};
+        if (!n.is_number()) return false;
+    for (size_t i = 0; i < 4; ++i) out[i] = (*it)[i].get<float>();
+    return true;
+}
+
+Color Material::GetColor(const std::string& name) const {
+    std::array<float, 4> v{};
+    if (!ReadFour(name, v)) return {};
+    return {v[0], v[1], v[2], v[3]};
+}
+
+std::array<float, 4> Material::GetVector(const std::string& name) const {
+    std::array<float, 4> v{};
+    return ReadFour(name, v) ? v : std::array<float, 4>{};
 }
 
 std::string Material::GetString(const std::string& name) const {

@@ -10,6 +10,7 @@
 // Each is an engine object built on the main thread from data a bundle decoded. Values are
 // read-only after loading except the material's properties. Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -107,10 +108,18 @@ public:
     float GetFloat(const std::string& name) const;
     Color GetColor(const std::string& name) const;
     std::string GetString(const std::string& name) const;
+    // A vector of four numbers (a clip rectangle, an offset); zeros when missing.
+    std::array<float, 4> GetVector(const std::string& name) const;
     void SetFloat(const std::string& name, float value) { m_properties[name] = value; }
     void SetColor(const std::string& name, Color c) { m_properties[name] = {c.r, c.g, c.b, c.a}; }
+    void SetVector(const std::string& name, std::array<float, 4> v) {
+        m_properties[name] = {v[0], v[1], v[2], v[3]};
+    }
 
 private:
+    // The four numbers of an array property; false when it is missing or of another form.
+    bool ReadFour(const std::string& name, std::array<float, 4>& out) const;
+
     std::string m_shader;
     nlohmann::json m_properties;  // an object
 };

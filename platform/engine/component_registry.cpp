@@ -7,6 +7,7 @@
 #include "platform/engine/animator.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
+#include "platform/engine/drawers.h"
 #include "platform/engine/effects.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/rect_transform.h"
@@ -81,6 +82,8 @@ ComponentRegistry::ComponentRegistry() {
     Register<Collider>("Collider");
     Register<ParticleSystem>("ParticleSystem");
     Register<TrailRenderer>("TrailRenderer");
+    Register<ParticleDrawer>("ParticleDrawer");
+    Register<MeshDrawer>("MeshDrawer");
     Register<Animator>("Animator");
     Register<AudioSource>("AudioSource");
     Register<Camera>("Camera");

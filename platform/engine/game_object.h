@@ -67,6 +67,14 @@ public:
             if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
+    // Every T of this object and its descendants (depth first, this object's first); objects
+    // inactive in the hierarchy only with includeInactive.
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren(includeInactive, out);
+        return out;
+    }
     const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
 
     bool activeSelf() const { return m_activeSelf; }
@@ -90,6 +98,13 @@ private:
     friend class Scene;
     GameObject(std::string name, TransformKind kind);
 
+    template <class T>
+    void CollectInChildren(bool includeInactive, std::vector<T*>& out) const {
+        if (!includeInactive && !m_activeInHierarchy) return;
+        for (const auto& c : m_components)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (const auto& child : m_children) child->CollectInChildren(includeInactive, out);
+    }
     void Attach(std::unique_ptr<Component> component);
     static void SetCallbacks(ScriptComponent* behaviour, uint8_t callbacks);
     void RemoveComponent(Component* component);

@@ -10,6 +10,7 @@ void RegisterEngineTypes(lua_State* L) {
     detail::RegisterApplicationTypes(L);
     detail::RegisterAssetTypes(L);
     detail::RegisterAudioTypes(L);
+    detail::RegisterEffectTypes(L);
 }
 
 }  // namespace keel::luahost

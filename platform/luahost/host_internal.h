@@ -35,6 +35,8 @@ void RegisterApplicationTypes(lua_State* L);
 void RegisterAssetTypes(lua_State* L);
 // Engine.AudioSource (engine_audio_lua.cpp).
 void RegisterAudioTypes(lua_State* L);
+// Engine.ParticleSystem, ParticleDrawer, MeshDrawer (engine_effects_lua.cpp).
+void RegisterEffectTypes(lua_State* L);
 // The stack index of the property name while a property setter runs inside running, the
 // __newindex of a bound class's instances or class table; 0 for any other function
 // (class_binding.cpp).

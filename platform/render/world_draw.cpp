@@ -2,6 +2,7 @@
 // live particles as coloured quads, through a camera.
 #include "platform/render/draw_passes.h"
 
+#include "platform/engine/drawers.h"
 #include "platform/engine/engine.h"
 #include "platform/uikit/rect_layout.h"
 
@@ -71,8 +72,14 @@ void DrawWorldDrawable(DrawContext& ctx, const WorldDrawable& d, const engine::C
     // A particle of size s is a square of s world units (scaled as its system) on its position.
     const engine::Transform* t = d.particles->transform();
     const float scale = t->lossyScale().x * (cam ? 1 / cam->WorldUnitsPerPixel() : 1);
+    // Particles outside their drawer's material clip (a masked UI area) are cut.
+    const auto* drawer = d.particles->GetComponent<engine::ParticleDrawer>();
+    const engine::Material* material =
+        drawer && drawer->enabled() ? drawer->currentMaterial() : nullptr;
     for (const engine::Particle& p : d.particles->particles()) {
-        const engine::Vec2 c = ToScreen(t->TransformPoint(p.position), cam);
+        const engine::Vec3 world = t->TransformPoint(p.position);
+        if (!engine::InsideMaterialClip(material, world)) continue;
+        const engine::Vec2 c = ToScreen(world, cam);
         const float h = p.size * scale / 2;
         for (engine::Vec2 corner : {engine::Vec2{c.x - h, c.y - h}, engine::Vec2{c.x - h, c.y + h},
                                     engine::Vec2{c.x + h, c.y + h}, engine::Vec2{c.x + h, c.y - h}})

@@ -6,6 +6,7 @@
 #include "platform/uikit/image.h"
 #include "platform/uikit/layout.h"
 #include "platform/uikit/mask.h"
+#include "platform/uikit/mesh_graphic.h"
 #include "platform/uikit/outline.h"
 #include "platform/uikit/text.h"
 
@@ -23,6 +24,7 @@ void RegisterUikitComponents() {
     r.Register<RectClip>("RectClip");
     r.Register<Mask>("Mask");
     r.Register<Text>("Text");
+    r.Register<MeshGraphic>("MeshGraphic");
     r.Register<VerticalLayoutGroup>("VerticalLayoutGroup");
     r.Register<ContentSizeFitter>("ContentSizeFitter");
     RegisterControlComponents();

@@ -11,6 +11,7 @@
 #include "platform/uikit/event_system.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/mask.h"
+#include "platform/uikit/mesh_graphic.h"
 #include "platform/uikit/outline.h"
 #include "platform/uikit/text_layout_lua.h"
 #include "platform/uikit/uikit_components.h"
@@ -89,6 +90,20 @@ constexpr Member IMAGE[] = {
 };
 
 // outline.effectColor, effectDistance, useGraphicAlpha (read, write)
+// MeshGraphic: SetMesh(vertices, uv, triangles) with sequences of vectors and indices (0-based).
+int MeshGraphic_SetMesh(lua_State* L) {
+    auto* g = luahost::CheckObject<MeshGraphic>(L, 1);
+    engine::MeshData mesh;
+    mesh.vertices = luahost::Check<std::vector<Vec3>>(L, 2);
+    mesh.uv = luahost::Check<std::vector<Vec2>>(L, 3);
+    mesh.triangles = luahost::Check<std::vector<int>>(L, 4);
+    g->SetMesh(mesh);
+    return 0;
+}
+constexpr Member MESH_GRAPHIC[] = {
+    KEEL_LUA_METHOD(MeshGraphic, SetMesh),
+};
+
 constexpr Member OUTLINE[] = {
     BoundGet<&Outline::effectColor>("effectColor"),
     BoundSet<&Outline::setEffectColor>("effectColor"),
@@ -186,6 +201,7 @@ void RegisterUikitLua(lua_State* L) {
     RegisterEnum(L, "UI.FillMethod",
                  {{"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3},
                   {"Radial360", 4}});
+    RegisterReflectedClass<MeshGraphic, MaskableGraphic>(L, "UI.MeshGraphic", MESH_GRAPHIC);
     luahost::RegisterClass<MeshEffect, BaseBehaviour>(L, "UI.MeshEffect", {});
     luahost::RegisterClass<Outline, MeshEffect>(L, "UI.Outline", OUTLINE);
     luahost::RegisterClass<RectClip, BaseBehaviour>(L, "UI.RectClip", {});

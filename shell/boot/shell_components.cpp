@@ -6,6 +6,7 @@
 #include "shell/resource/offline_data.h"
 #include "shell/ui/drag_input_components.h"
 #include "shell/ui/tween_components.h"
+#include "shell/ui/visual_effect_components.h"
 
 namespace keel::shell {
 
@@ -15,6 +16,7 @@ void RegisterShellComponents() {
     skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
     RegisterTweenComponents();
+    RegisterVisualEffectComponents();
 }
 
 }  // namespace keel::shell

@@ -31,6 +31,7 @@
 #include "shell/services/util_channel_lua.h"
 #include "shell/ui/drag_input_lua.h"
 #include "shell/ui/tween_components_lua.h"
+#include "shell/ui/visual_effects_lua.h"
 #include "shell/update/util_lua.h"
 
 namespace keel::shell {
@@ -110,6 +111,7 @@ void LuaClient::Bind() {
     RegisterAudioManager(L);
     RegisterDragInputLua(L);
     RegisterTweenComponentsLua(L);
+    RegisterVisualEffectsLua(L);
     // Each later part's Register function joins this list as the part is built.
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     Log::Info(FormatComposite("Register lua type cost time: {0}", seconds.count()));

@@ -6,6 +6,7 @@
 
 #include "platform/luahost/engine_types.h"
 #include "platform/luahost/luahost.h"
+#include "platform/uikit/mesh_graphic.h"
 #include "platform/uikit/outline.h"
 #include "tests/platform/luahost/lua_scripting.h"
 #include "tests/platform/uikit/uikit_fixture.h"
@@ -49,6 +50,24 @@ TEST_F(UikitLua, ScriptsConfigureGraphicsAndReadTheCanvas) {
     EXPECT_EQ(Eval<int>("Engine.Screen.width"), 1280);
     img->setSprite(nullptr);
     EXPECT_TRUE(Eval<bool>("img.sprite == nil"));
+}
+
+TEST_F(UikitLua, ScriptsHandAMeshToAMeshGraphic) {
+    auto* g = BoxGraphic<MeshGraphic>("mesh", root, {0, 0, 100, 100});
+    g->setColor({0, 1, 0, 1});
+    Global("g", g);
+    lua.DoString(R"(
+        g:SetMesh({{x = 0, y = 0, z = 0}, {x = 0, y = 10, z = 0}, {x = 10, y = 10, z = 0}},
+                  {{x = 0, y = 0}, {x = 0, y = 1}},
+                  {0, 1, 2, 2, 1, 7})     -- the second face names a missing vertex
+    )", "test");
+    const VertexMesh& m = g->mesh();
+    ASSERT_EQ(m.vertices.size(), 3u);
+    EXPECT_EQ(m.vertices[2].position, (Vec3{10, 10, 0}));
+    EXPECT_EQ(m.vertices[1].uv, (Vec2{0, 1}));
+    EXPECT_EQ(m.vertices[2].uv, (Vec2{0, 0}));  // no uv given: (0, 0)
+    EXPECT_EQ(m.vertices[0].color, (Color{0, 1, 0, 1}));
+    EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2}));
 }
 
 TEST_F(UikitLua, CameraAndEventSystemStatics) {

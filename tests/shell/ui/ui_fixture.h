@@ -13,6 +13,7 @@
 #include "platform/uikit/image.h"
 #include "platform/uikit/uikit_components.h"
 #include "shell/ui/drag_input_components.h"
+#include "shell/ui/visual_effect_components.h"
 #include "tests/platform/engine/engine_fixture.h"
 
 namespace keel::testing {
@@ -22,6 +23,7 @@ protected:
     explicit UiTest(double dt = 0.02) : EngineTest(dt) {
         uikit::RegisterUikitComponents();
         shell::RegisterDragInputComponents();
+        shell::RegisterVisualEffectComponents();
         engine::Screen::SetSize(1280, 720);
         canvas = engine::GameObject::Create("Canvas", engine::GameObject::TransformKind::Rect);
         canvas->AddComponent<uikit::Canvas>();
