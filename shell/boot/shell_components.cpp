@@ -3,6 +3,7 @@
 
 #include "platform/skeleton/skeleton_components.h"
 #include "platform/uikit/uikit_components.h"
+#include "shell/media/video_player_view.h"
 #include "shell/resource/offline_data.h"
 #include "shell/ui/drag_input_components.h"
 #include "shell/ui/tween_components.h"
@@ -15,6 +16,7 @@ void RegisterShellComponents() {
     uikit::RegisterUikitComponents();
     skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
+    RegisterMediaComponents();
     RegisterTweenComponents();
     RegisterVisualEffectComponents();
 }

@@ -16,6 +16,7 @@
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
 #include "shell/media/audio_manager_lua.h"
+#include "shell/media/video_player_view_lua.h"
 #include "shell/net/byte_buffer_lua.h"
 #include "shell/net/http_util_lua.h"
 #include "shell/net/network_manager_lua.h"
@@ -109,6 +110,7 @@ void LuaClient::Bind() {
     RegisterCsjAdManager(L);
     sdk::RegisterSdkLua(L);
     RegisterAudioManager(L);
+    RegisterVideoPlayerView(L);
     RegisterDragInputLua(L);
     RegisterTweenComponentsLua(L);
     RegisterVisualEffectsLua(L);

@@ -4,6 +4,7 @@ local cjson = require "cjson"
 local Greeter = require "game/Greeter"
 local util = require "game/util"
 local login = require "game/ui/Login"
+local introVideo = require "game/ui/IntroVideo"
 local GameServer = require "game/GameServer"
 local releaseNotes = require "game/release_notes"
 local Channel = require "game/sdk/Channel"
@@ -32,7 +33,8 @@ function Main()
   -- The channel account (channel "quick"): login through the channel SDK; its status shows
   -- on the login window.
   Channel.Start()
-  login.Open()
+  -- On the first run the intro video plays before the login window.
+  introVideo.Play(login.Open)
   greeter = Greeter.New("Keel")
   print(greeter:Hello())
   print("Main: login message of " .. #greeter:LoginMessage() .. " bytes, config " .. cjson.encode(config))
