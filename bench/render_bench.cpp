@@ -21,7 +21,7 @@
 #include "platform/uikit/canvas.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/text.h"
-#include "platform/uikit/uikit_components.h"
+#include "shell/boot/shell_components.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ struct ListWindow {
         Log::SetStderr(false);
         Screen::SetSize(WIDTH, HEIGHT);
         engine = std::make_unique<Engine>(std::make_unique<ManualClock>(0.02));
-        RegisterUikitComponents();
+        keel::shell::RegisterShellComponents();  // every component the demo's layouts use
         GameObject* root = GameObject::Create("Canvas", GameObject::TransformKind::Rect);
         root->AddComponent<Canvas>();
         AssetBundle* bundle = AssetBundle::LoadFromFile(std::string(KEEL_DEMO_PACKAGE) + "/assets/data/ui_list");

@@ -48,6 +48,10 @@ void DrawCanvas(DrawContext& ctx, const uikit::Canvas& canvas) {
     if (!rootRt) return;
     const uikit::RectPose root = uikit::WorldPose(*rootRt);
     const engine::Camera* cam = canvas.eventCamera();
+    // Neighbours with the same texture and clip go out in one batch.
+    bool open = false, openBounded = false;
+    SDL_Texture* openTexture = nullptr;
+    SDL_Rect openClip{};
     for (const uikit::DrawItem& item : canvas.drawList()) {
         uikit::Graphic* g = item.graphic.Get();
         if (!g || !item.visible || !item.insideMasks || item.alpha <= 0) continue;
@@ -56,17 +60,32 @@ void DrawCanvas(DrawContext& ctx, const uikit::Canvas& canvas) {
         if (!ItemClip(item, &clip, &bounded)) continue;
         const uikit::VertexMesh& mesh = g->mesh();
         if (mesh.indices.empty()) continue;
-        SDL_Rect sdlClip;
+        SDL_Rect sdlClip{};
         if (bounded && !ctx.ClipRectOf(clip, &sdlClip)) continue;
-        SDL_RenderSetClipRect(ctx.sdl, bounded ? &sdlClip : nullptr);
+        SDL_Texture* texture = ctx.textures.Get(g->mainTexture());
+        const bool sameClip = bounded == openBounded &&
+                              (!bounded || (sdlClip.x == openClip.x && sdlClip.y == openClip.y &&
+                                            sdlClip.w == openClip.w && sdlClip.h == openClip.h));
+        if (open && (texture != openTexture || !sameClip)) {
+            ctx.Flush(openTexture);
+            open = false;
+        }
+        if (!open) {
+            SDL_RenderSetClipRect(ctx.sdl, bounded ? &sdlClip : nullptr);
+            open = true;
+            openTexture = texture;
+            openBounded = bounded;
+            openClip = sdlClip;
+        }
+        const int first = static_cast<int>(ctx.batch.vertices.size());
         for (const uikit::UiVertex& v : mesh.vertices) {
             const engine::Vec3 onCanvas = item.pose.Apply({v.position.x, v.position.y});
             const engine::Vec2 screen = uikit::WorldToScreen(root.Apply({onCanvas.x, onCanvas.y}), cam);
             ctx.batch.Add(ctx.ToSdl(screen), v.color, item.alpha, v.uv);
         }
-        ctx.batch.indices.assign(mesh.indices.begin(), mesh.indices.end());
-        ctx.Flush(ctx.textures.Get(g->mainTexture()));
+        for (uint32_t i : mesh.indices) ctx.batch.indices.push_back(first + static_cast<int>(i));
     }
+    if (open) ctx.Flush(openTexture);
     SDL_RenderSetClipRect(ctx.sdl, nullptr);
 }
 

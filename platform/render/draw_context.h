@@ -20,6 +20,7 @@ namespace keel::render {
 struct TriangleBatch {
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
+    std::vector<int> sending;  // Flush's scratch: the indices of one SDL call
 
     // A vertex at an SDL position; colour channels 0..1 scaled by alpha; uv with origin bottom
     // left (flipped here to SDL's top left). Returns its index.

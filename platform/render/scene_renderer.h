@@ -3,7 +3,8 @@
 // the main camera, the 2D scene through it (world skeletons, particle systems), every root
 // canvas in drawing order (textured meshes, clip rectangles, masks, group alpha), then the
 // overlays (immediate-mode GUIs). The software renderer (snapshots) and an accelerated one (a
-// window) take the same path.
+// window) take the same path. SDL's renderer has no stencil: a Mask cuts what lies below it to
+// the screen bounds of its graphic, which is exact for rectangular mask shapes.
 //
 //   SceneRenderer scene(sdlRenderer);
 //   scene.DrawFrame();  SDL_RenderPresent(sdlRenderer);

@@ -9,6 +9,7 @@
 #include "platform/uikit/mesh_graphic.h"
 #include "platform/uikit/outline.h"
 #include "platform/uikit/text.h"
+#include "platform/uikit/texture_image.h"
 
 namespace keel::uikit {
 
@@ -24,6 +25,7 @@ void RegisterUikitComponents() {
     r.Register<RectClip>("RectClip");
     r.Register<Mask>("Mask");
     r.Register<Text>("Text");
+    r.Register<TextureImage>("TextureImage");
     r.Register<MeshGraphic>("MeshGraphic");
     r.Register<VerticalLayoutGroup>("VerticalLayoutGroup");
     r.Register<ContentSizeFitter>("ContentSizeFitter");

@@ -5,7 +5,9 @@
 #include "platform/engine/component_registry.h"
 #include "platform/uikit/uikit_components.h"
 #include "shell/boot/log_cat.h"
+#include "shell/media/video_player_view.h"
 #include "shell/resource/offline_data.h"
+#include "shell/script/grid_list_components.h"
 #include "shell/ui/drag_input_components.h"
 #include "shell/ui/tween_components.h"
 #include "shell/ui/visual_effect_components.h"
@@ -18,6 +20,8 @@ void RegisterShellComponents() {
     skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
     engine::ComponentRegistry::Instance().Register<LogCat>("LogCat");
+    RegisterGridListComponents();
+    RegisterMediaComponents();
     RegisterTweenComponents();
     RegisterVisualEffectComponents();
 }

@@ -9,6 +9,7 @@
 #include "platform/uikit/layout.h"
 #include "platform/uikit/scroll_bar.h"
 #include "platform/uikit/scroll_view.h"
+#include "shell/script/controller.h"
 #include "shell/script/lua_client.h"
 
 namespace keel::shell {
@@ -74,6 +75,10 @@ std::vector<Transform*> GameObjectUtil::GetTranChilds(Transform* tran, std::stri
     std::vector<Transform*> out;
     if (tran) CollectNamed(tran, name, out);
     return out;
+}
+
+Controller* GameObjectUtil::GetGridController(GameObject* go, std::string_view path) {
+    return GetChildComponent<Controller>(go, path);
 }
 
 void GameObjectUtil::RemoveAllChildByName(GameObject* obj, std::string_view name) {

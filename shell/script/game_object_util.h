@@ -27,6 +27,8 @@ class Outline;
 
 namespace keel::shell {
 
+class Controller;
+
 class GameObjectUtil {
 public:
     // Search and removal.
@@ -39,6 +41,8 @@ public:
     // Every transform of the subtree (the start included) named name, in pre-order.
     static std::vector<engine::Transform*> GetTranChilds(engine::Transform* tran,
                                                          std::string_view name);
+    // The grid list controller on GetChild(go, path), or nullptr.
+    static Controller* GetGridController(engine::GameObject* go, std::string_view path);
     static void RemoveAllChildByName(engine::GameObject* obj, std::string_view name);
     static void RemoveAllChildButName(engine::GameObject* obj, std::string_view name);
     static void Destroy(engine::Object* obj);

@@ -7,6 +7,7 @@
 #include "platform/uikit/canvas.h"
 #include "platform/uikit/graphic.h"
 #include "platform/uikit/outline.h"
+#include "shell/script/controller.h"
 #include "shell/script/game_object_util.h"
 
 namespace keel::shell {
@@ -48,6 +49,10 @@ int GameObjectUtil_GetTranChilds(lua_State* L) {
     Transform* tran = ToObject<Transform>(L, 1);
     if (!tran) return Push(L, nullptr);
     return Push(L, GameObjectUtil::GetTranChilds(tran, OptText(L, 2)));
+}
+// GameObjectUtil.GetGridController(go, path) -> Controller or nil
+int GameObjectUtil_GetGridController(lua_State* L) {
+    return Push(L, GameObjectUtil::GetGridController(ToObject<GameObject>(L, 1), OptText(L, 2)));
 }
 // GameObjectUtil.RemoveAllChildByName(obj, name), RemoveAllChildButName(obj, name)
 int GameObjectUtil_RemoveAllChildByName(lua_State* L) {
@@ -142,6 +147,7 @@ int GameObjectUtil_Kill(lua_State*) { return 0; }
 constexpr Member MEMBERS[] = {
     KEEL_LUA_FUNCTION_OVERLOADS(GameObjectUtil, GetChild),
     KEEL_LUA_FUNCTION(GameObjectUtil, GetTranChild),
+    KEEL_LUA_FUNCTION(GameObjectUtil, GetGridController),
     KEEL_LUA_FUNCTION(GameObjectUtil, GetChildRecursively),
     KEEL_LUA_FUNCTION(GameObjectUtil, GetTranChilds),
     KEEL_LUA_FUNCTION(GameObjectUtil, RemoveAllChildByName),

@@ -9,6 +9,7 @@
 #include "platform/luahost/engine_types.h"
 #include "platform/luamods/luamods.h"
 #include "platform/native/desktop_activity_lua.h"
+#include "platform/scroller/scroller_lua.h"
 #include "platform/sdk/sdk_lua.h"
 #include "platform/skeleton/skeleton_lua.h"
 #include "platform/tween/tween_lua.h"
@@ -17,9 +18,11 @@
 #include "shell/base/composite_format.h"
 #include "shell/boot/log_cat_lua.h"
 #include "shell/media/audio_manager_lua.h"
+#include "shell/media/video_player_view_lua.h"
 #include "shell/net/byte_buffer_lua.h"
 #include "shell/net/http_util_lua.h"
 #include "shell/net/network_manager_lua.h"
+#include "shell/script/controller_lua.h"
 #include "shell/script/external_interface_lua.h"
 #include "shell/script/game_object_util_lua.h"
 #include "shell/script/lua_const.h"
@@ -110,8 +113,11 @@ void LuaClient::Bind() {
     RegisterCsjAdManager(L);
     sdk::RegisterSdkLua(L);
     RegisterAudioManager(L);
+    RegisterVideoPlayerView(L);
     RegisterDragInputLua(L);
     RegisterLogCat(L);
+    scroller::RegisterScrollerLua(L);
+    RegisterController(L);
     RegisterTweenComponentsLua(L);
     RegisterVisualEffectsLua(L);
     // Each later part's Register function joins this list as the part is built.

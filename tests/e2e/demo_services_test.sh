@@ -43,7 +43,9 @@ lacks() { for line in "$@"; do grep -qF -- "$line" "$WORK/out.txt" && fail "unex
 ad_result() {
     jq -r '.[-1].objects[] | select(.path == "Canvas/layer1/List/AdResult") | .text' "$WORK/dump.json"
 }
-# The analytics events as "event:value" lines (the page or the profile).
+# The analytics events as "event:value" lines (the page or the profile). Every play is a first
+# run, so the intro video's window is the first page.
+INTRO="PageBegin:IntroVideo PageEnd:IntroVideo"
 events() {
     jq -r 'select(.event != "Init") | .event + ":" + (.page // .profileId)' "$WORK/data/analytics.jsonl" |
         tr '\n' ' '
@@ -60,7 +62,7 @@ has '====================).quickSDKOper()=========init' '==================onIni
     'rewardVideoAd complete' 'rewardVideoAd close' 'RewardAd: +10 gold (total 10)'
 lacks 'desktop-token-'
 [ "$(ad_result)" = "+10 gold" ] || fail "ad result text: $(ad_result)"
-[ "$(events)" = "Login:desktop-uid-1 PageBegin:Login PageEnd:Login PageBegin:List " ] ||
+[ "$(events)" = "Login:desktop-uid-1 $INTRO PageBegin:Login PageEnd:Login PageBegin:List " ] ||
     fail "analytics events: $(events)"
 [ "$(login_status)" = "channel: logged in as desktop-uid-1" ] || fail "login window: $(login_status)"
 
@@ -70,7 +72,8 @@ has '==================onLoginFailed===============' 'Channel: login failed' \
     'rewardVideoAd OnVideoSkip' 'rewardVideoAd close' 'RewardAd: ad skipped: no reward'
 lacks 'Channel: entered the game' 'RewardAd: +10 gold'
 [ "$(ad_result)" = "ad skipped: no reward" ] || fail "ad result text: $(ad_result)"
-[ "$(events)" = "PageBegin:Login PageEnd:Login PageBegin:List " ] || fail "analytics events: $(events)"
+[ "$(events)" = "$INTRO PageBegin:Login PageEnd:Login PageBegin:List " ] ||
+    fail "analytics events: $(events)"
 [ "$(login_status)" = "channel: login failed" ] || fail "login window: $(login_status)"
 
 CASE="account switched, load failed"

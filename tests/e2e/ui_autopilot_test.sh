@@ -1,8 +1,9 @@
 #!/bin/sh
 # The demo's window flow played headless by `keel run --input` and checked through --dump-ui:
 # the name typed reaches the list's title, the toggle and button act, the scroll bar drag
-# scrolls, and dropping item 4 on item 6 swaps them on screen. Then bad timelines (exit 2 naming
-# the file and entry) and an object missing at its action's time (an error line; 1 with --strict).
+# scrolls, dropping item 4 on item 6 swaps them on screen, and the grid list scrolls. Then bad
+# timelines (exit 2 naming the file and entry) and an object missing at its action's time (an
+# error line; 1 with --strict).
 set -u
 KEEL="$1"
 PACKAGE="$2"
@@ -20,8 +21,8 @@ rc=$?
 for line in 'autopilot: entry 4: type "Ada" into Canvas/layer1/Login/Name' 'Login: name entered: Ada' \
             'Login: remember me true' 'Login: welcome Ada (remembered)' 'uiFuncCall OnClose Login' \
             'uiFuncCall OnDestroy Login' 'List: 12 items for Ada' 'List: swapped Item 4 and Item 6' \
-            'Login: skeleton login_hero event blink' 'autopilot: entry 16: touch 4 fingers at (10, 10)' \
-            'autopilot: timeline done (20 actions, 0 failed)'; do
+            'Login: skeleton login_hero event blink' 'List: grid of 300 items in 75 rows' \
+            'autopilot: entry 18: touch 4 fingers at (10, 10)' 'autopilot: timeline done (22 actions, 0 failed)'; do
     grep -qF "$line" "$WORK/out.txt" || fail "missing: $line"
 done
 
@@ -40,6 +41,13 @@ order="$(q "[.[] | select(.path | test(\"^$ITEMS/Item[0-9]+/Label\$\"))] | sort_
 [ "$order" = "Item 1,Item 2,Item 3,Item 6,Item 5,Item 4,Item 7,Item 8,Item 9,Item 10,Item 11,Item 12" ] ||
     fail "order after the drag: $order"
 [ "$(q "[.[] | select(.path | startswith(\"Canvas/Item\"))] | length")" = 0 ] || fail "a drag copy is left"
+# The grid dragged 300 units down its 75 rows shows row 4 on recycled row views, and no more views
+# than fit its viewport.
+GRID="$LIST/Grid/Viewport/Content"
+[ "$(q ".[] | select(.path == \"$GRID/Cell 16 to 19\") | .activeInHierarchy")" = true ] ||
+    fail "the grid did not scroll to row 4"
+rows="$(q "[.[] | select(.path | test(\"^$GRID/Cell [0-9]+ to [0-9]+\$\"))] | length")"
+[ "$rows" -le 10 ] || fail "the grid made $rows row views"
 
 # Bad timelines stop the run before it starts.
 expect_bad() {

@@ -4,6 +4,7 @@ local cjson = require "cjson"
 local Greeter = require "game/Greeter"
 local util = require "game/util"
 local login = require "game/ui/Login"
+local introVideo = require "game/ui/IntroVideo"
 local GameServer = require "game/GameServer"
 local releaseNotes = require "game/release_notes"
 local Channel = require "game/sdk/Channel"
@@ -34,7 +35,8 @@ function Main()
   Channel.Start()
   -- The on-screen log console: a press with four fingers (F12 in the window) shows or hides it.
   LogCat.Init()
-  login.Open()
+  -- On the first run the intro video plays before the login window.
+  introVideo.Play(login.Open)
   greeter = Greeter.New("Keel")
   print(greeter:Hello())
   print("Main: login message of " .. #greeter:LoginMessage() .. " bytes, config " .. cjson.encode(config))

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/engine/effects.h"
 #include "platform/render/snapshot.h"
 #include "platform/uikit/glyph_atlas.h"
 #include "platform/uikit/mask.h"
@@ -76,6 +77,22 @@ TEST_F(RenderTest, DrawsGraphicsOverTheCameraBackgroundInOrder) {
     EXPECT_EQ(At(p, 25, 15), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(At(p, 35, 19), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(At(p, 12, 21), (Rgba{0, 0, 255, 255}));   // just above red
+}
+
+TEST_F(RenderTest, CameraCanvasesDrawWhereTheirCameraSeesThem) {
+    Solid("red", root, {10, 10, 20, 10}, {1, 0, 0, 1});
+    canvas->renderMode = CanvasRenderMode::ScreenCamera;
+    canvas->worldCamera = engine::Handle<Camera>(camera);
+    for (float size : {H / 2.0f, H * 1.0f}) {  // one world unit a pixel, then two
+        SCOPED_TRACE(size);
+        camera->orthographicSize = size;
+        SnapshotPixels p = Snap();
+        // The canvas covers the screen through the camera either way: the same pixels.
+        EXPECT_EQ(At(p, 12, 12), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(At(p, 28, 18), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(At(p, 32, 12), (Rgba{0, 0, 0, 255}));
+        EXPECT_EQ(At(p, 12, 22), (Rgba{0, 0, 0, 255}));
+    }
 }
 
 TEST_F(RenderTest, GroupAlphaAndVertexAlphaMultiply) {
@@ -191,6 +208,31 @@ TEST_F(RenderTest, TextsKeepTheirGlyphsWhenTheAtlasGrowsUnderThem) {
     EXPECT_NE(GlyphAtlas::Shared().layoutVersion(), layout);
     for (int y = 250; y < 300; ++y)
         for (int x = 0; x < 400; ++x) ASSERT_EQ(At(after, x, y), At(before, x, y)) << x << ", " << y;
+}
+
+TEST_F(RenderTest, ParticlesDrawAsQuadsInTheWorldAndOnTheirCanvas) {
+    camera->orthographicSize = H / 2.0f;  // one world unit a pixel, the origin at the centre
+    GameObject* world = GameObject::Create("sparks");
+    auto* ps = world->AddComponent<ParticleSystem>();
+    ps->m_Speed = 0;
+    ps->m_Size = 6;
+    ps->m_Color = {1, 0, 0, 1};
+    ps->m_Rate = 0;
+    ps->Emit(1);
+    // Under the canvas: in canvas units (screen pixels here), above the canvas's graphics.
+    Solid("panel", root, {0, 0, 20, 20}, {0, 0, 1, 1});
+    GameObject* onUi = Box("burst", root, {10, 10, 0, 0});
+    auto* ui = onUi->AddComponent<ParticleSystem>();
+    ui->m_Speed = 0;
+    ui->m_Size = 4;
+    ui->m_Color = {0, 1, 0, 1};
+    ui->m_Rate = 0;
+    ui->Emit(1);
+    SnapshotPixels p = Snap();
+    EXPECT_EQ(At(p, W / 2, H / 2), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(At(p, W / 2 + 5, H / 2), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(At(p, 10, 10), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(At(p, 15, 15), (Rgba{0, 0, 255, 255}));
 }
 
 TEST_F(RenderTest, OverlaysDrawAfterTheSceneUntilRemoved) {

@@ -57,6 +57,7 @@ TEST_F(SkeletonComponentTest, WorldSkeletonPlaysEachFrame) {
     EXPECT_NEAR(body.corners[2].x, 12, 1e-4f);
     EXPECT_FLOAT_EQ(body.uv.width, 0.25f);
     EXPECT_FLOAT_EQ(body.uv.height, 0.5f);
+    EXPECT_FLOAT_EQ(body.uv.y, 0.5f);  // the image's top rows, uvs counted from its bottom
     // The hand uses the sprite's own size, 1 along lower: at the chain's tip (16, 6).
     const auto& hand = s->quads()[1];
     EXPECT_NEAR((hand.corners[0].x + hand.corners[2].x) / 2, 16, 1e-4f);
@@ -99,7 +100,10 @@ TEST_F(SkeletonComponentTest, UiSkeletonMeshFollowsThePose) {
     EXPECT_NE(m.vertices[0].position.x, before);
     EXPECT_NEAR(m.vertices[0].position.x, 10 - 4, 1e-3f);
     EXPECT_FLOAT_EQ(m.vertices[0].uv.x, 0);
+    ASSERT_NE(s->mainTexture().image, nullptr);  // the atlas image the attachments come from
+    EXPECT_EQ(s->mainTexture().image->width, 8);
     s->Clear();
+    EXPECT_EQ(s->mainTexture().image, nullptr);
     EXPECT_EQ(s->mesh().quadCount(), 0);
     EXPECT_FALSE(s->valid());
 }

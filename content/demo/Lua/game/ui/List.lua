@@ -1,5 +1,6 @@
 -- The demo's list window: a scroll view the script fills with items; dropping one item on
--- another swaps the two. Its "Watch ad" button plays a rewarded ad.
+-- another swaps the two. Its "Watch ad" button plays a rewarded ad. Beside it a grid list of a
+-- few hundred numbered cells, recycled as it scrolls.
 local Windows = require "game/ui/Windows"
 local Channel = require "game/sdk/Channel"
 local RewardAd = require "game/sdk/RewardAd"
@@ -61,6 +62,18 @@ local function AddItem(content, ui, i)
     end
 end
 
+local GRID_ITEMS = 300
+
+local function FillGrid(window)
+    local grid = GameObjectUtil.GetGridController(window, "Grid")
+    local items = {}
+    for i = 1, GRID_ITEMS do items[i] = i end
+    grid:ReloadData(items, function(container, item)
+        container.transform:Find("Label").gameObject:GetComponent("Text").text = tostring(item)
+    end)
+    print("List: grid of " .. GRID_ITEMS .. " items in " .. grid:GetNumberOfCells(nil) .. " rows")
+end
+
 -- The "Watch ad" button: a rewarded ad; its result (the reward or why there is none) shows
 -- below the button, which is off while the ad runs.
 local function BindWatchAd(window, ui)
@@ -92,6 +105,7 @@ function List.Start(window, ui)
         print(string.format("List: scrolled to %.2f", p.y))
     end)
     print("List: " .. ITEM_COUNT .. " items for " .. owner)
+    FillGrid(window)
 end
 
 Windows.Register("List", List)

@@ -1,0 +1,26 @@
+#pragma once
+// WritePatternClip: encodes a generated clip to an MP4 file (MPEG-4 part 2, no sound): moving
+// colours, a bar crossing once over the clip and the frame's index in large digits, so the demo's
+// intro and the video tests' fixtures have a known frame count, rate and size.
+//   WritePatternClip("cg_1.mp4", {320, 180, 25, 50}, &error);   PatternFrame(spec, 7);  // pixels
+// Any thread; nothing is shared.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace keel::video {
+
+struct PatternClipSpec {
+    int width = 320;   // even
+    int height = 180;  // even
+    int frameRate = 25;
+    int frameCount = 50;
+};
+
+// The RGBA pixels (rows top to bottom) of frame index of the clip.
+std::vector<uint8_t> PatternFrame(const PatternClipSpec& spec, int index);
+// Writes the whole clip to path; false + error text when the spec or the file is unusable.
+bool WritePatternClip(const std::string& path, const PatternClipSpec& spec, std::string* error);
+
+}  // namespace keel::video
