@@ -23,7 +23,9 @@
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/preferences.h"
+#include "platform/engine/screen.h"
 #include "platform/native/desktop_activity.h"
+#include "platform/window/desktop_window.h"
 #include "shell/base/package_settings.h"
 #include "shell/boot/boot_scene.h"
 #include "shell/boot/client_proxy.h"
@@ -49,6 +51,7 @@ struct RunOptions {
     std::string updateUrl;
     bool stopAfterUpdate = false;
     bool stopAfterBoot = false;
+    bool window = false;
     int retries = 0;
     std::vector<std::string> taps;  // "X,Y@FRAME"
     UiSessionOptions ui;            // --input, --dump-ui, --dump-ui-file, --snapshot
@@ -141,7 +144,8 @@ int Run(RunOptions o) {
     if (demo) {
         o.package = KEEL_DEMO_PACKAGE;
         o.acceptAgreement = true;
-        if (o.ui.input.empty()) o.ui.input = KEEL_DEMO_TIMELINE;
+        // In a window the person at it plays the demo; elsewhere its timeline does.
+        if (o.ui.input.empty() && !o.window) o.ui.input = KEEL_DEMO_TIMELINE;
 
         if (o.updateUrl.empty()) {
             demoServer = std::make_unique<StaticFileServer>(
@@ -234,6 +238,21 @@ int Run(RunOptions o) {
             }
         });
 
+    // The window opens before the engine starts, so a missing display stops the run at once.
+    std::unique_ptr<window::DesktopWindow> desktop;
+    if (o.window) {
+        std::string windowError;
+        desktop = window::DesktopWindow::Open("Keel", &windowError);
+        if (!desktop) {
+            engine::Log::RemoveListener(failureListener);
+            std::cerr << "keel run: cannot open the window: " << windowError << "\n";
+            return 1;
+        }
+        engine::Log::Info("Window: " + std::to_string(engine::Screen::width()) + "x" +
+                          std::to_string(engine::Screen::height()) + ", renderer " +
+                          desktop->rendererName());
+    }
+
     std::unique_ptr<engine::Clock> clock;
     if (o.fixedDt > 0)
         clock = std::make_unique<engine::ManualClock>(o.fixedDt);
@@ -262,8 +281,10 @@ int Run(RunOptions o) {
         if (engine::Application::QuitRequested() || RunStop::ExitCode()) break;
         if (o.frames > 0 && frame > o.frames) break;
         if (o.seconds > 0 && engine::Time::realtimeSinceStartup() >= o.seconds) break;
-        // A timeline ends the run once it has played, unless a limit says otherwise.
-        if (o.frames == 0 && o.seconds == 0 && ui->done()) break;
+        // A timeline ends the run once it has played, unless a limit or a window says otherwise.
+        if (o.frames == 0 && o.seconds == 0 && !desktop && ui->done()) break;
+        // Closing the window ends the run as the end of a timeline does.
+        if (desktop && !desktop->PumpEvents()) break;
         // The script host's start-up (main.lua, Main) failed: nothing will run.
         if (shell::LuaClient::Instance && !shell::LuaClient::Instance->bInited) {
             scriptsFailed = true;
@@ -277,6 +298,7 @@ int Run(RunOptions o) {
             ui->BeforeFrame();
             engine.Tick();
             ui->AfterFrame(frame);
+            if (desktop) desktop->Present();
         });
         lastFrame = frame;
         shell::UpdateView* view = FindUpdateView();
@@ -297,6 +319,7 @@ int Run(RunOptions o) {
     RunStop::Uninstall(ClientScriptState());
     const int signalCode = RunStop::ExitCode();
     engine.Shutdown();
+    desktop.reset();
     engine::Preferences::Close();
     engine::Log::RemoveListener(failureListener);
     if (signalCode != 0) {
@@ -353,6 +376,8 @@ void AddRunCommand(CLI::App& app, int* exitCode) {
     run->add_flag("--quiet", options->quiet, "Do not print the engine log to stderr");
     run->add_flag("--accept-agreement", options->acceptAgreement,
                   "Press the agreement's accept button when it is shown");
+    run->add_flag("--window", options->window,
+                  "Show the run in a desktop window (F12: a four-finger press); closing it ends the run");
     run->add_option("--tap", options->taps, "Tap the screen at X,Y on frame FRAME (X,Y@FRAME)");
     run->add_option("--input", options->ui.input,
                     "Replay a timeline of UI actions (JSON; see the README); the run ends after it");

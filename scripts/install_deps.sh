@@ -10,6 +10,7 @@ libcurl4-openssl-dev libcpp-httplib-dev libsodium-dev openssl libasio-dev"
 PACKAGES="$PACKAGES libsdl2-dev"  # audio output (and its silent driver headless)
 PACKAGES="$PACKAGES libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei"  # text and its fonts
 PACKAGES="$PACKAGES jq"  # the end-to-end UI test reads the UI dumps with it
+PACKAGES="$PACKAGES libimgui-dev xvfb xauth"  # the on-screen console's GUI; the window test's X server
 PACKAGES="$PACKAGES libavformat-dev libavcodec-dev libswscale-dev"  # video: decoding, and encoding the demo clip
 missing=""
 for p in $PACKAGES; do

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <sstream>
+#include <vector>
 
 #include "app/autopilot/object_paths.h"
 #include "platform/engine/input.h"
@@ -34,6 +35,9 @@ std::string Describe(const AutopilotAction& a) {
                                      : a.toPath) +
                    " in " + std::to_string(a.steps) + " steps";
         case Kind::Type: return text + " \"" + a.text + "\" into " + a.path;
+        case Kind::Touch:
+            return text + " " + std::to_string(a.fingers) + " fingers at (" + Number(a.at.x) + ", " +
+                   Number(a.at.y) + ")";
         case Kind::WaitFrames: return text + " " + std::to_string(a.frames);
         case Kind::WaitSeconds: return text + " " + Number(a.seconds) + " s";
         case Kind::WaitFor: return text + " " + a.path;
@@ -127,6 +131,19 @@ bool Autopilot::Step(const AutopilotAction& a) {
                 return !a.submit;
             }
             engine::Input::InjectKey(engine::KeyCode::Return);
+            return true;
+        case Kind::Touch:
+            // The fingers land together with the press, a finger's breadth apart, and lift with
+            // the release on the next frame.
+            if (m_frame == 0) {
+                std::vector<engine::Vec2> fingers;
+                for (int i = 0; i < a.fingers; ++i) fingers.push_back({a.at.x + 20.0f * i, a.at.y});
+                engine::Input::InjectTouches(std::move(fingers));
+                Press(a.at);
+                return false;
+            }
+            engine::Input::InjectTouches({});
+            Release(a.at);
             return true;
         case Kind::WaitFrames:
             return m_frame >= a.frames;

@@ -25,6 +25,7 @@ const std::vector<Verb>& Verbs() {
         {"hold", Kind::Hold, {"seconds"}},
         {"drag", Kind::Drag, {"to", "by", "steps"}},
         {"type", Kind::Type, {"text", "submit"}},
+        {"touch", Kind::Touch, {"at"}},
         {"wait_frames", Kind::WaitFrames, {}},
         {"wait_seconds", Kind::WaitSeconds, {}},
         {"wait_for", Kind::WaitFor, {"timeout"}},
@@ -66,7 +67,7 @@ AutopilotAction ParseEntry(const nlohmann::json& entry) {
         verb = &v;
     }
     if (!verb)
-        throw EntryError{"no action (click, hold, drag, type, wait_frames, wait_seconds, "
+        throw EntryError{"no action (click, hold, drag, type, touch, wait_frames, wait_seconds, "
                          "wait_for or snapshot)"};
     for (const auto& [key, value] : entry.items())
         if (key != verb->name && !verb->options.contains(key))
@@ -106,6 +107,15 @@ AutopilotAction ParseEntry(const nlohmann::json& entry) {
             if (entry.contains("submit")) {
                 if (!entry.at("submit").is_boolean()) throw EntryError{"'submit' must be true or false"};
                 a.submit = entry.at("submit").get<bool>();
+            }
+            break;
+        case Kind::Touch:
+            a.fingers = Count(main, "touch");
+            if (entry.contains("at")) {
+                const nlohmann::json& at = entry.at("at");
+                if (!at.is_array() || at.size() != 2 || !at[0].is_number() || !at[1].is_number())
+                    throw EntryError{"'at' must be [x, y] in screen pixels"};
+                a.at = {at[0].get<float>(), at[1].get<float>()};
             }
             break;
         case Kind::WaitFrames:

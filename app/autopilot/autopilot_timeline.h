@@ -7,6 +7,7 @@
 //    {"click": "Canvas/layer1/Login/Ok"},
 //    {"drag": "Canvas/layer1/List/Item1", "to": "Canvas/layer1/List/Item3", "steps": 8},
 //    {"hold": "Canvas/layer1/List/Up", "seconds": 1.5},
+//    {"touch": 4, "at": [10, 10]},   // a press with four fingers on the screen, a frame long
 //    {"wait_frames": 10}, {"wait_seconds": 0.5}, {"snapshot": "list.png"}]
 //
 // A snapshot names a PNG file (a plain file name) that the frame is drawn into after it runs.
@@ -23,12 +24,14 @@
 namespace keel::app {
 
 struct AutopilotAction {
-    enum class Kind { Click, Hold, Drag, Type, WaitFrames, WaitSeconds, WaitFor, Snapshot };
+    enum class Kind { Click, Hold, Drag, Type, Touch, WaitFrames, WaitSeconds, WaitFor, Snapshot };
     Kind kind = Kind::WaitFrames;
     int entry = 0;       // 1-based place in the timeline, for messages
     std::string path;    // the object acted on (or waited for)
     std::string toPath;  // Drag: the object dropped on, "" when `by` gives the way
     engine::Vec2 by{};   // Drag: screen offset from the start when toPath is ""
+    engine::Vec2 at{10, 10};  // Touch: screen point of the first finger (the others beside it)
+    int fingers = 1;          // Touch
     int steps = 10;      // Drag: pointer moves between press and release
     std::string text;    // Type: the text typed; Snapshot: the file name
     bool submit = true;  // Type: Return after the text

@@ -10,14 +10,14 @@ namespace {
 struct InputState {
     bool held = false, down = false, up = false;
     Vec3 position;
-    int touches = 0;
+    std::vector<Vec2> touches;
     std::string typed;           // this frame's inputString
     std::vector<KeyCode> keys;   // keys pressed this frame
     Vec2 scroll, pendingScroll;
     // Injected, applied at the next BeginFrame.
     bool pendingDown = false, pendingUp = false, pendingMove = false, pendingTouches = false;
     Vec2 pendingPosition;
-    int pendingTouchCount = 0;
+    std::vector<Vec2> pendingTouchList;
     std::string pendingTyped;
     std::vector<KeyCode> pendingKeys;
 };
@@ -33,7 +33,11 @@ bool Input::GetMouseButtonDown(int button) { return button == 0 && S().down; }
 bool Input::GetMouseButtonUp(int button) { return button == 0 && S().up; }
 bool Input::GetMouseButton(int button) { return button == 0 && S().held; }
 Vec3 Input::mousePosition() { return S().position; }
-int Input::touchCount() { return S().touches; }
+int Input::touchCount() { return static_cast<int>(S().touches.size()); }
+Vec2 Input::GetTouch(int index) {
+    const std::vector<Vec2>& touches = S().touches;
+    return index >= 0 && index < static_cast<int>(touches.size()) ? touches[index] : Vec2{};
+}
 const std::string& Input::inputString() { return S().typed; }
 bool Input::GetKeyDown(KeyCode key) {
     const std::vector<KeyCode>& keys = S().keys;
@@ -53,9 +57,9 @@ void Input::InjectPointerMove(Vec2 p) {
     S().pendingMove = true;
     S().pendingPosition = p;
 }
-void Input::InjectTouchCount(int count) {
+void Input::InjectTouches(std::vector<Vec2> positions) {
     S().pendingTouches = true;
-    S().pendingTouchCount = count;
+    S().pendingTouchList = std::move(positions);
 }
 
 void Input::InjectText(const std::string& utf8) { S().pendingTyped += utf8; }
@@ -82,8 +86,13 @@ void Input::BeginFrame() {
     if (s.pendingDown) s.held = true;
     if (s.pendingUp) s.held = false;
     if (s.pendingMove) s.position = {s.pendingPosition.x, s.pendingPosition.y, 0};
-    if (s.pendingTouches) s.touches = s.pendingTouchCount;
-    else if (s.pendingDown || s.pendingUp) s.touches = s.held ? 1 : 0;
+    if (s.pendingTouches) {
+        s.touches = std::move(s.pendingTouchList);
+        s.pendingTouchList.clear();
+    } else if (s.pendingDown || s.pendingUp) {
+        s.touches.clear();
+        if (s.held) s.touches.push_back({s.position.x, s.position.y});
+    }
     s.pendingDown = s.pendingUp = s.pendingMove = s.pendingTouches = false;
     s.typed = std::move(s.pendingTyped);
     s.pendingTyped.clear();

@@ -7,10 +7,12 @@
 //   engine.Tick();
 //   Input::GetMouseButtonDown(0);   // true during that frame only
 //   Input::inputString();           // "名字\n": typed text and editing keys, in order
+//   Input::InjectTouches({{10, 10}, {20, 10}, {30, 10}, {40, 10}});   // four fingers down
 //
 // Main thread only.
 
 #include <string>
+#include <vector>
 
 #include "platform/engine/math.h"
 
@@ -25,7 +27,9 @@ public:
     static bool GetMouseButtonUp(int button);    // released this frame
     static bool GetMouseButton(int button);      // held
     static Vec3 mousePosition();
+    // The fingers on the screen: touchCount() of them, GetTouch(0 .. touchCount() - 1).
     static int touchCount();
+    static Vec2 GetTouch(int index);  // its position; (0, 0) outside that range
     // The text typed this frame in UTF-8, in typing order, with the editing keys among it:
     // Backspace as '\b', Return as '\n', Escape as '\x1b' (other keys only in GetKeyDown).
     static const std::string& inputString();
@@ -36,7 +40,9 @@ public:
     static void InjectPointerDown(Vec2 position);
     static void InjectPointerUp(Vec2 position);
     static void InjectPointerMove(Vec2 position);
-    static void InjectTouchCount(int count);
+    // The fingers on the screen from the next frame on (replacing the one finger a pointer
+    // press stands for); an empty list lifts them all. Pointer presses stay separate injections.
+    static void InjectTouches(std::vector<Vec2> positions);
     static void InjectText(const std::string& utf8);
     static void InjectKey(KeyCode key);  // pressed and released within the next frame
     static void InjectScroll(Vec2 delta);

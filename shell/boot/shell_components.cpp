@@ -2,7 +2,9 @@
 #include "shell/boot/shell_components.h"
 
 #include "platform/skeleton/skeleton_components.h"
+#include "platform/engine/component_registry.h"
 #include "platform/uikit/uikit_components.h"
+#include "shell/boot/log_cat.h"
 #include "shell/media/video_player_view.h"
 #include "shell/resource/offline_data.h"
 #include "shell/script/grid_list_components.h"
@@ -17,6 +19,7 @@ void RegisterShellComponents() {
     uikit::RegisterUikitComponents();
     skeleton::RegisterSkeletonComponents();
     RegisterDragInputComponents();
+    engine::ComponentRegistry::Instance().Register<LogCat>("LogCat");
     RegisterGridListComponents();
     RegisterMediaComponents();
     RegisterTweenComponents();

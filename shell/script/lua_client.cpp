@@ -16,6 +16,7 @@
 #include "platform/uikit/uikit_lua.h"
 #include "shell/assets/asset_manager_lua.h"
 #include "shell/base/composite_format.h"
+#include "shell/boot/log_cat_lua.h"
 #include "shell/media/audio_manager_lua.h"
 #include "shell/media/video_player_view_lua.h"
 #include "shell/net/byte_buffer_lua.h"
@@ -114,6 +115,7 @@ void LuaClient::Bind() {
     RegisterAudioManager(L);
     RegisterVideoPlayerView(L);
     RegisterDragInputLua(L);
+    RegisterLogCat(L);
     scroller::RegisterScrollerLua(L);
     RegisterController(L);
     RegisterTweenComponentsLua(L);

@@ -1,5 +1,6 @@
 #!/bin/sh
-# keel's exit codes: help and version, bad flags and packages (2), scripts that cannot start (1),
+# keel's exit codes: help and version, bad flags and packages (2), a window without a display and
+# scripts that cannot start (1),
 # --strict, and runs stopped by SIGINT/SIGTERM (130/143) or by --seconds (124) while a script spins.
 set -u
 KEEL="$1"
@@ -27,6 +28,10 @@ expect 2 "--frames: takes a whole number of frames from 1 up, not 'ten'" $RUN --
 for dt in 0 nan inf -1 1e6; do
     expect 2 "--fixed-dt: takes seconds above 0 and at most 1, not '$dt'" $RUN --fixed-dt "$dt"
 done
+# A window with no display to open it on is a clear error, not a crash.
+(unset DISPLAY WAYLAND_DISPLAY; export SDL_VIDEODRIVER=x11
+ expect 1 "keel run: cannot open the window: no display to open a window on" $RUN --window --frames 5) ||
+    exit 1
 
 # Packages with bad settings are refused before anything runs.
 cp -r "$PACKAGE" "$WORK/nosettings"

@@ -22,7 +22,7 @@ for line in 'autopilot: entry 4: type "Ada" into Canvas/layer1/Login/Name' 'Logi
             'Login: remember me true' 'Login: welcome Ada (remembered)' 'uiFuncCall OnClose Login' \
             'uiFuncCall OnDestroy Login' 'List: 12 items for Ada' 'List: swapped Item 4 and Item 6' \
             'Login: skeleton login_hero event blink' 'List: grid of 300 items in 75 rows' \
-            'autopilot: timeline done (17 actions, 0 failed)'; do
+            'autopilot: entry 18: touch 4 fingers at (10, 10)' 'autopilot: timeline done (22 actions, 0 failed)'; do
     grep -qF "$line" "$WORK/out.txt" || fail "missing: $line"
 done
 

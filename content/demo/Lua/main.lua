@@ -33,6 +33,8 @@ function Main()
   -- The channel account (channel "quick"): login through the channel SDK; its status shows
   -- on the login window.
   Channel.Start()
+  -- The on-screen log console: a press with four fingers (F12 in the window) shows or hides it.
+  LogCat.Init()
   -- On the first run the intro video plays before the login window.
   introVideo.Play(login.Open)
   greeter = Greeter.New("Keel")

@@ -9,6 +9,7 @@
 
 #include "app/autopilot/object_paths.h"
 #include "app/autopilot/ui_dump.h"
+#include "platform/engine/input.h"
 #include "platform/uikit/button.h"
 #include "platform/uikit/input_field.h"
 #include "platform/uikit/text.h"
@@ -109,6 +110,23 @@ TEST_F(AutopilotTest, DragsFromOneObjectToAnother) {
     EXPECT_FLOAT_EQ(moved.x, 400) << "the drag went from centre to centre";
     EXPECT_FLOAT_EQ(moved.y, 0);
     EXPECT_EQ(clicks, 0) << "a drag is no click";
+}
+
+// Records the touches on the screen in the frames the pointer went down.
+struct PressRecorder : engine::ScriptComponent {
+    std::vector<int> touchesAtPress;
+    void Update() override {
+        if (engine::Input::GetMouseButtonDown(0)) touchesAtPress.push_back(engine::Input::touchCount());
+    }
+};
+
+TEST_F(AutopilotTest, TouchPressesWithTheFingersGivenAndLiftsThem) {
+    auto* recorder = engine::GameObject::Create("Recorder")->AddComponent<PressRecorder>();
+    ASSERT_TRUE(Play(R"([{"touch": 4}, {"touch": 3, "at": [200, 100]}])"));
+    EXPECT_EQ(recorder->touchesAtPress, (std::vector<int>{4, 3}));
+    EXPECT_EQ(engine::Input::touchCount(), 0);
+    EXPECT_EQ(clicks, 1) << "the second press was on the button";
+    EXPECT_TRUE(Logged("autopilot: entry 1: touch 4 fingers at (10, 10)"));
 }
 
 TEST_F(AutopilotTest, MissingOrHiddenObjectsAreErrorsAndTheTimelineGoesOn) {

@@ -28,10 +28,12 @@ TEST(AutopilotTimeline, ParsesEveryActionWithItsDefaults) {
         {"wait_frames": 4},
         {"wait_seconds": 0.25},
         {"wait_for": "A", "timeout": 2},
-        {"snapshot": "list.png"}
+        {"snapshot": "list.png"},
+        {"touch": 4},
+        {"touch": 3, "at": [100, 50.5]}
     ])", &error);
     ASSERT_TRUE(actions) << error;
-    ASSERT_EQ(actions->size(), 11u);
+    ASSERT_EQ(actions->size(), 13u);
     const auto& a = *actions;
     EXPECT_EQ(a[0].kind, Kind::WaitFor);
     EXPECT_EQ(a[0].seconds, 10);  // the default time-out
@@ -52,6 +54,10 @@ TEST(AutopilotTimeline, ParsesEveryActionWithItsDefaults) {
     EXPECT_EQ(a[9].seconds, 2);
     EXPECT_EQ(a[10].kind, Kind::Snapshot);
     EXPECT_EQ(a[10].text, "list.png");
+    EXPECT_EQ(a[11].kind, Kind::Touch);
+    EXPECT_EQ(a[11].fingers, 4);
+    EXPECT_EQ(a[11].at, (keel::engine::Vec2{10, 10}));  // the bottom left corner
+    EXPECT_EQ(a[12].at, (keel::engine::Vec2{100, 50.5f}));
     for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].entry, static_cast<int>(i + 1));
 }
 
@@ -63,8 +69,10 @@ TEST(AutopilotTimeline, NamesTheBadEntry) {
     const Case cases[] = {
         {R"({"click": "A"})", "a timeline is a JSON array of actions"},
         {R"([{"click": "A"}, 3])", "entry 2: an action must be a JSON object"},
-        {R"([{"press": "A"}])", "entry 1: no action (click, hold, drag, type, wait_frames, "
-                                "wait_seconds, wait_for or snapshot)"},
+        {R"([{"press": "A"}])", "entry 1: no action (click, hold, drag, type, touch, "
+                                "wait_frames, wait_seconds, wait_for or snapshot)"},
+        {R"([{"touch": 0}])", "entry 1: 'touch' must be a whole number from 1 up"},
+        {R"([{"touch": 4, "at": [1]}])", "entry 1: 'at' must be [x, y] in screen pixels"},
         {R"([{"click": "A", "hold": "A"}])", "entry 1: one action per entry, not both 'click' and 'hold'"},
         {R"([{"click": ""}])", "entry 1: 'click' must be an object path (a non-empty text)"},
         {R"([{"click": "A", "steps": 2}])", "entry 1: unknown key 'steps' for click"},

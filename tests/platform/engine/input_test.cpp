@@ -31,10 +31,20 @@ TEST_F(InputFrames, DownAndUpLastOneFrameAndPositionSticks) {
     EXPECT_FALSE(Input::GetMouseButtonDown(1));  // only the primary button exists
 }
 
-TEST_F(InputFrames, TouchCountCanBeSetForMultiFingerGestures) {
-    Input::InjectTouchCount(4);
+TEST_F(InputFrames, TouchesCarryPositionsForMultiFingerGestures) {
+    Input::InjectTouches({{1, 2}, {3, 4}, {5, 6}, {7, 8}});
     eng().Tick();
     EXPECT_EQ(Input::touchCount(), 4);
+    EXPECT_EQ(Input::GetTouch(3), (Vec2{7, 8}));
+    EXPECT_EQ(Input::GetTouch(4), (Vec2{}));
+    // The fingers lift; a pointer press without touches of its own stands for one finger.
+    Input::InjectTouches({});
+    eng().Tick();
+    EXPECT_EQ(Input::touchCount(), 0);
+    Input::InjectPointerDown({10, 11});
+    eng().Tick();
+    EXPECT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0), (Vec2{10, 11}));
 }
 
 TEST_F(InputFrames, TypedTextAndKeysArriveInOrderForOneFrame) {
