@@ -17,6 +17,10 @@ local function ShowHero(window)
     if am.versionInfo == "" then return end
     am:AsyncAddSpineAssetToParent(Login.hero, window, "login_hero", "idle", true, function(node)
         node:GetComponent("UiSkeleton").raycastTarget = false
+        -- Beside the form, not over the name field.
+        local p = node.transform.localPosition
+        p.x = p.x + 340
+        node.transform.localPosition = p
         local told = false
         am:SetUISpineAssetAnimator(node, "idle", true, nil, function(name)
             if not told then
