@@ -54,6 +54,8 @@ struct SystemLibraryAllocations {
 #if defined(__SANITIZE_ADDRESS__)
     SystemLibraryAllocations() { __lsan_disable(); }
     ~SystemLibraryAllocations() { __lsan_enable(); }
+#else
+    ~SystemLibraryAllocations() {}  // a scope guard either way, so no unused-variable warning
 #endif
 };
 
