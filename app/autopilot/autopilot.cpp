@@ -66,8 +66,9 @@ void Autopilot::BeforeFrame() {
         if (!done) return;
         ++m_next;
         m_frame = 0;
-        // Input given this frame is the next frame's: the following action waits a frame.
-        if (m_injected) break;
+        // Input given this frame is the next frame's, and a picture is of this frame as it
+        // stands: either way the following action waits a frame.
+        if (m_injected || a.kind == Kind::Snapshot) break;
     }
     if (finished() && !m_reported) {
         m_reported = true;

@@ -129,6 +129,22 @@ TEST_F(AutopilotTest, TouchPressesWithTheFingersGivenAndLiftsThem) {
     EXPECT_TRUE(Logged("autopilot: entry 1: touch 4 fingers at (10, 10)"));
 }
 
+TEST_F(AutopilotTest, ASnapshotShowsItsFrameBeforeTheNextActionPresses) {
+    auto* recorder = engine::GameObject::Create("Recorder")->AddComponent<PressRecorder>();
+    std::string error;
+    auto actions = app::ParseTimeline(
+        nlohmann::json::parse(R"([{"snapshot": "a.png"}, {"touch": 4}])"), &error);
+    ASSERT_TRUE(actions) << error;
+    pilot.emplace(std::move(*actions));
+    pilot->BeforeFrame();
+    eng().Tick();  // the frame the picture is drawn after
+    EXPECT_EQ(pilot->TakeSnapshots(), (std::vector<std::string>{"a.png"}));
+    EXPECT_TRUE(recorder->touchesAtPress.empty()) << "the touch landed in the pictured frame";
+    pilot->BeforeFrame();
+    eng().Tick();
+    EXPECT_EQ(recorder->touchesAtPress, (std::vector<int>{4}));
+}
+
 TEST_F(AutopilotTest, MissingOrHiddenObjectsAreErrorsAndTheTimelineGoesOn) {
     field->gameObject()->SetActive(false);
     ASSERT_TRUE(Play(R"([{"click": "Canvas/Window/Gone"}, {"type": "Canvas/Window/Name", "text": "x"},
