@@ -1,6 +1,8 @@
 // The desktop window: SDL video start-up, the renderer choice, the event pump and presenting.
 #include "platform/window/desktop_window.h"
 
+#include <cstdlib>
+
 #include "platform/engine/screen.h"
 
 namespace keel::window {
@@ -11,6 +13,14 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, std
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    // Without a display SDL falls back to drivers that show nothing; a window no one can see or
+    // close would run forever. They are used only when SDL_VIDEODRIVER names them.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        *error = "no display to open a window on (set DISPLAY or WAYLAND_DISPLAY)";
         return nullptr;
     }
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -32,6 +32,11 @@ done
 (unset DISPLAY WAYLAND_DISPLAY; export SDL_VIDEODRIVER=x11
  expect 1 "keel run: cannot open the window: no display to open a window on" $RUN --window --frames 5) ||
     exit 1
+# Nor does SDL's invisible fallback count as a display: that window would run with no way to
+# close it.
+(unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+ expect 1 "keel run: cannot open the window: no display to open a window on" $RUN --window) ||
+    exit 1
 
 # Packages with bad settings are refused before anything runs.
 cp -r "$PACKAGE" "$WORK/nosettings"
