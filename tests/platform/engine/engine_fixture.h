@@ -1,6 +1,6 @@
 #pragma once
 // Test fixture: a fresh engine on a manual clock, a recorder of engine log lines, and a frame
-// runner that waits for other threads.
+// runner that waits for other threads, and a pointer click.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/input.h"
 #include "platform/engine/log.h"
 
 namespace keel::testing {
@@ -57,6 +58,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
+    }
+
+    // The pointer moves to a screen point (origin bottom left), presses and releases there, a
+    // frame for each.
+    void ClickScreen(engine::Vec2 at) {
+        engine::Input::InjectPointerMove(at);
+        eng().Tick();
+        engine::Input::InjectPointerDown(at);
+        eng().Tick();
+        engine::Input::InjectPointerUp(at);
+        eng().Tick();
     }
 
     std::vector<std::pair<engine::LogType, std::string>> logs;

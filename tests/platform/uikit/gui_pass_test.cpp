@@ -55,15 +55,7 @@ protected:
     }
 
     // Press and release at a point given from the top left, as the GUI places things.
-    void ClickFromTop(float x, float yFromTop) {
-        const Vec2 at{x, HEIGHT - yFromTop};
-        Input::InjectPointerMove(at);
-        eng().Tick();
-        Input::InjectPointerDown(at);
-        eng().Tick();
-        Input::InjectPointerUp(at);
-        eng().Tick();
-    }
+    void ClickFromTop(float x, float yFromTop) { ClickScreen({x, HEIGHT - yFromTop}); }
 };
 
 TEST_F(GuiPassTest, PointerPressesReachTheGuiOfActiveComponentsOnly) {
