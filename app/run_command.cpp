@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/autopilot/ui_session.h"
+#include "app/demo_build_stamp.h"
 #include "app/demo_server/demo_server.h"
 #include "app/run_stop.h"
 #include "app/serve/static_file_server.h"
@@ -193,6 +194,7 @@ int Run(RunOptions o) {
         std::cerr << "keel run: cannot create the data folder: " << o.data << "\n";
         return 2;
     }
+    if (demoServer) ForgetStaleDemoContent(o.data, o.package, KEEL_DEMO_SERVER);
 
     // The desktop activity stands in for the device's; the package may give it answers.
     std::shared_ptr<native::DesktopActivity> activity = shell::ExternalInterface::MakeDesktopActivity();

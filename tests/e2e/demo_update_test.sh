@@ -16,6 +16,23 @@ done
 grep -q '^\[error\]' "$WORK/out.txt" && { echo "an error line"; cat "$WORK/out.txt"; exit 1; }
 [ "$(cat "$WORK/data/version.txt")" = "1.1" ] || { echo "not at 1.1"; exit 1; }
 
+# A data folder filled by another build of the demo (same version numbers, other content) is
+# copied and updated afresh, not kept: the first-run copy and the update run again; the same build's is kept.
+STAMP="$WORK/data/.keel-demo-build"
+[ -s "$STAMP" ] || { echo "no build record in the data folder"; exit 1; }
+echo "an older build" > "$STAMP"
+"$KEEL" run --data "$WORK/data" --stop-after-boot > "$WORK/rebuilt.txt" 2>&1 ||
+    { echo "the run after a rebuild failed"; cat "$WORK/rebuilt.txt"; exit 1; }
+for line in 'keel run: the demo was rebuilt since' ' begin copy file ===========' \
+            'Main: release notes: updated from the server (new icon colour)'; do
+  grep -qF "$line" "$WORK/rebuilt.txt" || { echo "missing after a rebuild: $line"; cat "$WORK/rebuilt.txt"; exit 1; }
+done
+"$KEEL" run --data "$WORK/data" --stop-after-boot > "$WORK/again.txt" 2>&1 ||
+    { echo "the run after that failed"; cat "$WORK/again.txt"; exit 1; }
+grep -qF 'keel run: the demo was rebuilt since' "$WORK/again.txt" &&
+    { echo "the same build's content was dropped"; exit 1; }
+[ "$(cat "$WORK/data/version.txt")" = "1.1" ] || { echo "not at 1.1 after a rebuild"; exit 1; }
+
 # A default run (no --stop-after-boot) also reaches the in-process game server: the scripts log
 # in, get both echoes back and disconnect, with no error line.
 "$KEEL" run --data "$WORK/data" --seconds 3 > "$WORK/game.txt" 2>&1
