@@ -8,15 +8,15 @@
 int main(int argc, char** argv) {
     CLI::App app{"Writes a generated test clip as an MP4 file"};
     std::string out;
-    keel::video::PatternClipSpec spec;
+    keel::video::PatternClipShape shape;
     app.add_option("OUT", out, "the MP4 file to write")->required();
-    app.add_option("--width", spec.width, "picture width in pixels (even)");
-    app.add_option("--height", spec.height, "picture height in pixels (even)");
-    app.add_option("--fps", spec.frameRate, "frames per second");
-    app.add_option("--frames", spec.frameCount, "number of frames");
+    app.add_option("--width", shape.width, "picture width in pixels (even)");
+    app.add_option("--height", shape.height, "picture height in pixels (even)");
+    app.add_option("--fps", shape.frameRate, "frames per second");
+    app.add_option("--frames", shape.frameCount, "number of frames");
     CLI11_PARSE(app, argc, argv);
     std::string error;
-    if (!keel::video::WritePatternClip(out, spec, &error)) {
+    if (!keel::video::WritePatternClip(out, shape, &error)) {
         std::cerr << "keel_clip: " << error << "\n";
         return 1;
     }

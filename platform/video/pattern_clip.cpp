@@ -78,19 +78,19 @@ std::string AvError(int code) {
 
 }  // namespace
 
-std::vector<uint8_t> PatternFrame(const PatternClipSpec& spec, int index) {
-    const int w = spec.width, h = spec.height;
+std::vector<uint8_t> PatternFrame(const PatternClipShape& shape, int index) {
+    const int w = shape.width, h = shape.height;
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
             p[0] = static_cast<uint8_t>((x + index * 6) * 255 / std::max(1, w));
             p[1] = static_cast<uint8_t>((y + index * 3) * 255 / std::max(1, h));
-            p[2] = static_cast<uint8_t>(255 - index * 255 / std::max(1, spec.frameCount));
+            p[2] = static_cast<uint8_t>(255 - index * 255 / std::max(1, shape.frameCount));
             p[3] = 255;
         }
     // The crossing bar, then the index on a black plate.
-    const int barX = spec.frameCount > 1 ? index * (w - w / 10) / (spec.frameCount - 1) : 0;
+    const int barX = shape.frameCount > 1 ? index * (w - w / 10) / (shape.frameCount - 1) : 0;
     Fill(rgba, w, barX, h - h / 6, w / 10, h / 8, 255, h);
     const std::string digits = std::to_string(index);
     const int cell = std::max(1, h / 20);
@@ -104,14 +104,14 @@ std::vector<uint8_t> PatternFrame(const PatternClipSpec& spec, int index) {
     return rgba;
 }
 
-bool WritePatternClip(const std::string& path, const PatternClipSpec& spec, std::string* error) {
+bool WritePatternClip(const std::string& path, const PatternClipShape& shape, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
     };
-    if (spec.width <= 0 || spec.height <= 0 || spec.width % 2 || spec.height % 2)
+    if (shape.width <= 0 || shape.height <= 0 || shape.width % 2 || shape.height % 2)
         return fail("the width and height must be even and positive");
-    if (spec.frameRate <= 0 || spec.frameCount <= 0)
+    if (shape.frameRate <= 0 || shape.frameCount <= 0)
         return fail("the frame rate and frame count must be positive");
     Encoder e;
     int rc = avformat_alloc_output_context2(&e.format, nullptr, "mp4", path.c_str());
@@ -123,14 +123,14 @@ bool WritePatternClip(const std::string& path, const PatternClipSpec& spec, std:
     e.frame = av_frame_alloc();
     e.packet = av_packet_alloc();
     if (!e.stream || !e.codec || !e.frame || !e.packet) return fail("out of memory");
-    e.codec->width = spec.width;
-    e.codec->height = spec.height;
-    e.codec->time_base = AVRational{1, spec.frameRate};
-    e.codec->framerate = AVRational{spec.frameRate, 1};
+    e.codec->width = shape.width;
+    e.codec->height = shape.height;
+    e.codec->time_base = AVRational{1, shape.frameRate};
+    e.codec->framerate = AVRational{shape.frameRate, 1};
     e.codec->pix_fmt = AV_PIX_FMT_YUV420P;
     e.codec->gop_size = 12;
     e.codec->max_b_frames = 0;
-    e.codec->bit_rate = static_cast<int64_t>(spec.width) * spec.height * spec.frameRate / 4;
+    e.codec->bit_rate = static_cast<int64_t>(shape.width) * shape.height * shape.frameRate / 4;
     if (e.format->oformat->flags & AVFMT_GLOBALHEADER)
         e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     rc = avcodec_open2(e.codec, codec, nullptr);
@@ -144,20 +144,20 @@ bool WritePatternClip(const std::string& path, const PatternClipSpec& spec, std:
     if (rc < 0) return fail(AvError(rc));
 
     e.frame->format = AV_PIX_FMT_YUV420P;
-    e.frame->width = spec.width;
-    e.frame->height = spec.height;
+    e.frame->width = shape.width;
+    e.frame->height = shape.height;
     rc = av_frame_get_buffer(e.frame, 0);
     if (rc < 0) return fail(AvError(rc));
-    e.scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA, spec.width, spec.height,
+    e.scaler = sws_getContext(shape.width, shape.height, AV_PIX_FMT_RGBA, shape.width, shape.height,
                               AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!e.scaler) return fail("can't convert RGBA to YUV");
-    for (int i = 0; i < spec.frameCount; ++i) {
-        const std::vector<uint8_t> rgba = PatternFrame(spec, i);
+    for (int i = 0; i < shape.frameCount; ++i) {
+        const std::vector<uint8_t> rgba = PatternFrame(shape, i);
         rc = av_frame_make_writable(e.frame);
         if (rc < 0) return fail(AvError(rc));
         const uint8_t* src[4] = {rgba.data(), nullptr, nullptr, nullptr};
-        const int stride[4] = {spec.width * 4, 0, 0, 0};
-        sws_scale(e.scaler, src, stride, 0, spec.height, e.frame->data, e.frame->linesize);
+        const int stride[4] = {shape.width * 4, 0, 0, 0};
+        sws_scale(e.scaler, src, stride, 0, shape.height, e.frame->data, e.frame->linesize);
         e.frame->pts = i;
         rc = e.Send(e.frame);
         if (rc < 0) return fail(AvError(rc));

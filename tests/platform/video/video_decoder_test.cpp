@@ -17,10 +17,10 @@ namespace {
 class VideoDecoderTest : public keel::testing::VideoTest {};
 
 TEST_F(VideoDecoderTest, ReadsTheClipsInformationAndEveryFrameInOrder) {
-    const video::PatternClipSpec spec{320, 180, 25, 50};
+    const video::PatternClipShape shape{320, 180, 25, 50};
     VideoDecoder dec;
     std::string error;
-    ASSERT_TRUE(dec.Open(WriteClip("two_seconds.mp4", spec), &error)) << error;
+    ASSERT_TRUE(dec.Open(WriteClip("two_seconds.mp4", shape), &error)) << error;
     EXPECT_EQ(dec.info().width, 320);
     EXPECT_EQ(dec.info().height, 180);
     EXPECT_DOUBLE_EQ(dec.info().frameRate, 25);
@@ -34,9 +34,9 @@ TEST_F(VideoDecoderTest, ReadsTheClipsInformationAndEveryFrameInOrder) {
         // Lossy, but close to what was encoded, and far from the neighbouring pictures' content.
         if (expected % 10 == 7) {
             const double own =
-                keel::testing::MeanDifference(f->rgba, video::PatternFrame(spec, int(expected)));
+                keel::testing::MeanDifference(f->rgba, video::PatternFrame(shape, int(expected)));
             const double other = keel::testing::MeanDifference(
-                f->rgba, video::PatternFrame(spec, int(expected) - 5));
+                f->rgba, video::PatternFrame(shape, int(expected) - 5));
             EXPECT_LT(own, 6) << "frame " << expected;
             EXPECT_GT(other, own * 2) << "frame " << expected;
         }
@@ -50,7 +50,7 @@ TEST_F(VideoDecoderTest, ReadsTheClipsInformationAndEveryFrameInOrder) {
     const video::VideoFrame* first = dec.NextFrame();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->index, 0);
-    EXPECT_LT(keel::testing::MeanDifference(first->rgba, video::PatternFrame(spec, 0)), 6);
+    EXPECT_LT(keel::testing::MeanDifference(first->rgba, video::PatternFrame(shape, 0)), 6);
 }
 
 TEST_F(VideoDecoderTest, RefusesFilesThatHoldNoPlayableVideo) {

@@ -33,7 +33,7 @@ inline double MeanDifference(const std::vector<uint8_t>& a, const std::vector<ui
 }
 
 // 96 x 54 pixels, 25 frames a second, 20 frames: 0.8 s.
-inline constexpr video::PatternClipSpec SMALL_CLIP{96, 54, 25, 20};
+inline constexpr video::PatternClipShape SMALL_CLIP{96, 54, 25, 20};
 
 class VideoTest : public EngineTest {
 protected:
@@ -48,9 +48,9 @@ protected:
 
     // Writes a pattern clip as name; returns its path.
     std::string WriteClip(const std::string& name,
-                          const video::PatternClipSpec& spec = SMALL_CLIP) {
+                          const video::PatternClipShape& shape = SMALL_CLIP) {
         std::string error;
-        EXPECT_TRUE(video::WritePatternClip(PathOf(name), spec, &error)) << error;
+        EXPECT_TRUE(video::WritePatternClip(PathOf(name), shape, &error)) << error;
         return PathOf(name);
     }
 

@@ -64,8 +64,8 @@ protected:
     }
     ~VideoPlayerViewTest() override { Preferences::Close(); }
 
-    void WriteIntro(const video::PatternClipSpec& spec = keel::testing::SMALL_CLIP) {
-        WriteClip("package/assets/cg_1.mp4", spec);
+    void WriteIntro(const video::PatternClipShape& shape = keel::testing::SMALL_CLIP) {
+        WriteClip("package/assets/cg_1.mp4", shape);
     }
     VideoPlayerView* OpenView() {
         std::string error;
