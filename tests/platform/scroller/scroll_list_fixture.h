@@ -38,15 +38,9 @@ class ScrollListTest : public ControlsTest {
 protected:
     ScrollListTest() {
         scroller::RegisterScrollerComponents();
-        view = Control<ScrollView>("view", root, {100, 100, 200, 200});
-        view->horizontal = false;
-        view->movementType = ScrollView::MovementType::Clamped;
+        view = VerticalScrollView("view", root, {100, 100, 200, 200});
         view->inertia = false;
-        content = Rt(Box("Content", view->gameObject(), {0, 0, 0, 0}));
-        content->setAnchorMin({0, 1});
-        content->setAnchorMax({1, 1});
-        content->setPivot({0.5f, 1});
-        view->content = content;
+        content = view->content.Get();
         list = view->gameObject()->AddComponent<ScrollList>();
         list->spacing = 10;
         list->paddingStart = 5;

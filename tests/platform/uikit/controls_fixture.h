@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/uikit/controls_components.h"
+#include "platform/uikit/scroll_view.h"
 #include "tests/platform/uikit/uikit_fixture.h"
 
 namespace keel::testing {
@@ -18,6 +19,22 @@ protected:
         T* control = image->gameObject()->template AddComponent<T>();
         if constexpr (requires { control->targetGraphic; }) control->targetGraphic = image;
         return control;
+    }
+
+    // A vertical, clamped scroll view over r (a control on its own image) whose content, of the
+    // height given, hangs from the view's top edge across its whole width.
+    ScrollView* VerticalScrollView(const std::string& name, GameObject* parent, Rect r,
+                                   float contentHeight = 0) {
+        auto* view = Control<ScrollView>(name, parent, r);
+        view->horizontal = false;
+        view->movementType = ScrollView::MovementType::Clamped;
+        RectTransform* content = Rt(Box("Content", view->gameObject(), {0, 0, 0, contentHeight}));
+        content->setAnchorMin({0, 1});
+        content->setAnchorMax({1, 1});
+        content->setPivot({0.5f, 1});
+        content->setAnchoredPosition({0, 0});
+        view->content = content;
+        return view;
     }
 
     void Frame() { eng().Tick(); }

@@ -24,16 +24,9 @@ using Movement = ScrollView::MovementType;
 class ScrollViewTest : public ControlsTest {
 protected:
     ScrollViewTest() {
-        view = Control<ScrollView>("view", root, {100, 100, 200, 200});
-        view->horizontal = false;
-        view->movementType = Movement::Clamped;
+        view = VerticalScrollView("view", root, {100, 100, 200, 200}, 600);
         view->inertia = false;
-        content = Rt(Box("Content", view->gameObject(), {0, 0, 0, 600}));
-        content->setAnchorMin({0, 1});
-        content->setAnchorMax({1, 1});
-        content->setPivot({0.5f, 1});
-        content->setAnchoredPosition({0, 0});
-        view->content = content;
+        content = view->content.Get();
         view->onValueChanged.AddListener([this](Vec2 p) { positions.push_back(p); });
         Frame();
     }

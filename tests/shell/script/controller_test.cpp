@@ -39,14 +39,8 @@ protected:
         shell::RegisterGameObjectUtil(lua.L());
 
         win = Box("Win", root, {0, 0, 400, 400});
-        auto* view = Control<ScrollView>("Grid", win, {100, 100, 200, 200});
-        view->horizontal = false;
-        view->movementType = ScrollView::MovementType::Clamped;
-        content = Rt(Box("Content", view->gameObject(), {0, 0, 0, 0}));
-        content->setAnchorMin({0, 1});
-        content->setAnchorMax({1, 1});
-        content->setPivot({0.5f, 1});
-        view->content = content;
+        auto* view = VerticalScrollView("Grid", win, {100, 100, 200, 200});
+        content = view->content.Get();
         list = view->gameObject()->AddComponent<ScrollList>();
 
         GameObject* row = Box("Row", view->gameObject(), {0, 0, 200, 50});
